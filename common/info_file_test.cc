@@ -1,0 +1,61 @@
+#include "common/info_file.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/files.h"
+
+namespace common {
+namespace {
+
+using Status = InfoCount::Status;
+
+TEST(InfoFileTest, WritersUseTheirOwnWords) {
+  EXPECT_EQ(ImagerInfoText(3), "Number_of_disks = 3\n");
+  EXPECT_EQ(SplitterInfoText(3), "NUMBEROFDISKS = 3 ");
+  EXPECT_EQ(SplitterInfoText(0), "NUMBEROFDISKS = 0 ");
+}
+
+TEST(InfoFileTest, BothWritersTextsGiveTheSameCount) {
+  for (int parts : {0, 1, 3, 80, 32767}) {
+    EXPECT_EQ(ParseInfoCount(ImagerInfoText(parts)).count, parts);
+    EXPECT_EQ(ParseInfoCount(SplitterInfoText(parts)).count, parts);
+    EXPECT_EQ(ParseInfoCount(ImagerInfoText(parts)).status, Status::kOk);
+  }
+}
+
+TEST(InfoFileTest, ThirdWordDecidesWhateverTheFirstTwoAre) {
+  const struct {
+    const char* text;
+    Status status;
+    std::int64_t count;
+  } cases[] = {
+      {"a b 3", Status::kOk, 3},
+      {"\n\n  x_very_long_first_word_of_any_length\t=\r\n  3xyz", Status::kOk, 3},
+      {"Number_of_disks = +7", Status::kOk, 7},
+      {"Number_of_disks = three", Status::kNoCount, 0},
+      {"Number_of_disks =", Status::kNoCount, 0},
+      {"", Status::kNoCount, 0},
+      {"garbage", Status::kNoCount, 0},
+      {"a b -", Status::kNoCount, 0},
+      {"a b -1", Status::kOutOfRange, -1},
+      {"a b 32768", Status::kOutOfRange, 32768},
+      {"a b 99999999999", Status::kOutOfRange, 32768},
+  };
+  for (const auto& c : cases) {
+    const InfoCount result = ParseInfoCount(c.text);
+    EXPECT_EQ(result.status, c.status) << c.text;
+    if (c.status == Status::kOk) {
+      EXPECT_EQ(result.count, c.count) << c.text;
+    }
+  }
+}
+
+TEST(InfoFileTest, ReadsTheCountFromAFile) {
+  testing_support::TempDir dir;
+  testing_support::WriteFile(dir / "DISK.CHK", ImagerInfoText(3));
+  EXPECT_EQ(ReadInfoCount(dir / "DISK.CHK").count, 3);
+  EXPECT_EQ(ReadInfoCount(dir / "MISSING.CHK").status, Status::kCantOpen);
+}
+
+}  // namespace
+}  // namespace common

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Split sets: one image or file cut into numbered parts plus an info file
+// that records how many parts there are. Every member is named from one base
+// name (a file argument with its extension cut off):
+//
+//   index -1        base + ".CHK"   the info file
+//   index 0         base + ".ZLB"
+//   index 1..9      base + ".Z0" + one digit      (DISK.Z01 .. DISK.Z09)
+//   index 10..99    base + ".Z" + two digits      (DISK.Z10 .. DISK.Z99)
+//   index 100..     base + "." + the index        (DISK.100, DISK.1000)
+//
+// Parts are indexed 0 to N-1 without gaps; the whole is the parts
+// concatenated in index order. N never exceeds kMaxParts.
+namespace common {
+
+inline constexpr int kInfoFileIndex = -1;
+inline constexpr int kMaxParts = 32767;
+
+// The name of member `index` of the set with base name `base`.
+std::string MemberName(std::string_view base, int index);
+
+}  // namespace common

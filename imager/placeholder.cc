@@ -1,0 +1,2 @@
+// placeholder
+int imager_placeholder;
