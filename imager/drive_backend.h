@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+
+#include "imager/diskparms.h"
+
+namespace trakkel {
+
+// Diskette status bytes, the BIOS's own codes.
+enum Status : std::uint8_t {
+  kStatusOk = 0x00,
+  kStatusWriteProtected = 0x03,
+  kStatusSectorNotFound = 0x04,
+  kStatusDiskChanged = 0x06,
+  kStatusBadCrc = 0x10,
+  kStatusControllerFailure = 0x20,
+  kStatusNotReady = 0x80,
+};
+
+// The diskette parameter vector: which parameter table the next request is
+// made with. Get() before the first request gives the system's own table
+// (saved as old1E); TrackIO installs _diskparms around a request with /f and
+// puts the saved value back after it, whatever the status.
+class ParamVector {
+ public:
+  virtual ~ParamVector() = default;
+  virtual const dparms* Get() const = 0;
+  virtual void Set(const dparms* table) = 0;
+};
+
+// A vector held in memory: the table pointer is all there is. Serves media
+// whose geometry is fixed (image files), where the table changes nothing.
+class HeldParamVector : public ParamVector {
+ public:
+  HeldParamVector();
+  const dparms* Get() const override { return table_; }
+  void Set(const dparms* table) override { table_ = table; }
+
+ private:
+  const dparms* table_;
+};
+
+// What sits in one drive: performs the three track-side commands on sectors
+// 1 to 18 of one head of one cylinder, 9,216 bytes at byte offset
+// (cylinder * 2 + head) * 9,216 of the medium, and reports the status byte.
+class DriveBackend {
+ public:
+  virtual ~DriveBackend() = default;
+  // Fills `buffer` (9,216 bytes): sector 1 first.
+  virtual std::uint8_t Read(int head, int cylinder, std::uint8_t* buffer) = 0;
+  // Writes `buffer`; returns only once the data is on the medium.
+  virtual std::uint8_t Write(int head, int cylinder, const std::uint8_t* buffer) = 0;
+  // Reads the track side from the medium (not from a cache) into a buffer of
+  // its own; the caller's buffer is never touched.
+  virtual std::uint8_t Verify(int head, int cylinder) = 0;
+  // The parameter vector the requests of this drive are made with.
+  virtual ParamVector& Vector() = 0;
+};
+
+}  // namespace trakkel

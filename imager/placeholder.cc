@@ -1,2 +1,0 @@
-// placeholder
-int imager_placeholder;

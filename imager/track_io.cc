@@ -1,0 +1,54 @@
+#include "imager/track_io.h"
+
+#include <cstdio>
+
+namespace trakkel {
+namespace {
+
+std::uint8_t Request(DriveBackend& backend, int command, int head, int cylinder,
+                     std::uint8_t* buffer) {
+  switch (command) {
+    case kRead:
+      return backend.Read(head, cylinder, buffer);
+    case kWrite:
+      return backend.Write(head, cylinder, buffer);
+    case kVerify:
+      return backend.Verify(head, cylinder);
+  }
+  return 0x01;  // the BIOS's "invalid function"
+}
+
+}  // namespace
+
+std::uint16_t TrackIO(TrackAccess& access, int command, int drive, int head, int cylinder,
+                      std::uint8_t* buffer) {
+  DriveBackend& backend = *access.drives[drive];
+  ParamVector& vector = backend.Vector();
+  if (access.force) vector.Set(&_diskparms);
+  const std::uint8_t status = Request(backend, command, head, cylinder, buffer);
+  if (access.force) vector.Set(access.old1E);
+  return status;
+}
+
+std::string DoError(std::uint16_t y) {
+  std::string answer;
+  switch (y) {
+    case kStatusWriteProtected:
+      answer = "Write protect error";
+      break;
+    case kStatusSectorNotFound:
+      answer = "Sector not found error";
+      break;
+    case kStatusDiskChanged:
+      answer = "Diskchange error";
+      break;
+    default: {
+      char text[32];
+      std::snprintf(text, sizeof text, "Bios error %%x%x", static_cast<unsigned>(y));
+      answer = text;
+    }
+  }
+  return answer + ", exiting\n";
+}
+
+}  // namespace trakkel

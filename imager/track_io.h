@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "imager/drive_backend.h"
+
+namespace trakkel {
+
+enum TrackCommand : int { kRead = 2, kWrite = 3, kVerify = 4 };
+
+// What every request needs: the two drives, the override setting and the
+// vector saved before the first request.
+struct TrackAccess {
+  DriveBackend* drives[2] = {nullptr, nullptr};  // A: and B:
+  bool force = false;                            // /f
+  const dparms* old1E = nullptr;
+};
+
+// The imager's one diskette operation: one whole track side, one request,
+// no retry. Returns the status byte, 0 for success; reports nothing.
+std::uint16_t TrackIO(TrackAccess& access, int command, int drive, int head, int cylinder,
+                      std::uint8_t* buffer);
+
+// The message for a non-zero status y, ", exiting\n" included.
+std::string DoError(std::uint16_t y);
+
+}  // namespace trakkel
