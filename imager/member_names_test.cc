@@ -1,0 +1,26 @@
+#include "imager/member_names.h"
+
+#include <gtest/gtest.h>
+
+namespace trakkel {
+namespace {
+
+TEST(MakefilenameTest, NamesTheMembersOfASplitSet) {
+  Settings settings;
+  settings.nod = 3;
+  EXPECT_EQ(Makefilename(settings, "DISK", -1), "DISK.CHK");
+  const std::string& second = Makefilename(settings, "DISK", 2);
+  EXPECT_EQ(second, "DISK.Z02");
+  EXPECT_EQ(&second, &settings.varipath) << "every name lives in varipath";
+}
+
+TEST(MakefilenameTest, AnImageOfOnePartIsOneFileForEveryIndex) {
+  Settings settings;
+  settings.nod = 1;
+  settings.varipath = "DISK.BIN";
+  for (int index : {-1, 0, 5}) EXPECT_EQ(Makefilename(settings, "DISK", index), "DISK.BIN");
+  EXPECT_EQ(settings.varipath, "DISK.BIN");
+}
+
+}  // namespace
+}  // namespace trakkel
