@@ -1,1 +1,53 @@
-int main() { return 2; }
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/file_io.h"
+#include "imager/command_line.h"
+#include "imager/driver.h"
+#include "imager/drive_binding.h"
+#include "imager/texts.h"
+
+namespace {
+
+// Stands in until the copy step's interpreters are chosen here.
+class NoInterpreter : public trakkel::CommandInterpreter {
+ public:
+  bool Run(const trakkel::DosCommand&) override { return false; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  common::IgnoreFileSizeSignal();
+  common::Console console(stdin, stdout);
+  trakkel::Settings settings;
+  const trakkel::CommandLine command_line =
+      trakkel::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), settings);
+  int status = 0;
+  switch (command_line.action) {
+    case trakkel::Action::kUsage:
+      console.Write(trakkel::UsageText());
+      status = 2;
+      break;
+    case trakkel::Action::kInfo:
+      trakkel::SI(console);
+      break;
+    case trakkel::Action::kRefused:
+      console.Write(command_line.message);
+      status = 2;
+      break;
+    case trakkel::Action::kRun: {
+      const std::string medium = trakkel::DrivePath(settings.drive);
+      auto backend = trakkel::MakeDriveBackend(
+          medium, settings.mode == 'R' ? trakkel::Access::kReadOnly : trakkel::Access::kReadWrite);
+      trakkel::TrackAccess access;
+      access.drives[settings.drive] = backend.get();
+      NoInterpreter interpreter;
+      status = trakkel::Drive(settings, access, medium, console, interpreter);
+    }
+  }
+  console.Flush();
+  return status;
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "imager/copy_parts.h"
+#include "imager/settings.h"
+#include "imager/track_io.h"
+
+namespace trakkel {
+
+// The number of parts of tracksize cylinders that hold the 80 cylinders.
+int PartCount(std::int32_t tracksize);
+// The name of an image that is not split: base name + ".RAW" or ".BIN".
+std::string ImageName(const Settings& settings);
+// Every file mode R will create for these settings.
+std::vector<std::string> FilesToWrite(const Settings& settings);
+
+enum class SecFileResult { kOk, kCantCreatePart, kWriteFailed };
+
+// Appends the cylinder record in buffer1 and buffer2 to settings.out and,
+// after every tracksize-th cylinder while cylinders remain, closes the part
+// and creates the next one.
+SecFileResult WriteSecFile(Settings& settings, int track, std::int32_t tracksize);
+
+// Mode R: reads the diskette into a raw image or a container, whole or as a
+// split set, then runs the copy step when asked. Returns the exit status.
+int ReadDisk(Settings& settings, TrackAccess& access, common::Console& console,
+             CommandInterpreter& interpreter);
+
+}  // namespace trakkel
