@@ -1,1 +1,13 @@
-int main() { return 2; }
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/file_io.h"
+#include "converter/morfex.h"
+
+int main(int argc, char** argv) {
+  common::IgnoreFileSizeSignal();
+  common::Console console(stdin, stdout);
+  return converter::Morfex(std::vector<std::string>(argv + 1, argv + argc), console);
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/file_io.h"
+
+// The state of one conversion, filled by the driver and handed to the
+// conversion steps.
+namespace converter {
+
+inline constexpr std::size_t kBufferSize = 32768;  // the disk is 45 such blocks
+
+struct Run {
+  common::InputFile in;    // the source, open for reading
+  common::OutputFile out;  // the destination, open for writing
+  // The source's length, taken once after both files are open. Kept in 64
+  // bits so that a huge file can never pass for an image by wrapping around;
+  // -1 when it could not be measured.
+  std::int64_t filesize = 0;
+  std::array<std::uint8_t, kBufferSize> buffer{};  // every data byte passes here
+};
+
+// The message that ends the run, ready to print; none when the step worked.
+using Failure = std::optional<std::string>;
+
+}  // namespace converter
