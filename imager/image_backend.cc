@@ -79,6 +79,9 @@ std::uint8_t ImageBackend::Open() {
   }
   device_ = info.st_dev;
   inode_ = info.st_ino;
+  // A virtual diskette without write permission bits has its write-protect
+  // tab set, also for a user whom permissions do not stop (root).
+  if (S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0) writable_ = false;
   return kStatusOk;
 }
 

@@ -21,7 +21,8 @@ enum class Access { kReadOnly, kReadWrite };
 // the request reports a changed disk (6) and the new file is used from then
 // on; when nothing stands there, the drive is not ready (0x80). Writes are
 // synchronous, so their status is the medium's; a verify drops the cached
-// copy of the track side and reads it again into a buffer of its own.
+// copy of the track side and reads it again into a buffer of its own. An
+// image file without write permission bits is a write-protected diskette.
 class ImageBackend : public DriveBackend {
  public:
   ImageBackend(std::string path, Access access);

@@ -1,0 +1,122 @@
+#include "imager/write_disk.h"
+
+#include <gtest/gtest.h>
+
+#include "imager/driver.h"
+#include "imager/fake_drive_backend.h"
+#include "tests/support/files.h"
+
+namespace trakkel {
+namespace {
+
+class NoInterpreter : public CommandInterpreter {
+ public:
+  bool Run(const DosCommand&) override { return false; }
+};
+
+// One mode W run of DISK.RAW (or DISK.BIN with /m) onto a fake drive.
+struct WriteRun : ::testing::Test {
+  int Run(Settings& settings) {
+    settings.mode = 'W';
+    settings.destfile = dir / "DISK";
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    common::Console console(stdin, out);
+    TrackAccess access;
+    access.drives[0] = &drive;
+    NoInterpreter interpreter;
+    const int status = Drive(settings, access, dir / "medium", console, interpreter);
+    std::fclose(out);
+    output.assign(text, size);
+    std::free(text);
+    return status;
+  }
+
+  testing_support::TempDir dir;
+  FakeDriveBackend drive;
+  std::string image = testing_support::PatternDisk(3);
+  std::string output;
+};
+
+TEST_F(WriteRun, WritesEveryTrackSideInOrderAndVerifiesEachWithVw) {
+  testing_support::WriteFile(dir / "DISK.RAW", image);
+  for (bool verify : {false, true}) {
+    drive.requests.clear();
+    Settings settings;
+    settings.vwritedisk = verify;
+    ASSERT_EQ(Run(settings), 0);
+    EXPECT_EQ(drive.medium, image);
+    ASSERT_EQ(drive.requests.size(), 1u + (verify ? 320 : 160));
+    const std::vector<int> per_cylinder =
+        verify ? std::vector<int>{3, 4, 3, 4} : std::vector<int>{3, 3};
+    for (std::size_t i = 1; i < drive.requests.size(); ++i) {
+      const auto& request = drive.requests[i];
+      const std::size_t step = (i - 1) % per_cylinder.size();
+      EXPECT_EQ(request.command, per_cylinder[step]) << i;
+      EXPECT_EQ(request.head, static_cast<int>(step * 2 / per_cylinder.size())) << i;
+      EXPECT_EQ(request.cylinder, static_cast<int>((i - 1) / per_cylinder.size())) << i;
+    }
+  }
+}
+
+TEST_F(WriteRun, VerifyFailureOnHeadOneOfCylinder12StopsRightThere) {
+  testing_support::WriteFile(dir / "DISK.RAW", image);
+  const std::string before = drive.medium;
+  drive.FailOn(4, 1, 12, 0x10);
+  Settings settings;
+  settings.vwritedisk = true;
+  EXPECT_EQ(Run(settings), 1);
+  EXPECT_EQ(drive.medium.substr(0, 13 * 18432), image.substr(0, 13 * 18432));
+  EXPECT_EQ(drive.medium.substr(13 * 18432), before.substr(13 * 18432));
+  EXPECT_EQ(drive.requests.back(), (FakeDriveBackend::Request{4, 1, 12, drive.vector.Get()}));
+  const std::string end = "Writing track 12             \rBios error %x10, exiting\n\n";
+  EXPECT_EQ(output.substr(output.size() - end.size()), end);
+}
+
+TEST_F(WriteRun, ContainerSkipsTheHeader) {
+  testing_support::WriteFile(dir / "DISK.BIN", std::string(212, 'H') + image + std::string(428, 'T'));
+  Settings settings;
+  settings.macbin = true;
+  ASSERT_EQ(Run(settings), 0);
+  EXPECT_EQ(drive.medium, image);
+}
+
+TEST_F(WriteRun, WriteProtectedDiskFailsOnTheFirstRequest) {
+  testing_support::WriteFile(dir / "DISK.RAW", image);
+  const std::string before = drive.medium;
+  drive.FailRequest(1, 3);
+  Settings settings;
+  EXPECT_EQ(Run(settings), 1);
+  EXPECT_EQ(drive.requests.size(), 2u);
+  EXPECT_EQ(drive.medium, before);
+  EXPECT_EQ(output,
+            "Reading track 0 from file...\rWriting track 0             \r"
+            "Write protect error, exiting\n\n");
+}
+
+TEST_F(WriteRun, ShortImageIsRefusedBeforeAnyWrite) {
+  for (bool macbin : {false, true}) {
+    const std::string name = dir / (macbin ? "DISK.BIN" : "DISK.RAW");
+    const std::size_t needed = macbin ? 1474772 : 1474560;
+    testing_support::WriteFile(name, image.substr(0, needed - 1));
+    drive.requests.clear();
+    Settings settings;
+    settings.macbin = macbin;
+    EXPECT_EQ(Run(settings), 1);
+    EXPECT_EQ(drive.requests.size(), 1u) << "the probe read only";
+    EXPECT_EQ(output, "\nImage file " + name + " is too short: it holds " +
+                          std::to_string(needed - 1) + " bytes, a disk needs " +
+                          std::to_string(needed) + "\n");
+  }
+}
+
+TEST_F(WriteRun, MissingImageMakesNoWriteRequest) {
+  Settings settings;
+  EXPECT_EQ(Run(settings), 1);
+  EXPECT_EQ(output, "\nCan't open input file \n");
+  EXPECT_EQ(drive.requests.size(), 1u);
+}
+
+}  // namespace
+}  // namespace trakkel
