@@ -1,0 +1,21 @@
+#include "splitter/settings.h"
+
+#include "common/split_names.h"
+
+namespace splitter {
+
+const std::string& Makefilename(Settings& settings, std::string_view a, int b) {
+  // Built apart first: `a` may be a view of varipath itself.
+  std::string name = common::MemberName(a, b);
+  settings.varipath = std::move(name);
+  return settings.varipath;
+}
+
+bool AllocateBuffer(Settings& settings) {
+  settings.buffer.reset();
+  if (settings.buffersize <= 0) return false;
+  settings.buffer.reset(static_cast<char*>(std::malloc(static_cast<std::size_t>(settings.buffersize))));
+  return settings.buffer != nullptr;
+}
+
+}  // namespace splitter

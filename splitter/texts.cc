@@ -1,0 +1,28 @@
+#include "splitter/texts.h"
+
+#include "splitter/settings.h"
+
+namespace splitter {
+
+void Intro(common::Console& console) {
+  console.Write("\n Zelbrin v1.32 - splits files across diskettes and joins them\n");
+}
+
+void Usage(common::Console& console) {
+  // Always the built-in defaults, whatever options were given.
+  console.Printf(
+      "\n Usage:\tZelbrin [options] <mode> <source> <destination>\n\n"
+      "\t\tMode:\t\tS\t\tSplit file\n"
+      "\t\t\t\tJ\t\tJoin file\n\n"
+      "\t\tOptions:\t-v<size> (s)\tDisksize (bytes) [%ld]\n"
+      "\t\t\t\t-b<size>\tBuffer (bytes) [%ld]\n"
+      "\t\t\t\t-n\t\tNo 'Insert disk'-message\n"
+      "\t\t\t\t-e (s)\t\tEstimate number of disks\n\n"
+      " (s) = Split mode only (j)= Join mode only \n\n"
+      " Examples:\t"
+      "Zelbrin  -v724000 -b800000 S SCOLOR.GIF B:Scolor\n"
+      "\t\tZelbrin -b800000 J B:Scolor Macintosh:Pictures/Scolor.gif\n\n",
+      static_cast<long>(kDefaultDiskSize), static_cast<long>(kDefaultBufferSize));
+}
+
+}  // namespace splitter

@@ -1,0 +1,390 @@
+// zelbrin end to end: the built program run with arguments and standard
+// input, its whole standard output compared byte for byte, and the files it
+// writes compared with what went in.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using testing_support::FileExists;
+using testing_support::FileSize;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// The program's texts, written out here from their definition.
+const std::string kBanner = "\n Zelbrin v1.32 - splits files across diskettes and joins them\n";
+const std::string kUsage =
+    "\n Usage:\tZelbrin [options] <mode> <source> <destination>\n\n"
+    "\t\tMode:\t\tS\t\tSplit file\n\t\t\t\tJ\t\tJoin file\n\n"
+    "\t\tOptions:\t-v<size> (s)\tDisksize (bytes) [727000]\n"
+    "\t\t\t\t-b<size>\tBuffer (bytes) [50000]\n"
+    "\t\t\t\t-n\t\tNo 'Insert disk'-message\n"
+    "\t\t\t\t-e (s)\t\tEstimate number of disks\n\n"
+    " (s) = Split mode only (j)= Join mode only \n\n"
+    " Examples:\tZelbrin  -v724000 -b800000 S SCOLOR.GIF B:Scolor\n"
+    "\t\tZelbrin -b800000 J B:Scolor Macintosh:Pictures/Scolor.gif\n\n";
+const std::string kTooFew = "\n To few arguments\n";
+const std::string kUnknownOption = "\n Unknown option !\n";
+const std::string kNoMemory = "\n Can't allocate memory\n";
+const std::string kUnknownMode = "\n Unknown Mode !\n";
+const std::string kBadDiskSize = "\n Disksize must be at least 1 byte\n";
+const std::string kSplitDone = "\n All Done\n";
+const std::string kJoinDone = "\n All done\n\n";
+const std::string kEndOfInput = "\n No answer: end of input, quit\n";
+
+std::string Disk(int n) { return "\n Please insert disk " + std::to_string(n) + " and press return"; }
+
+std::string Estimate(long long size, long long disks, long long full, long long disk_size, long long rest,
+                     long long rest_size) {
+  return "\n Filesize:        " + std::to_string(size) + "\n Number of disks: " + std::to_string(disks) +
+         "\n Split:           " + std::to_string(full) + " * " + std::to_string(disk_size) +
+         "\n                  " + std::to_string(rest) + " * " + std::to_string(rest_size) + "\n\n";
+}
+
+std::string RetryOutputfile(const std::string& name) {
+  return "\n Can't open outputfile " + name + ", enter R to retry, Q to quit:";
+}
+std::string RetryOutput(const std::string& name) {
+  return "\n Can't open output " + name + ", enter R to retry, Q to quit:";
+}
+std::string RetryInputfile(const std::string& name) {
+  return "\n Can't open inputfile " + name + ", enter R to retry, Q to quit:";
+}
+
+// Bytes that show any misplaced, lost or doubled block.
+std::string Pattern(std::size_t size, unsigned seed = 1) {
+  std::string bytes(size, '\0');
+  unsigned state = seed * 2654435761u + 12345u;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 23);
+  }
+  return bytes;
+}
+
+RunResult Zelbrin(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = {},
+                  long long file_size_limit = 0) {
+  RunOptions options;
+  options.cwd = dir.path();
+  options.input = input;
+  options.file_size_limit = file_size_limit;
+  return testing_support::RunProgram(testing_support::ProgramPath("zelbrin"), args, options);
+}
+
+// ---------------------------------------------------------------------------
+// Command lines and their whole output.
+
+struct CommandCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::size_t source_size;  // of the file IN in the working directory
+  std::string out;          // after the banner
+  int exit_code;
+};
+
+class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLineTest, PrintsExactlyThis) {
+  const CommandCase& c = GetParam();
+  TempDir dir;
+  WriteFile(dir / "IN", Pattern(c.source_size));
+  const RunResult result = Zelbrin(dir, c.args);
+  EXPECT_EQ(result.out, kBanner + c.out);
+  EXPECT_EQ(result.exit_code, c.exit_code);
+  EXPECT_EQ(result.err, "");
+  // None of these writes anything.
+  for (const char* member : {"OUT.CHK", "OUT.ZLB", "OUT"}) EXPECT_FALSE(FileExists(dir / member)) << member;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    ::testing::Values(
+        CommandCase{"NoArguments", {}, 0, kTooFew + kUsage, 2},
+        CommandCase{"TwoArguments", {"S", "IN"}, 0, kTooFew + kUsage, 2},
+        CommandCase{"UsageShowsTheDefaultsWhateverTheOptions", {"-v5", "-b7"}, 0, kTooFew + kUsage, 2},
+        CommandCase{"UnknownOptionBeforeTheMode", {"-x", "X", "IN", "OUT"}, 0, kUnknownOption, 2},
+        CommandCase{"LoneDashIsUnknown", {"-n", "-", "S", "IN", "OUT"}, 0, kUnknownOption, 2},
+        CommandCase{"AllocationBeforeTheMode", {"-b0", "X", "IN", "OUT"}, 0, kNoMemory, 2},
+        CommandCase{"NegativeBlockSize", {"-b-50000", "S", "IN", "OUT"}, 0, kNoMemory, 2},
+        CommandCase{"UnknownMode", {"X", "IN", "OUT"}, 0, kUnknownMode, 2},
+        CommandCase{"LongMode", {"split", "IN", "OUT"}, 0, kUnknownMode, 2},
+        CommandCase{"DoubledMode", {"SS", "IN", "OUT"}, 0, kUnknownMode, 2},
+        CommandCase{"WordAfterTheDestinationShiftsTheRoles", {"S", "IN.DAT", "OUT", "-n"}, 0, kUnknownMode, 2},
+        CommandCase{"ZeroDiskSize", {"-v0", "S", "IN", "OUT"}, 10, kBadDiskSize, 2},
+        CommandCase{"NegativeDiskSizeEvenForAnEstimate", {"-v-727000", "-e", "S", "IN", "OUT"}, 10,
+                    kBadDiskSize, 2},
+        CommandCase{"MissingSource", {"-n", "S", "MISSING.DAT", "OUT"}, 0,
+                    "\n Can't open inputfile MISSING.DAT\n", 1},
+        CommandCase{"MissingSourceEstimate", {"-e", "S", "MISSING.DAT", "OUT"}, 0,
+                    "\n Can't open inputfile MISSING.DAT\n", 1},
+        // Later options win; candidates without a dash are passed over.
+        CommandCase{"OptionOrder", {"-v5", "plain", "-V10", "-Estimate", "s", "IN", "OUT"}, 25,
+                    Estimate(25, 3, 2, 10, 1, 5), 0},
+        CommandCase{"TrailingCharactersOfASize", {"-v1k", "-e", "S", "IN", "OUT"}, 3, Estimate(3, 3, 3, 1, 0, 0),
+                    0},
+        CommandCase{"EstimateEmptyFile", {"-e", "S", "IN", "OUT"}, 0, Estimate(0, 0, 0, 727000, 0, 0), 0},
+        CommandCase{"EstimateExactMultiple", {"-e", "-v1000", "S", "IN", "OUT"}, 3000,
+                    Estimate(3000, 3, 3, 1000, 0, 0), 0},
+        CommandCase{"EstimateSmallerThanADisk", {"-e", "S", "IN", "OUT"}, 1000, Estimate(1000, 1, 0, 727000, 1, 1000),
+                    0},
+        CommandCase{"EstimateOneDiskAndARest", {"-e", "S", "IN", "OUT"}, 727000 + 4321,
+                    Estimate(731321, 2, 1, 727000, 1, 4321), 0},
+        CommandCase{"EstimateBlockLargerThanADisk", {"-e", "-b5000", "-v1000", "S", "IN", "OUT"}, 2500,
+                    Estimate(2500, 3, 2, 1000, 1, 500), 0},
+        CommandCase{"EstimateOfTheLargestSet", {"-e", "-v1", "S", "IN", "OUT"}, 32767,
+                    Estimate(32767, 32767, 32767, 1, 0, 0), 0},
+        CommandCase{"TooManyDisks", {"-n", "-v1", "S", "IN", "OUT"}, 32768,
+                    "\n Too many disks: 32768 needed, at most 32767\n", 1}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Splits with their prompts, and the joins back.
+
+struct SplitCase {
+  std::string name;
+  std::vector<std::string> options;
+  std::size_t size;
+  std::vector<std::size_t> parts;  // the sizes of the parts written
+};
+
+class SplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTest, WritesTheSetDiskByDiskAndJoinsItBack) {
+  const SplitCase& c = GetParam();
+  TempDir dir;
+  const std::string source = Pattern(c.size);
+  WriteFile(dir / "IN.DAT", source);
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {"S", "IN.DAT", "OUT.SET"});
+  const std::string returns(c.parts.size() + 1, '\n');
+
+  RunResult split = Zelbrin(dir, args, returns);
+  std::string prompts = Disk(1);
+  for (std::size_t k = 1; k < c.parts.size(); ++k) prompts += Disk(static_cast<int>(k) + 1);
+  EXPECT_EQ(split.out, kBanner + prompts + kSplitDone);
+  EXPECT_EQ(split.exit_code, 0);
+  EXPECT_EQ(ReadFile(dir / "OUT.CHK"), "NUMBEROFDISKS = " + std::to_string(c.parts.size()) + " ");
+  const std::vector<std::string> names = {"OUT.ZLB", "OUT.Z01", "OUT.Z02", "OUT.Z03"};
+  std::size_t offset = 0;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k < c.parts.size()) {
+      EXPECT_EQ(ReadFile(dir / names[k]), source.substr(offset, c.parts[k])) << names[k];
+      offset += c.parts[k];
+    } else {
+      EXPECT_FALSE(FileExists(dir / names[k])) << names[k];
+    }
+  }
+
+  // Join mode ignores -v and -e; prompts for every disk but the first part's.
+  RunResult join = Zelbrin(dir, {"-e", "-v3", "J", "OUT", "BACK.DAT"}, returns);
+  prompts = Disk(1);
+  for (std::size_t k = 1; k < c.parts.size(); ++k) prompts += Disk(static_cast<int>(k) + 1);
+  EXPECT_EQ(join.out, kBanner + prompts + kJoinDone);
+  EXPECT_EQ(join.exit_code, 0);
+  EXPECT_EQ(ReadFile(dir / "BACK.DAT"), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitTest,
+    ::testing::Values(SplitCase{"EmptyFile", {}, 0, {}},
+                      SplitCase{"ExactMultiple", {"-v1000"}, 3000, {1000, 1000, 1000}},
+                      SplitCase{"SmallerThanADisk", {}, 1000, {1000}},
+                      SplitCase{"DefaultsOneDiskAndARest", {}, 727000 + 123457, {727000, 123457}},
+                      SplitCase{"BlockLargerThanADisk", {"-b5000", "-v1000"}, 2500, {1000, 1000, 500}},
+                      SplitCase{"BlockSizeOfOne", {"-b1", "-v700"}, 1500, {700, 700, 100}}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+// Split then join, without prompts, at the sizes where blocks and parts meet.
+TEST(RoundTripTest, RestoresEveryEdgeSizeByteForByte) {
+  const long long disk = 1000;
+  for (long long block : {7LL, 999LL, 1000LL, 4096LL}) {
+    for (long long size : {0LL, 1LL, disk - 1, disk, disk + 1, 3 * disk, 3 * disk + 7, 11 * disk - 1}) {
+      SCOPED_TRACE("block " + std::to_string(block) + " size " + std::to_string(size));
+      TempDir dir;
+      const std::string source = Pattern(static_cast<std::size_t>(size), static_cast<unsigned>(size + block));
+      WriteFile(dir / "FILE", source);
+      const std::string b = "-b" + std::to_string(block);
+      RunResult split = Zelbrin(dir, {"-n", b, "-v" + std::to_string(disk), "S", "FILE", "SET"});
+      ASSERT_EQ(split.out, kBanner + kSplitDone);
+      ASSERT_EQ(split.exit_code, 0);
+      RunResult join = Zelbrin(dir, {"-n", b, "J", "SET.ZLB", "JOINED"});
+      ASSERT_EQ(join.out, kBanner + kJoinDone);
+      ASSERT_EQ(join.exit_code, 0);
+      EXPECT_EQ(ReadFile(dir / "JOINED"), source);
+      const long long parts = (size + disk - 1) / disk;
+      EXPECT_EQ(ReadFile(dir / "SET.CHK"), "NUMBEROFDISKS = " + std::to_string(parts) + " ");
+      EXPECT_EQ(FileExists(dir / "SET.Z10"), parts > 10);
+    }
+  }
+}
+
+TEST(RoundTripTest, NamesOfAnyLength) {
+  TempDir dir;
+  const std::string folder = std::string(150, 'd') + ".DIR";
+  ASSERT_EQ(mkdir((dir / folder).c_str(), 0777), 0);
+  const std::string base = folder + "/" + std::string(200, 'n');
+  const std::string source = Pattern(2500);
+  WriteFile(dir / (base + ".SRC"), source);
+  RunResult split = Zelbrin(dir, {"-n", "-v1000", "S", base + ".SRC", base + ".OUT"});
+  EXPECT_EQ(split.out, kBanner + kSplitDone);
+  EXPECT_EQ(ReadFile(dir / (base + ".Z02")), source.substr(2000));
+  RunResult join = Zelbrin(dir, {"-n", "J", base + ".CHK", base + ".JOINED"});
+  EXPECT_EQ(join.out, kBanner + kJoinDone);
+  EXPECT_EQ(ReadFile(dir / (base + ".JOINED")), source);
+}
+
+TEST(JoinTest, ASetNamedByItsBaseOrAnyMemberJoinsAlike) {
+  TempDir dir;
+  const std::string source = Pattern(2100);
+  WriteFile(dir / "FILE", source);
+  ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "FILE", "SET"}).exit_code, 0);
+  for (const char* name : {"SET", "SET.CHK", "SET.ZLB", "SET.Z02"}) {
+    RunResult join = Zelbrin(dir, {"-n", "-b333", "J", name, "JOINED"});
+    EXPECT_EQ(join.out, kBanner + kJoinDone) << name;
+    EXPECT_EQ(ReadFile(dir / "JOINED"), source) << name;
+  }
+}
+
+// The imager writes its split sets with an info file of its own words.
+TEST(JoinTest, JoinsASetTheImagerWrote) {
+  TempDir dir;
+  const std::string image = testing_support::PatternDisk();
+  const std::size_t part = 39 * 18432;  // the imager's split size in whole cylinders
+  WriteFile(dir / "DISK.CHK", "Number_of_disks = 3\n");
+  WriteFile(dir / "DISK.ZLB", image.substr(0, part));
+  WriteFile(dir / "DISK.Z01", image.substr(part, part));
+  WriteFile(dir / "DISK.Z02", image.substr(2 * part));
+  WriteFile(dir / "DISK.Z03", "beyond the count, never read");
+  RunResult join = Zelbrin(dir, {"J", "DISK", "DISK.RAW"}, "\n\n\n");
+  EXPECT_EQ(join.out, kBanner + Disk(1) + Disk(2) + Disk(3) + kJoinDone);
+  EXPECT_EQ(join.exit_code, 0);
+  EXPECT_EQ(ReadFile(dir / "DISK.RAW"), image);
+}
+
+TEST(JoinTest, EmptyAndShortPartsAddWhatTheyHold) {
+  TempDir dir;
+  WriteFile(dir / "SET.CHK", "NUMBEROFDISKS = 3 ");
+  WriteFile(dir / "SET.ZLB", "");
+  WriteFile(dir / "SET.Z01", "ab");
+  WriteFile(dir / "SET.Z02", "cdefghij");
+  RunResult join = Zelbrin(dir, {"-n", "-b5", "J", "SET", "JOINED"});
+  EXPECT_EQ(join.out, kBanner + kJoinDone);
+  EXPECT_EQ(ReadFile(dir / "JOINED"), "abcdefghij");
+}
+
+struct InfoCase {
+  std::string name;
+  std::string info;
+  std::string out;  // after the banner
+  int exit_code;
+};
+
+class InfoFileTest : public ::testing::TestWithParam<InfoCase> {};
+
+TEST_P(InfoFileTest, CountIsTakenOrRefused) {
+  const InfoCase& c = GetParam();
+  TempDir dir;
+  WriteFile(dir / "SET.CHK", c.info);
+  WriteFile(dir / "SET.ZLB", "part");
+  RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"});
+  EXPECT_EQ(join.out, kBanner + c.out);
+  EXPECT_EQ(join.exit_code, c.exit_code);
+  if (c.exit_code == 0) {
+    EXPECT_EQ(ReadFile(dir / "JOINED"), "");
+  } else {
+    EXPECT_FALSE(FileExists(dir / "JOINED"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InfoFileTest,
+    ::testing::Values(InfoCase{"CountZeroOfAnEmptyFile", "NUMBEROFDISKS = 0 ", kJoinDone, 0},
+                      InfoCase{"NoNumber", "NUMBEROFDISKS = many ", "\n No number of disks in SET.CHK\n", 1},
+                      InfoCase{"TooFewWords", "3", "\n No number of disks in SET.CHK\n", 1},
+                      InfoCase{"EmptyFile", "", "\n No number of disks in SET.CHK\n", 1},
+                      InfoCase{"AboveTheLargestSet", "NUMBEROFDISKS = 32768 ",
+                               "\n Number of disks in SET.CHK is not 0 to 32767\n", 1},
+                      InfoCase{"Negative", "Number_of_disks = -1\n",
+                               "\n Number of disks in SET.CHK is not 0 to 32767\n", 1}),
+    [](const ::testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Retry questions answered through standard input.
+
+struct RetryCase {
+  std::string name;
+  std::vector<std::string> blocked;  // directories standing where these members go
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;  // after the banner
+  std::vector<std::pair<std::string, long long>> sizes;  // -1: the file must not exist
+};
+
+class RetryTest : public ::testing::TestWithParam<RetryCase> {};
+
+// In the working directory: the source IN of 2500 bytes and the set GOOD
+// made from it in parts of 1000 bytes, with its disk 3 part GOOD.Z02 missing.
+TEST_P(RetryTest, AnswersDecide) {
+  const RetryCase& c = GetParam();
+  TempDir dir;
+  WriteFile(dir / "IN", Pattern(2500));
+  ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "IN", "GOOD"}).exit_code, 0);
+  ASSERT_EQ(unlink((dir / "GOOD.Z02").c_str()), 0);
+  for (const std::string& member : c.blocked) ASSERT_EQ(mkdir((dir / member).c_str(), 0777), 0);
+  RunResult result = Zelbrin(dir, c.args, c.input);
+  EXPECT_EQ(result.out, kBanner + c.out);
+  EXPECT_EQ(result.exit_code, 1);
+  for (const auto& [name, size] : c.sizes) EXPECT_EQ(FileSize(dir / name), size) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RetryTest,
+    ::testing::Values(
+        RetryCase{"InfoFileQuit", {"OUT.CHK"}, {"-v1000", "S", "IN", "OUT"}, "\nQ\n",
+                  Disk(1) + RetryOutputfile("OUT.CHK"), {{"OUT.ZLB", -1}}},
+        // The line end after each retry answer satisfies the prompt for disk 1 at once.
+        RetryCase{"InfoFileRetriedUntilQuit", {"OUT.CHK"}, {"-v1000", "S", "IN", "OUT"}, "\nR\nretry\nquit\n",
+                  Disk(1) + RetryOutputfile("OUT.CHK") + Disk(1) + RetryOutputfile("OUT.CHK") + Disk(1) +
+                      RetryOutputfile("OUT.CHK"),
+                  {{"OUT.ZLB", -1}}},
+        RetryCase{"EndOfInputQuits", {"OUT.CHK"}, {"-v1000", "S", "IN", "OUT"}, "\nR\n",
+                  Disk(1) + RetryOutputfile("OUT.CHK") + Disk(1) + RetryOutputfile("OUT.CHK") + kEndOfInput,
+                  {{"OUT.ZLB", -1}}},
+        RetryCase{"EndOfInputQuitsWithoutPrompts", {"OUT.CHK"}, {"-n", "-v1000", "S", "IN", "OUT"}, "",
+                  RetryOutputfile("OUT.CHK") + kEndOfInput, {}},
+        RetryCase{"PartZeroRetriedWithoutAPrompt", {"OUT.ZLB"}, {"-v1000", "S", "IN", "OUT"}, "\nR\nQ\n",
+                  Disk(1) + RetryOutputfile("OUT.ZLB") + RetryOutputfile("OUT.ZLB"),
+                  {{"OUT.CHK", 18}, {"OUT.Z01", -1}}},
+        RetryCase{"LaterPartRetriedWithItsPrompt", {"OUT.Z01"}, {"-v1000", "S", "IN", "OUT"}, "\n\nR\nq\n",
+                  Disk(1) + Disk(2) + RetryOutputfile("OUT.Z01") + Disk(2) + RetryOutputfile("OUT.Z01"),
+                  {{"OUT.ZLB", 1000}, {"OUT.Z02", -1}}},
+        RetryCase{"RemainderPartHasItsOwnQuestion", {"OUT.Z02"}, {"-v1000", "S", "IN", "OUT"}, "\n\n\nQ\n",
+                  Disk(1) + Disk(2) + Disk(3) + RetryOutput("OUT.Z02"), {{"OUT.Z01", 1000}}},
+        RetryCase{"InfoFileMissingQuitCreatesNothing", {}, {"J", "NONE.ZLB", "JOINED"}, "\nQ\n",
+                  Disk(1) + RetryInputfile("NONE.CHK"), {{"JOINED", -1}}},
+        RetryCase{"InfoFileMissingUntilEndOfInput", {}, {"J", "NONE", "JOINED"}, "\nR\n",
+                  Disk(1) + RetryInputfile("NONE.CHK") + Disk(1) + RetryInputfile("NONE.CHK") + kEndOfInput,
+                  {{"JOINED", -1}}},
+        // A quit keeps the parts joined so far.
+        RetryCase{"PartMissingQuit", {}, {"J", "GOOD", "JOINED"}, "\n\n\nQ\n",
+                  Disk(1) + Disk(2) + Disk(3) + RetryInputfile("GOOD.Z02"), {{"JOINED", 2000}}},
+        RetryCase{"PartMissingWithoutPrompts", {}, {"-n", "J", "GOOD", "JOINED"}, "r\nQ\n",
+                  RetryInputfile("GOOD.Z02") + RetryInputfile("GOOD.Z02"), {{"JOINED", 2000}}}),
+    [](const ::testing::TestParamInfo<RetryCase>& info) { return info.param.name; });
+
+}  // namespace
