@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a job needs, only those that are missing.
+#   install-deps.sh build   the compiler and build tools
+#   install-deps.sh demo    + hfsutils, to make the demo diskette
+#   install-deps.sh test    + GoogleTest, mtools, hfsutils, and what the
+#                           emulated floppy controller tests boot
+set -euo pipefail
+
+job=${1:-build}
+packages=(cmake ninja-build g++)
+case "$job" in
+  build) ;;
+  demo) packages+=(hfsutils) ;;
+  test) packages+=(googletest libgtest-dev libgmock-dev mtools hfsutils
+                   qemu-system-x86 linux-image-amd64 busybox-static cpio) ;;
+  *) echo "install-deps.sh: unknown job '$job' (build, demo or test)" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if ! command -v apt-get >/dev/null; then
+  echo "Please install: ${missing[*]}" >&2
+  exit 1
+fi
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+echo "Installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
