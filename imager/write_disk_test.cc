@@ -99,7 +99,7 @@ TEST_F(WriteRun, ShortImageIsRefusedBeforeAnyWrite) {
   for (bool macbin : {false, true}) {
     const std::string name = dir / (macbin ? "DISK.BIN" : "DISK.RAW");
     const std::size_t needed = macbin ? 1474772 : 1474560;
-    testing_support::WriteFile(name, image.substr(0, needed - 1));
+    testing_support::WriteFile(name, (std::string(212, 'H') + image).substr(0, needed - 1));
     drive.requests.clear();
     Settings settings;
     settings.macbin = macbin;
