@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -386,5 +387,272 @@ INSTANTIATE_TEST_SUITE_P(
         RetryCase{"PartMissingWithoutPrompts", {}, {"-n", "J", "GOOD", "JOINED"}, "r\nQ\n",
                   RetryInputfile("GOOD.Z02") + RetryInputfile("GOOD.Z02"), {{"JOINED", 2000}}}),
     [](const ::testing::TestParamInfo<RetryCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Retries answered while the program waits, so a member can appear between
+// the question and the answer.
+
+class Session {
+ public:
+  Session(const TempDir& dir, const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    signal(SIGPIPE, SIG_IGN);
+    const std::string program = testing_support::ProgramPath("zelbrin");
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Session() {
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Reads until the output holds `text` past what was waited for before.
+  // False when the program ends or falls silent first.
+  bool WaitFor(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      if (const std::size_t at = out_text_.find(text, seen_); at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                              std::chrono::steady_clock::now());
+      struct pollfd fd = {out_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0 || !ReadSome()) return false;
+    }
+  }
+  void Send(const std::string& text) { ASSERT_EQ(write(in_, text.data(), text.size()), ssize_t(text.size())); }
+  // Ends standard input, reads the rest of the output and returns the exit status.
+  int Finish() {
+    close(in_);
+    in_ = -1;
+    while (ReadSome()) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  const std::string& out() const { return out_text_; }
+
+ private:
+  bool ReadSome() {
+    char block[4096];
+    const ssize_t got = read(out_, block, sizeof block);
+    if (got <= 0) return false;
+    out_text_.append(block, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string out_text_;
+  std::size_t seen_ = 0;
+};
+
+TEST(RetryWhileWaitingTest, InfoFileCreatedAfterItsDirectoryIsMade) {
+  TempDir dir;
+  const std::string source = Pattern(1500);
+  WriteFile(dir / "IN", source);
+  Session session(dir, {"-v1000", "S", "IN", "NEW/OUT"});
+  session.Send("\n");
+  ASSERT_TRUE(session.WaitFor(RetryOutputfile("NEW/OUT.CHK"))) << session.out();
+  ASSERT_EQ(mkdir((dir / "NEW").c_str(), 0777), 0);
+  // The answer's line end satisfies the prompt for disk 1 again; disk 2
+  // waits for a Return of its own.
+  session.Send("R\n");
+  ASSERT_TRUE(session.WaitFor(Disk(2))) << session.out();
+  session.Send("\n");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(session.out(), kBanner + Disk(1) + RetryOutputfile("NEW/OUT.CHK") + Disk(1) + Disk(2) + kSplitDone);
+  EXPECT_EQ(ReadFile(dir / "NEW/OUT.ZLB") + ReadFile(dir / "NEW/OUT.Z01"), source);
+}
+
+TEST(RetryWhileWaitingTest, MissingPartJoinedOnceItIsThere) {
+  TempDir dir;
+  const std::string source = Pattern(3500);
+  WriteFile(dir / "IN", source);
+  ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "IN", "SET"}).exit_code, 0);
+  const std::string part2 = ReadFile(dir / "SET.Z02");
+  ASSERT_EQ(unlink((dir / "SET.Z02").c_str()), 0);
+  Session session(dir, {"J", "SET", "JOINED"});
+  // Typed ahead: one character for each of the first three prompts.
+  session.Send("ab\n");
+  ASSERT_TRUE(session.WaitFor(RetryInputfile("SET.Z02"))) << session.out();
+  WriteFile(dir / "SET.Z02", part2);
+  session.Send("R\n");
+  ASSERT_TRUE(session.WaitFor(Disk(4))) << session.out();
+  session.Send("\n");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(session.out(),
+            kBanner + Disk(1) + Disk(2) + Disk(3) + RetryInputfile("SET.Z02") + Disk(3) + Disk(4) + kJoinDone);
+  EXPECT_EQ(ReadFile(dir / "JOINED"), source);
+}
+
+// ---------------------------------------------------------------------------
+// Failures that end the run: reported with the file's name, no closing line.
+
+TEST(FullDestinationTest, SplitStopsAtTheFirstPartThatDoesNotFit) {
+  TempDir dir;
+  WriteFile(dir / "IN", Pattern(3000));
+  RunResult split = Zelbrin(dir, {"-n", "-v1000", "-b300", "S", "IN", "OUT"}, "", 500);
+  EXPECT_EQ(split.out, kBanner + "\n Write error on OUT.ZLB: File too large\n");
+  EXPECT_EQ(split.exit_code, 1);
+  EXPECT_EQ(ReadFile(dir / "OUT.CHK"), "NUMBEROFDISKS = 3 ");
+  EXPECT_FALSE(FileExists(dir / "OUT.Z01"));
+}
+
+TEST(FullDestinationTest, JoinReportsTheDestination) {
+  TempDir dir;
+  WriteFile(dir / "IN", Pattern(3000));
+  ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "IN", "SET"}).exit_code, 0);
+  RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"}, "", 1500);
+  EXPECT_EQ(join.out, kBanner + "\n Write error on JOINED: File too large\n");
+  EXPECT_EQ(join.exit_code, 1);
+}
+
+TEST(FullDestinationTest, FullDisketteAtALaterPart) {
+  TempDir dir;
+  WriteFile(dir / "IN", Pattern(3000));
+  ASSERT_EQ(symlink("/dev/full", (dir / "OUT.Z01").c_str()), 0);
+  RunResult split = Zelbrin(dir, {"-n", "-v1000", "S", "IN", "OUT"});
+  EXPECT_EQ(split.out, kBanner + "\n Write error on OUT.Z01: No space left on device\n");
+  EXPECT_EQ(split.exit_code, 1);
+  EXPECT_EQ(FileSize(dir / "OUT.ZLB"), 1000);
+  EXPECT_FALSE(FileExists(dir / "OUT.Z02"));
+}
+
+TEST(FullDestinationTest, InfoFileThatCanNotBeWritten) {
+  TempDir dir;
+  WriteFile(dir / "IN", Pattern(10));
+  ASSERT_EQ(symlink("/dev/full", (dir / "OUT.CHK").c_str()), 0);
+  RunResult split = Zelbrin(dir, {"-n", "S", "IN", "OUT"});
+  EXPECT_EQ(split.out, kBanner + "\n Write error on OUT.CHK: No space left on device\n");
+  EXPECT_EQ(split.exit_code, 1);
+  EXPECT_FALSE(FileExists(dir / "OUT.ZLB"));
+}
+
+TEST(UnreadablePartTest, IsReportedWithItsName) {
+  TempDir dir;
+  WriteFile(dir / "SET.CHK", "NUMBEROFDISKS = 2 ");
+  WriteFile(dir / "SET.ZLB", "abc");
+  ASSERT_EQ(mkdir((dir / "SET.Z01").c_str(), 0777), 0);
+  RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"});
+  EXPECT_EQ(join.out.rfind(kBanner + "\n Read error on SET.Z01: ", 0), 0u) << join.out;
+  EXPECT_EQ(join.out.find("All done"), std::string::npos);
+  EXPECT_EQ(join.exit_code, 1);
+}
+
+TEST(UnreadablePartTest, ASourceThatCanNotBeMeasured) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "PIPE").c_str(), 0666), 0);
+  // The program blocks opening the pipe until a writer comes; give it one.
+  const pid_t writer = fork();
+  if (writer == 0) {
+    const int fd = open((dir / "PIPE").c_str(), O_WRONLY);
+    if (fd >= 0) (void)!write(fd, "data", 4);
+    _exit(0);
+  }
+  RunResult split = Zelbrin(dir, {"-n", "S", "PIPE", "OUT"});
+  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(split.out, kBanner + "\n Read error on PIPE: Illegal seek\n");
+  EXPECT_EQ(split.exit_code, 1);
+  EXPECT_FALSE(FileExists(dir / "OUT.CHK"));
+}
+
+// ---------------------------------------------------------------------------
+// Nothing written destroys the input.
+
+struct SameFileCase {
+  std::string name;
+  std::vector<std::string> links;  // hard links to the file SOURCE made first
+  std::vector<std::string> args;
+  std::string out;  // after the banner
+};
+
+class SameFileTest : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(SameFileTest, IsRefusedBeforeAnythingIsWritten) {
+  const SameFileCase& c = GetParam();
+  TempDir dir;
+  const std::string source = Pattern(2500);
+  WriteFile(dir / "SOURCE", source);
+  for (const std::string& link : c.links) ASSERT_EQ(::link((dir / "SOURCE").c_str(), (dir / link).c_str()), 0);
+  ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "SOURCE", "SET"}).exit_code, 0);
+  const std::string part1 = ReadFile(dir / "SET.Z01");
+  RunResult result = Zelbrin(dir, c.args);
+  EXPECT_EQ(result.out, kBanner + c.out);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(ReadFile(dir / "SOURCE"), source);
+  EXPECT_EQ(ReadFile(dir / "SET.CHK"), "NUMBEROFDISKS = 3 ");
+  EXPECT_EQ(ReadFile(dir / "SET.Z01"), part1);
+  for (const std::string member : {"OUT.CHK", "OUT.ZLB", "OUT.Z01"}) {
+    if (std::find(c.links.begin(), c.links.end(), member) == c.links.end()) {
+      EXPECT_FALSE(FileExists(dir / member)) << member;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameFileTest,
+    ::testing::Values(
+        SameFileCase{"SplitOntoItsOwnPartZero", {"OUT.ZLB"}, {"-n", "S", "OUT.ZLB", "OUT"},
+                     "\n Can't open outputfile OUT.ZLB: it is the inputfile\n"},
+        SameFileCase{"SplitOntoALaterPart", {"OUT.Z02"}, {"-n", "-v1000", "S", "SOURCE", "OUT"},
+                     "\n Can't open outputfile OUT.Z02: it is the inputfile\n"},
+        SameFileCase{"SplitOntoTheInfoFile", {"OUT.CHK"}, {"-n", "S", "SOURCE", "OUT"},
+                     "\n Can't open outputfile OUT.CHK: it is the inputfile\n"},
+        SameFileCase{"JoinOntoAPart", {}, {"-n", "J", "SET", "SET.Z01"},
+                     "\n Can't open outputfile SET.Z01: it is a member of the set\n"},
+        SameFileCase{"JoinOntoTheInfoFile", {}, {"-n", "J", "SET.ZLB", "./SET.CHK"},
+                     "\n Can't open outputfile ./SET.CHK: it is a member of the set\n"}),
+    [](const ::testing::TestParamInfo<SameFileCase>& info) { return info.param.name; });
+
+TEST(SameFileTest, JoinOntoALinkToAPart) {
+  TempDir dir;
+  WriteFile(dir / "SOURCE", Pattern(2500));
+  ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "SOURCE", "SET"}).exit_code, 0);
+  ASSERT_EQ(link((dir / "SET.Z02").c_str(), (dir / "JOINED").c_str()), 0);
+  RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"});
+  EXPECT_EQ(join.out, kBanner + "\n Can't open outputfile JOINED: it is a member of the set\n");
+  EXPECT_EQ(join.exit_code, 1);
+  EXPECT_EQ(FileSize(dir / "SET.Z02"), 500);
+}
+
+// ---------------------------------------------------------------------------
+// A block size that can't be allocated.
+
+TEST(AllocationTest, HugeBlockSizeGivesTheMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not start under an address-space limit";
+#endif
+  TempDir dir;
+  RunOptions options;
+  options.cwd = dir.path();
+  const std::string command =
+      "ulimit -v 300000 && exec \"" + testing_support::ProgramPath("zelbrin") + "\" -b2000000000 X IN OUT";
+  RunResult result = testing_support::RunProgram("/bin/sh", {"-c", command}, options);
+  EXPECT_EQ(result.out, kBanner + kNoMemory);
+  EXPECT_EQ(result.exit_code, 1);
+}
 
 }  // namespace

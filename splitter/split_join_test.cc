@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "splitter/join.h"
+#include "splitter/run.h"
+#include "splitter/split.h"
+#include "splitter/test_console.h"
+#include "tests/support/files.h"
+
+namespace splitter {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+void Prepare(Settings& settings, const TempDir& dir, std::int32_t disksize, std::int32_t buffersize) {
+  settings.disksize = disksize;
+  settings.buffersize = buffersize;
+  settings.prompt = false;
+  settings.inputname_org = dir / "IN";
+  settings.outputname = dir / "OUT";
+  settings.inputname = dir / "OUT";
+  settings.outputname_org = dir / "JOINED";
+  EXPECT_TRUE(AllocateBuffer(settings));
+}
+
+TEST(EstimatesplitTest, PrintsTheSixFigures) {
+  Settings settings;
+  settings.filesize = 731321;
+  settings.numberofdisks = 1;
+  settings.numberofdisksleft = 4321;
+  TestConsole test;
+  Estimatesplit(settings, test.console());
+  EXPECT_EQ(test.Output(),
+            "\n Filesize:        731321\n Number of disks: 2\n Split:           1 * 727000\n"
+            "                  1 * 4321\n\n");
+}
+
+TEST(SplitTest, DefaultsCountBlocksOfTheFullAndTheRemainderPart) {
+  TempDir dir;
+  WriteFile(dir / "IN", std::string(727000 + 123457, 'x'));
+  Settings settings;
+  Prepare(settings, dir, 727000, 50000);
+  TestConsole test;
+  ASSERT_TRUE(Split(settings, test.console()).ok());
+  EXPECT_EQ(test.Output(), "\n All Done\n");
+  EXPECT_EQ(settings.filesize, 850457);
+  EXPECT_EQ(settings.numberofdisks, 1);
+  EXPECT_EQ(settings.numberofdisksleft, 123457);
+  // Set again for the remainder part: 2 blocks of 50000 and one of 23457.
+  EXPECT_EQ(settings.numberofbuffers, 2);
+  EXPECT_EQ(settings.numberofbuffersleft, 23457);
+  EXPECT_FALSE(settings.input.IsOpen());
+  EXPECT_FALSE(settings.output.IsOpen());
+}
+
+TEST(SplitTest, SizesBeyondTwoGibibytesAreCounted) {
+  TempDir dir;
+  {
+    // Sparse: takes no room on the disk.
+    common::OutputFile out;
+    ASSERT_TRUE(out.Create(dir / "IN"));
+  }
+  ASSERT_EQ(truncate((dir / "IN").c_str(), 5'000'000'000LL), 0);
+  Settings settings;
+  Prepare(settings, dir, 727000, 50000);
+  settings.estimate = true;
+  TestConsole test;
+  ASSERT_TRUE(Split(settings, test.console()).ok());
+  EXPECT_EQ(test.Output(),
+            "\n Filesize:        5000000000\n Number of disks: 6878\n Split:           6877 * 727000\n"
+            "                  1 * 421000\n\n");
+}
+
+TEST(JoinTest, QuitKeepsThePartsJoinedSoFarAndClosesEverything) {
+  TempDir dir;
+  WriteFile(dir / "OUT.CHK", "NUMBEROFDISKS = 3 ");
+  WriteFile(dir / "OUT.ZLB", "first ");
+  WriteFile(dir / "OUT.Z01", "second");
+  Settings settings;
+  Prepare(settings, dir, 1, 4);
+  TestConsole test("Q\n");
+  const Outcome outcome = Join(settings, test.console());
+  EXPECT_EQ(outcome.status, Outcome::Status::kQuit);
+  EXPECT_EQ(ReadFile(dir / "JOINED"), "first second");
+  EXPECT_EQ(settings.numberofdisks, 3);
+  EXPECT_FALSE(settings.input.IsOpen());
+  EXPECT_FALSE(settings.output.IsOpen());
+}
+
+TEST(RunTest, SplitsAndJoinsInOneProcess) {
+  TempDir dir;
+  const std::string source(10007, 'z');
+  WriteFile(dir / "IN.DAT", source);
+  {
+    TestConsole test("\n\n\n");
+    EXPECT_EQ(splitter::Run({"-v4000", "-b999", "S", dir / "IN.DAT", dir / "SET.OUT"}, test.console()), kExitDone);
+  }
+  TestConsole test;
+  EXPECT_EQ(splitter::Run({"-n", "J", dir / "SET.ZLB", dir / "BACK"}, test.console()), kExitDone);
+  EXPECT_EQ(ReadFile(dir / "BACK"), source);
+  EXPECT_EQ(test.Output(), "\n Zelbrin v1.32 - splits files across diskettes and joins them\n\n All done\n\n");
+}
+
+TEST(RunTest, ExitStatusTellsRefusedFromFailed) {
+  TempDir dir;
+  TestConsole a, b, c, d;
+  EXPECT_EQ(splitter::Run({"S", "IN"}, a.console()), kExitRefused);
+  EXPECT_EQ(splitter::Run({"-b0", "S", "IN", "OUT"}, b.console()), kExitRefused);
+  EXPECT_EQ(splitter::Run({"-v0", "S", "IN", "OUT"}, c.console()), kExitRefused);
+  EXPECT_EQ(splitter::Run({"S", dir / "MISSING", dir / "OUT"}, d.console()), kExitFailed);
+}
+
+}  // namespace
+}  // namespace splitter
