@@ -1,10 +1,84 @@
 #include "imager/copy_parts.h"
 
-namespace trakkel {
+#include "common/split_names.h"
+#include "imager/member_names.h"
 
-std::vector<std::string> CopyParts(Settings&, common::Console& console, CommandInterpreter&) {
-  console.Write("\nThe copy step is not built yet.\n");
-  return {"(copy step not built)"};
+namespace trakkel {
+namespace {
+
+DosCommand EraseCommand(char letter) {
+  DosCommand command;
+  command.kind = DosCommand::Kind::kErase;
+  command.text = std::string("del ") + letter + ":*.*";
+  command.drive_letter = letter;
+  return command;
+}
+
+// The info file goes without switches; each part with "/b" (byte for byte)
+// and, when verifying, "/v" before it.
+DosCommand CopyCommand(const std::string& file, char letter, bool part, bool verify) {
+  DosCommand command;
+  command.kind = DosCommand::Kind::kCopy;
+  command.text = "copy " + file + " " + letter + ":";
+  if (part) command.text += verify ? " /v /b" : "   /b";
+  command.file = file;
+  command.drive_letter = letter;
+  command.verify = part && verify;
+  return command;
+}
+
+// One step of the copy: its message, then its command, which the settings'
+// command-line buffer holds while it runs.
+bool Announce(Settings& settings, common::Console& console, CommandInterpreter& interpreter,
+              const char* message, const DosCommand& command) {
+  console.Write(message);
+  settings.resultchar = command.text;
+  console.Flush();
+  return interpreter.Run(command);
+}
+
+}  // namespace
+
+std::vector<std::string> CopyParts(Settings& settings, common::Console& console,
+                                   CommandInterpreter& interpreter) {
+  const char letter = settings.copydrive == 1 ? 'B' : 'A';
+  if (settings.drive == settings.copydrive) {
+    // The diskette that was read is still in the copy drive.
+    console.Printf("Please eject disk and insert destination disk in drive %c:\n"
+                   "Hit Return when ready\n",
+                   letter);
+  } else {
+    console.Write("Please insert disk and hit Return\n");
+  }
+  console.WaitChar();
+  std::vector<std::string> failed;
+  for (int i = 0; i <= settings.diskcount; ++i) {
+    if (settings.erasemode == 1 || (settings.erasemode == 2 && i != settings.diskcount)) {
+      // A failed erase is told by the interpreter; the file may still land.
+      Announce(settings, console, interpreter, "Files on this disk will be deleted...\n",
+               EraseCommand(letter));
+    }
+    // An image of one part has no info file: every member name is the
+    // image's own, which the part copy below puts on the diskette.
+    if (i == 0 && settings.nod > 1) {
+      const std::string info = Makefilename(settings, settings.destfile, common::kInfoFileIndex);
+      if (!Announce(settings, console, interpreter, "Copying info file...\n",
+                    CopyCommand(info, letter, false, false))) {
+        failed.push_back(info);
+      }
+    }
+    const std::string part = Makefilename(settings, settings.destfile, i);
+    if (!Announce(settings, console, interpreter,
+                  settings.vcopydisk ? "Copying with verify...\n" : "Copying without verify...\n",
+                  CopyCommand(part, letter, true, settings.vcopydisk))) {
+      failed.push_back(part);
+    }
+    if (i != settings.diskcount) {
+      console.Write("Please insert next disk and hit Return\n");
+      console.WaitChar();
+    }
+  }
+  return failed;
 }
 
 }  // namespace trakkel

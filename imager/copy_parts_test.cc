@@ -1,0 +1,264 @@
+#include "imager/copy_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace trakkel {
+namespace {
+
+// The console of one copy step as a single transcript: the texts written
+// (as they reach the console, so a missing flush shows), "[wait]" for every
+// character read from the user, and "<command line>" for every command the
+// interpreter runs.
+class Transcript {
+ public:
+  explicit Transcript(std::string input) : input_(std::move(input)) {
+    in_ = fopencookie(this, "r", {&Transcript::Read, nullptr, nullptr, nullptr});
+    out_ = fopencookie(this, "w", {nullptr, &Transcript::Written, nullptr, nullptr});
+    std::setvbuf(in_, nullptr, _IONBF, 0);  // one read per character waited for
+  }
+  ~Transcript() {
+    std::fclose(in_);
+    std::fclose(out_);
+  }
+  std::FILE* in() { return in_; }
+  std::FILE* out() { return out_; }
+  std::string& text() { return text_; }
+
+ private:
+  static ssize_t Read(void* cookie, char* buffer, size_t) {
+    auto* self = static_cast<Transcript*>(cookie);
+    self->text_ += "[wait]";
+    if (self->fed_ == self->input_.size()) return 0;
+    buffer[0] = self->input_[self->fed_++];
+    return 1;
+  }
+  static ssize_t Written(void* cookie, const char* buffer, size_t size) {
+    static_cast<Transcript*>(cookie)->text_.append(buffer, size);
+    return static_cast<ssize_t>(size);
+  }
+
+  std::string input_;
+  std::size_t fed_ = 0;
+  std::string text_;
+  std::FILE* in_;
+  std::FILE* out_;
+};
+
+// Records every command into the transcript, with its fields, and fails
+// the commands whose text is listed.
+class FakeInterpreter : public CommandInterpreter {
+ public:
+  FakeInterpreter(Transcript& transcript, const Settings& settings)
+      : transcript_(transcript), settings_(settings) {}
+
+  bool Run(const DosCommand& command) override {
+    transcript_.text() += "<" + command.text + ">";
+    commands.push_back(command);
+    command_lines_held.push_back(settings_.resultchar);
+    for (const std::string& text : failing) {
+      if (text == command.text) return false;
+    }
+    return true;
+  }
+
+  std::vector<std::string> failing;
+  std::vector<DosCommand> commands;
+  std::vector<std::string> command_lines_held;  // resultchar while each ran
+
+ private:
+  Transcript& transcript_;
+  const Settings& settings_;
+};
+
+const std::string kEject =
+    "Please eject disk and insert destination disk in drive A:\nHit Return when ready\n";
+const std::string kInsert = "Please insert disk and hit Return\n";
+const std::string kNext = "Please insert next disk and hit Return\n";
+const std::string kErase = "Files on this disk will be deleted...\n";
+const std::string kInfo = "Copying info file...\n";
+const std::string kPlain = "Copying without verify...\n";
+const std::string kVerify = "Copying with verify...\n";
+
+// Settings after a complete read of drive `drive` into `nod` parts of DISK.
+Settings ReadInto(int nod, int drive, int copydrive) {
+  Settings settings;
+  settings.drive = drive;
+  settings.copy = true;
+  settings.copydrive = copydrive;
+  settings.destfile = "DISK";
+  settings.nod = nod;
+  settings.diskcount = nod - 1;
+  if (nod == 1) settings.varipath = "DISK.RAW";
+  return settings;
+}
+
+struct StepCase {
+  const char* name;
+  int nod;
+  int drive;
+  int copydrive;
+  int erasemode;
+  bool vcopydisk;
+  std::string expected;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class CopyStepTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(CopyStepTest, PromptsMessagesAndCommandsInOrder) {
+  const StepCase& c = GetParam();
+  Settings settings = ReadInto(c.nod, c.drive, c.copydrive);
+  settings.erasemode = c.erasemode;
+  settings.vcopydisk = c.vcopydisk;
+  Transcript transcript(std::string(10, '\n'));
+  FakeInterpreter interpreter(transcript, settings);
+  {
+    common::Console console(transcript.in(), transcript.out());
+    EXPECT_TRUE(CopyParts(settings, console, interpreter).empty());
+    console.Flush();
+  }
+  EXPECT_EQ(transcript.text(), c.expected);
+  for (std::size_t i = 0; i < interpreter.commands.size(); ++i) {
+    EXPECT_EQ(interpreter.command_lines_held[i], interpreter.commands[i].text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transcripts, CopyStepTest,
+    ::testing::Values(
+        StepCase{"SameDriveAsRead", 3, 0, 0, 0, false,
+                 kEject + "[wait]" + kInfo + "<copy DISK.CHK A:>" + kPlain +
+                     "<copy DISK.ZLB A:   /b>" + kNext + "[wait]" + kPlain +
+                     "<copy DISK.Z01 A:   /b>" + kNext + "[wait]" + kPlain +
+                     "<copy DISK.Z02 A:   /b>"},
+        StepCase{"OtherDrive", 3, 0, 1, 0, false,
+                 kInsert + "[wait]" + kInfo + "<copy DISK.CHK B:>" + kPlain +
+                     "<copy DISK.ZLB B:   /b>" + kNext + "[wait]" + kPlain +
+                     "<copy DISK.Z01 B:   /b>" + kNext + "[wait]" + kPlain +
+                     "<copy DISK.Z02 B:   /b>"},
+        // The eject prompt names the copy drive, B: here.
+        StepCase{"SameDriveB", 2, 1, 1, 0, false,
+                 "Please eject disk and insert destination disk in drive B:\n"
+                 "Hit Return when ready\n[wait]" +
+                     kInfo + "<copy DISK.CHK B:>" + kPlain + "<copy DISK.ZLB B:   /b>" + kNext +
+                     "[wait]" + kPlain + "<copy DISK.Z01 B:   /b>"},
+        StepCase{"EraseEvery", 3, 0, 1, 1, false,
+                 kInsert + "[wait]" + kErase + "<del B:*.*>" + kInfo + "<copy DISK.CHK B:>" +
+                     kPlain + "<copy DISK.ZLB B:   /b>" + kNext + "[wait]" + kErase +
+                     "<del B:*.*>" + kPlain + "<copy DISK.Z01 B:   /b>" + kNext + "[wait]" +
+                     kErase + "<del B:*.*>" + kPlain + "<copy DISK.Z02 B:   /b>"},
+        StepCase{"EraseAllButLast", 3, 0, 1, 2, false,
+                 kInsert + "[wait]" + kErase + "<del B:*.*>" + kInfo + "<copy DISK.CHK B:>" +
+                     kPlain + "<copy DISK.ZLB B:   /b>" + kNext + "[wait]" + kErase +
+                     "<del B:*.*>" + kPlain + "<copy DISK.Z01 B:   /b>" + kNext + "[wait]" +
+                     kPlain + "<copy DISK.Z02 B:   /b>"},
+        StepCase{"Verify", 2, 0, 0, 0, true,
+                 kEject + "[wait]" + kInfo + "<copy DISK.CHK A:>" + kVerify +
+                     "<copy DISK.ZLB A: /v /b>" + kNext + "[wait]" + kVerify +
+                     "<copy DISK.Z01 A: /v /b>"},
+        // One part: no info file; the image file itself is the part, and
+        // with /dl its only diskette, the last, is not erased.
+        StepCase{"OnePart", 1, 0, 1, 0, false,
+                 kInsert + "[wait]" + kPlain + "<copy DISK.RAW B:   /b>"},
+        StepCase{"OnePartEraseAllButLast", 1, 0, 1, 2, true,
+                 kInsert + "[wait]" + kVerify + "<copy DISK.RAW B: /v /b>"},
+        StepCase{"OnePartEraseEvery", 1, 0, 0, 1, false,
+                 kEject + "[wait]" + kErase + "<del A:*.*>" + kPlain +
+                     "<copy DISK.RAW A:   /b>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CopyStep, CommandsCarryWhatTheyAskFor) {
+  Settings settings = ReadInto(2, 0, 1);
+  settings.erasemode = 1;
+  settings.vcopydisk = true;
+  settings.destfile = "/images/DISK";
+  Transcript transcript("\n\n");
+  FakeInterpreter interpreter(transcript, settings);
+  common::Console console(transcript.in(), transcript.out());
+  CopyParts(settings, console, interpreter);
+  const std::vector<DosCommand>& commands = interpreter.commands;
+  ASSERT_EQ(commands.size(), 5u);
+  using Kind = DosCommand::Kind;
+  struct Expected {
+    Kind kind;
+    std::string text;
+    std::string file;
+    bool verify;
+  };
+  const std::vector<Expected> expected = {
+      {Kind::kErase, "del B:*.*", "", false},
+      {Kind::kCopy, "copy /images/DISK.CHK B:", "/images/DISK.CHK", false},
+      {Kind::kCopy, "copy /images/DISK.ZLB B: /v /b", "/images/DISK.ZLB", true},
+      {Kind::kErase, "del B:*.*", "", false},
+      {Kind::kCopy, "copy /images/DISK.Z01 B: /v /b", "/images/DISK.Z01", true},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(commands[i].kind, expected[i].kind);
+    EXPECT_EQ(commands[i].text, expected[i].text);
+    EXPECT_EQ(commands[i].file, expected[i].file);
+    EXPECT_EQ(commands[i].verify, expected[i].verify);
+    EXPECT_EQ(commands[i].drive_letter, 'B');
+  }
+}
+
+TEST(CopyStep, NamesOfAnyLengthGoIntoTheCommandLineWhole) {
+  Settings settings = ReadInto(2, 0, 0);
+  settings.destfile = std::string(300, 'n');
+  Transcript transcript("\n");
+  FakeInterpreter interpreter(transcript, settings);
+  common::Console console(transcript.in(), transcript.out());
+  CopyParts(settings, console, interpreter);
+  ASSERT_EQ(interpreter.commands.size(), 3u);
+  EXPECT_EQ(interpreter.commands[2].text, "copy " + std::string(300, 'n') + ".Z01 A:   /b");
+}
+
+TEST(CopyStep, FailedCommandsAreListedAndTheStepGoesOn) {
+  Settings settings = ReadInto(3, 0, 1);
+  settings.erasemode = 1;
+  Transcript transcript("\n\n\n");
+  FakeInterpreter interpreter(transcript, settings);
+  interpreter.failing = {"copy DISK.CHK B:", "copy DISK.Z01 B:   /b", "del B:*.*"};
+  common::Console console(transcript.in(), transcript.out());
+  EXPECT_EQ(CopyParts(settings, console, interpreter),
+            (std::vector<std::string>{"DISK.CHK", "DISK.Z01"}));
+  console.Flush();
+  // Every diskette still gets its prompt and all its commands.
+  EXPECT_EQ(transcript.text(),
+            kInsert + "[wait]" + kErase + "<del B:*.*>" + kInfo + "<copy DISK.CHK B:>" + kPlain +
+                "<copy DISK.ZLB B:   /b>" + kNext + "[wait]" + kErase + "<del B:*.*>" + kPlain +
+                "<copy DISK.Z01 B:   /b>" + kNext + "[wait]" + kErase + "<del B:*.*>" + kPlain +
+                "<copy DISK.Z02 B:   /b>");
+}
+
+TEST(CopyStep, AtTheEndOfTheInputEveryWaitGoesOnAtOnce) {
+  Settings settings = ReadInto(3, 0, 0);
+  char nothing[1] = {};
+  std::FILE* in = fmemopen(nothing, 0, "r");
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  std::vector<std::string> failed;
+  {
+    common::Console console(in, out);
+    Transcript unused("");
+    FakeInterpreter interpreter(unused, settings);
+    failed = CopyParts(settings, console, interpreter);
+    EXPECT_EQ(interpreter.commands.size(), 4u);
+  }
+  std::fclose(in);
+  std::fclose(out);
+  const std::string output(text, size);
+  std::free(text);
+  EXPECT_TRUE(failed.empty());
+  EXPECT_EQ(output, kEject + kInfo + kPlain + kNext + kPlain + kNext + kPlain);
+}
+
+}  // namespace
+}  // namespace trakkel

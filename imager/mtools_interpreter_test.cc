@@ -1,0 +1,309 @@
+#include "imager/mtools_interpreter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imager/comspec_interpreter.h"
+#include "imager/interpreter_choice.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+
+namespace trakkel {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Runs one of the mtools (found in PATH) and returns its standard output.
+testing_support::RunResult Mtool(std::vector<std::string> args) {
+  testing_support::RunOptions options;
+  options.no_input = true;
+  return testing_support::RunProgram("/usr/bin/env", args, options);
+}
+
+DosCommand Copy(const std::string& file, bool verify = false) {
+  DosCommand command;
+  command.kind = DosCommand::Kind::kCopy;
+  command.text = "copy " + file + " B:" + (verify ? " /v /b" : "   /b");
+  command.file = file;
+  command.drive_letter = 'B';
+  command.verify = verify;
+  return command;
+}
+
+DosCommand Erase() {
+  DosCommand command;
+  command.kind = DosCommand::Kind::kErase;
+  command.text = "del B:*.*";
+  command.drive_letter = 'B';
+  return command;
+}
+
+// A console whose output is kept, and FAT diskette images to work on.
+class MtoolsTest : public ::testing::Test {
+ protected:
+  MtoolsTest() : out_(open_memstream(&text_, &size_)), console_(stdin, out_) {}
+  ~MtoolsTest() override {
+    std::fclose(out_);
+    std::free(text_);
+  }
+
+  std::string Output() {
+    std::fflush(out_);
+    return std::string(text_, size_);
+  }
+
+  // A freshly formatted diskette of `kilobytes` (360, 720, 1440).
+  std::string Floppy(const std::string& name, int kilobytes = 720) {
+    const std::string path = dir / name;
+    const auto result =
+        Mtool({"mformat", "-C", "-f", std::to_string(kilobytes), "-i", path, "::"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return path;
+  }
+  void Put(const std::string& image, const std::string& name, const std::string& bytes) {
+    WriteFile(dir / "put", bytes);
+    ASSERT_EQ(Mtool({"mcopy", "-o", "-i", image, dir / "put", "::/" + name}).exit_code, 0);
+  }
+  // The root directory's entries, as "mdir -b" lists them.
+  std::string Listing(const std::string& image) {
+    return Mtool({"mdir", "-b", "-i", image, "::/"}).out;
+  }
+  std::string OnDisk(const std::string& image, const std::string& name) {
+    const auto result = Mtool({"mcopy", "-i", image, "::/" + name, "-"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return result.out;
+  }
+
+  testing_support::TempDir dir;
+  char* text_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* out_;
+  common::Console console_;
+};
+
+TEST_F(MtoolsTest, CopyPutsTheFileIntoTheRootUnderItsLastNameAndOverwrites) {
+  const std::string image = Floppy("b.img");
+  Put(image, "DISK.Z01", "old contents");
+  mkdir((dir / "sub").c_str(), 0755);
+  const std::string part = testing_support::PatternDisk().substr(0, 300000);
+  WriteFile(dir / "sub/DISK.Z01", part);
+  MtoolsInterpreter interpreter('B', image, console_);
+  for (const bool verify : {false, true}) {
+    EXPECT_TRUE(interpreter.Run(Copy(dir / "sub/DISK.Z01", verify)));
+  }
+  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Listing(image), "::/DISK.Z01\n");
+  EXPECT_EQ(OnDisk(image, "DISK.Z01"), part);
+}
+
+TEST_F(MtoolsTest, LongAndLowerCaseNamesLandAsTheyAre) {
+  const std::string image = Floppy("b.img");
+  WriteFile(dir / "my disk image.z01", "part one");
+  MtoolsInterpreter interpreter('B', image, console_);
+  EXPECT_TRUE(interpreter.Run(Copy(dir / "my disk image.z01", true)));
+  EXPECT_EQ(Listing(image), "::/my disk image.z01\n");
+  EXPECT_EQ(OnDisk(image, "my disk image.z01"), "part one");
+}
+
+TEST_F(MtoolsTest, FailedCopiesAreToldInOneLine) {
+  const std::string small = Floppy("small.img", 360);
+  WriteFile(dir / "DISK.ZLB", std::string(718848, 'x'));
+  MtoolsInterpreter too_small('B', small, console_);
+  EXPECT_FALSE(too_small.Run(Copy(dir / "DISK.ZLB")));
+  EXPECT_EQ(Listing(small), "");  // nothing half copied is left
+  MtoolsInterpreter no_disk('B', dir / "missing.img", console_);
+  EXPECT_FALSE(no_disk.Run(Copy(dir / "DISK.ZLB", true)));
+  MtoolsInterpreter no_file('B', Floppy("b.img"), console_);
+  EXPECT_FALSE(no_file.Run(Copy(dir / "DISK.Z07")));
+  EXPECT_EQ(Output(), "\nCan't copy " + dir / "DISK.ZLB" + " to B:\n" +  //
+                          "\nCan't copy " + dir / "DISK.ZLB" + " to B:\n" +  //
+                          "\nCan't copy " + dir / "DISK.Z07" + " to B:\n");
+}
+
+TEST_F(MtoolsTest, EraseDeletesTheFilesOfTheRootAndKeepsDirectories) {
+  const std::string image = Floppy("b.img", 1440);
+  Put(image, "JUNK.TXT", "junk");
+  Put(image, "long junk name.dat", "more junk");
+  ASSERT_EQ(Mtool({"mmd", "-i", image, "::/KEEP"}).exit_code, 0);
+  MtoolsInterpreter interpreter('B', image, console_);
+  EXPECT_TRUE(interpreter.Run(Erase()));
+  EXPECT_EQ(Listing(image), "::/KEEP/\n");
+  // Nothing left to erase is no failure.
+  EXPECT_TRUE(interpreter.Run(Erase()));
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(MtoolsTest, EraseOfAMissingDiskFails) {
+  MtoolsInterpreter interpreter('A', dir / "missing.img", console_);
+  EXPECT_FALSE(interpreter.Run(Erase()));
+  EXPECT_EQ(Output(), "\nCan't erase the disk in drive A:\n");
+}
+
+TEST_F(MtoolsTest, WithoutAnImageTheMtoolsDriveLetterIsUsed) {
+  const std::string image = Floppy("b.img");
+  Put(image, "JUNK.TXT", "junk");
+  WriteFile(dir / "mtoolsrc", "drive b: file=\"" + image + "\"\n");
+  WriteFile(dir / "DISK.CHK", "Number_of_disks = 3\n");
+  {
+    ScopedEnv config("MTOOLSRC", dir / "mtoolsrc");
+    MtoolsInterpreter interpreter('B', "", console_);
+    EXPECT_TRUE(interpreter.Run(Erase()));
+    EXPECT_TRUE(interpreter.Run(Copy(dir / "DISK.CHK", true)));
+  }
+  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Listing(image), "::/DISK.CHK\n");
+}
+
+// Stand-ins for the mtools, first in PATH: each logs its name, its
+// arguments one per line and where its standard input comes from.
+class FakeToolsTest : public MtoolsTest {
+ protected:
+  void Tool(const std::string& name, const std::string& body) {
+    const std::string path = dir / ("bin/" + name);
+    mkdir((dir / "bin").c_str(), 0755);
+    WriteFile(path, "#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                    "{ for a in \"${0##*/}\" \"$@\"; do printf '%s\\n' \"$a\"; done; "
+                    "printf 'stdin=%s\\n' \"$(readlink /proc/self/fd/0)\"; } >> '" +
+                        dir / "log" + "'\n" + body + "\n");
+    chmod(path.c_str(), 0755);
+  }
+  std::string Log() { return ReadFile(dir / "log"); }
+  // The log without the standard input lines, for children that inherit
+  // the test's own.
+  std::string LogWithoutStdin() {
+    std::string kept;
+    const std::string log = Log();
+    for (std::size_t start = 0, end; start < log.size(); start = end + 1) {
+      end = log.find('\n', start);
+      const std::string line = log.substr(start, end - start + 1);
+      if (line.rfind("stdin=", 0) != 0) kept += line;
+    }
+    return kept;
+  }
+};
+
+TEST_F(FakeToolsTest, ToolsGetAnArgumentVectorAndNoStandardInput) {
+  Tool("mdir", "printf '::/A.TXT\\n::/SUB/\\n::/B C.TXT\\n'");
+  Tool("mdel", "exit 0");
+  Tool("mcopy", "exit 0");
+  ScopedEnv path("PATH", dir / "bin");
+  MtoolsInterpreter interpreter('B', "/images/b img", console_);
+  EXPECT_TRUE(interpreter.Run(Erase()));
+  EXPECT_TRUE(interpreter.Run(Copy("/parts/DISK 1.Z01")));
+  EXPECT_EQ(Log(),
+            "mdir\n-i\n/images/b img\n-b\n::/\nstdin=/dev/null\n"
+            "mdel\n-i\n/images/b img\n::/A.TXT\n::/B C.TXT\nstdin=/dev/null\n"
+            "mcopy\n-i\n/images/b img\n-o\n/parts/DISK 1.Z01\n::/DISK 1.Z01\nstdin=/dev/null\n");
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(FakeToolsTest, VerifyComparesTheCopyReadBackByteForByte) {
+  WriteFile(dir / "DISK.Z01", "the part");
+  struct Case {
+    const char* read_back;  // what the copy on the diskette reads as
+    bool ok;
+    std::string message;
+  };
+  const std::string name = dir / "DISK.Z01";
+  const Case cases[] = {
+      {"printf 'the part'", true, ""},
+      {"printf 'the parT'", false, "\nVerify failed: " + name + " differs on B:\n"},
+      {"printf 'the par'", false, "\nVerify failed: " + name + " differs on B:\n"},
+      {"printf 'the part!'", false, "\nVerify failed: " + name + " differs on B:\n"},
+      {"exit 1", false, "\nCan't read " + name + " back from B:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read_back);
+    // The last argument "-" asks for the read back.
+    Tool("mcopy", std::string("for last; do :; done\n[ \"$last\" = - ] || exit 0\n") +
+                      c.read_back);
+    const std::size_t before = Output().size();
+    ScopedEnv path("PATH", dir / "bin");
+    MtoolsInterpreter interpreter('B', "/images/b.img", console_);
+    EXPECT_EQ(interpreter.Run(Copy(name, true)), c.ok);
+    EXPECT_EQ(Output().substr(before), c.message);
+  }
+  // The copy is read back from where it went, to standard output.
+  EXPECT_NE(Log().find("mcopy\n-i\n/images/b.img\n::/DISK.Z01\n-\nstdin=/dev/null\n"),
+            std::string::npos);
+}
+
+TEST_F(FakeToolsTest, WithoutMtoolsEveryCommandSaysSo) {
+  mkdir((dir / "bin").c_str(), 0755);
+  ScopedEnv path("PATH", dir / "bin");
+  MtoolsInterpreter interpreter('B', "/images/b.img", console_);
+  EXPECT_FALSE(interpreter.Run(Erase()));
+  EXPECT_FALSE(interpreter.Run(Copy("DISK.Z01", true)));
+  EXPECT_EQ(Output(),
+            "\nmtools is not installed (can't run mdir)\n"
+            "\nmtools is not installed (can't run mcopy)\n");
+}
+
+// The COMSPEC interpreter: PROGRAM /c COMMANDLINE, waited for.
+TEST_F(FakeToolsTest, ComspecGetsSlashCAndTheCommandLine) {
+  Tool("shell", "exit 0");
+  Tool("failing", "exit 1");
+  ComspecInterpreter shell(dir / "bin/shell", console_);
+  EXPECT_TRUE(shell.Run(Copy("DISK.Z01")));
+  ComspecInterpreter failing(dir / "bin/failing", console_);
+  EXPECT_FALSE(failing.Run(Erase()));
+  EXPECT_EQ(LogWithoutStdin(), "shell\n/c\ncopy DISK.Z01 B:   /b\nfailing\n/c\ndel B:*.*\n");
+  ComspecInterpreter missing(dir / "bin/none", console_);
+  EXPECT_FALSE(missing.Run(Erase()));
+  EXPECT_EQ(Output(), "\nCan't run the command interpreter " + dir / "bin/none" + "\n");
+}
+
+TEST_F(FakeToolsTest, TheChoiceFollowsComspecAndTheDriveBinding) {
+  Tool("shell", "exit 0");
+  Tool("mcopy", "exit 0");
+  ScopedEnv path("PATH", dir / "bin");
+  ScopedEnv drive_b("TRAKKEL_DRIVE_B", "/images/b.img");
+  ScopedEnv drive_a("TRAKKEL_DRIVE_A", std::nullopt);
+  {
+    ScopedEnv comspec("COMSPEC", dir / "bin/shell");
+    EXPECT_TRUE(MakeCommandInterpreter(1, console_)->Run(Copy("DISK.Z01")));
+  }
+  {
+    ScopedEnv comspec("COMSPEC", "");
+    EXPECT_TRUE(MakeCommandInterpreter(1, console_)->Run(Copy("DISK.Z01")));
+    EXPECT_TRUE(MakeCommandInterpreter(0, console_)->Run(Copy("DISK.Z02")));
+  }
+  EXPECT_EQ(LogWithoutStdin(),
+            "shell\n/c\ncopy DISK.Z01 B:   /b\n"
+            "mcopy\n-i\n/images/b.img\n-o\nDISK.Z01\n::/DISK.Z01\n"
+            "mcopy\n-o\nDISK.Z02\na:/DISK.Z02\n");
+}
+
+}  // namespace
+}  // namespace trakkel
