@@ -7,17 +7,8 @@
 #include "imager/command_line.h"
 #include "imager/driver.h"
 #include "imager/drive_binding.h"
+#include "imager/interpreter_choice.h"
 #include "imager/texts.h"
-
-namespace {
-
-// Stands in until the copy step's interpreters are chosen here.
-class NoInterpreter : public trakkel::CommandInterpreter {
- public:
-  bool Run(const trakkel::DosCommand&) override { return false; }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   common::IgnoreFileSizeSignal();
@@ -44,8 +35,8 @@ int main(int argc, char** argv) {
           medium, settings.mode == 'R' ? trakkel::Access::kReadOnly : trakkel::Access::kReadWrite);
       trakkel::TrackAccess access;
       access.drives[settings.drive] = backend.get();
-      NoInterpreter interpreter;
-      status = trakkel::Drive(settings, access, medium, console, interpreter);
+      const auto interpreter = trakkel::MakeCommandInterpreter(settings.copydrive, console);
+      status = trakkel::Drive(settings, access, medium, console, *interpreter);
     }
   }
   console.Flush();
