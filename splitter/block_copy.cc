@@ -1,5 +1,7 @@
 #include "splitter/block_copy.h"
 
+#include <filesystem>
+
 namespace splitter {
 namespace {
 
@@ -19,6 +21,12 @@ Outcome CopyBlocks(Settings& settings, std::int64_t blocks, std::int64_t left) {
   }
   if (left > 0) return CopyBlock(settings, static_cast<std::size_t>(left));
   return Outcome::Done();
+}
+
+bool OpenInput(common::InputFile& file, const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return false;
+  return file.Open(path);
 }
 
 std::string ReadErrorMessage(const common::InputFile& file) { return "\n " + file.ErrorText() + "\n"; }

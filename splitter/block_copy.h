@@ -14,6 +14,10 @@ namespace splitter {
 // write must take the full count; otherwise Failed, naming the file.
 Outcome CopyBlocks(Settings& settings, std::int64_t blocks, std::int64_t left);
 
+// Opens `path` for reading; false when it can't be opened or is a
+// directory, which holds no bytes to split or join.
+bool OpenInput(common::InputFile& file, const std::string& path);
+
 // "\n Read error on NAME: REASON\n", "\n Write error on NAME: REASON\n".
 std::string ReadErrorMessage(const common::InputFile& file);
 std::string WriteErrorMessage(const common::OutputFile& file);

@@ -52,7 +52,7 @@ bool DestinationIsAMember(Settings& settings) {
 
 Outcome AppendPart(Settings& settings, common::Console& console, int index) {
   Outcome opened = OpenMember(settings, console, settings.inputname, index, kRetryInputfile,
-                              [&settings](const std::string& name) { return settings.input.Open(name); });
+                              [&settings](const std::string& name) { return OpenInput(settings.input, name); });
   if (!opened.ok()) return opened;
   // A member that turns up on a later disk is looked at when it is opened.
   if (IsDestination(settings, settings.varipath)) {

@@ -14,7 +14,10 @@ const std::string& Makefilename(Settings& settings, std::string_view a, int b) {
 bool AllocateBuffer(Settings& settings) {
   settings.buffer.reset();
   if (settings.buffersize <= 0) return false;
-  settings.buffer.reset(static_cast<char*>(std::malloc(static_cast<std::size_t>(settings.buffersize))));
+  // Page aligned: block transfers to and from the page cache run faster.
+  constexpr std::size_t kPage = 4096;
+  const std::size_t size = (static_cast<std::size_t>(settings.buffersize) + kPage - 1) / kPage * kPage;
+  settings.buffer.reset(static_cast<char*>(std::aligned_alloc(kPage, size)));
   return settings.buffer != nullptr;
 }
 

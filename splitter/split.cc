@@ -90,7 +90,7 @@ void Estimatesplit(const Settings& settings, common::Console& console) {
 }
 
 Outcome Split(Settings& settings, common::Console& console) {
-  if (!settings.input.Open(settings.inputname_org)) {
+  if (!OpenInput(settings.input, settings.inputname_org)) {
     return Outcome::Failed(WithName(kCantOpenInputfile, settings.inputname_org));
   }
   settings.filesize = settings.input.Size();

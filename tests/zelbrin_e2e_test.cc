@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -551,32 +552,58 @@ TEST(FullDestinationTest, InfoFileThatCanNotBeWritten) {
   EXPECT_FALSE(FileExists(dir / "OUT.ZLB"));
 }
 
-TEST(UnreadablePartTest, IsReportedWithItsName) {
-  TempDir dir;
-  WriteFile(dir / "SET.CHK", "NUMBEROFDISKS = 2 ");
-  WriteFile(dir / "SET.ZLB", "abc");
-  ASSERT_EQ(mkdir((dir / "SET.Z01").c_str(), 0777), 0);
-  RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"});
-  EXPECT_EQ(join.out.rfind(kBanner + "\n Read error on SET.Z01: ", 0), 0u) << join.out;
-  EXPECT_EQ(join.out.find("All done"), std::string::npos);
-  EXPECT_EQ(join.exit_code, 1);
-}
-
-TEST(UnreadablePartTest, ASourceThatCanNotBeMeasured) {
-  TempDir dir;
-  ASSERT_EQ(mkfifo((dir / "PIPE").c_str(), 0666), 0);
-  // The program blocks opening the pipe until a writer comes; give it one.
-  const pid_t writer = fork();
-  if (writer == 0) {
-    const int fd = open((dir / "PIPE").c_str(), O_WRONLY);
-    if (fd >= 0) (void)!write(fd, "data", 4);
-    _exit(0);
+// A pipe holds no size to split by or to measure a part with. The program
+// blocks opening it until a writer comes: this gives it one.
+class PipeWriter {
+ public:
+  explicit PipeWriter(const std::string& path) {
+    if (mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(path.c_str(), O_WRONLY);
+      if (fd >= 0) (void)!write(fd, "data", 4);
+      _exit(0);
+    }
   }
+  ~PipeWriter() { waitpid(pid_, nullptr, 0); }
+
+ private:
+  pid_t pid_;
+};
+
+TEST(UnreadableMemberTest, ASourceThatCanNotBeMeasured) {
+  TempDir dir;
+  PipeWriter writer(dir / "PIPE");
   RunResult split = Zelbrin(dir, {"-n", "S", "PIPE", "OUT"});
-  waitpid(writer, nullptr, 0);
   EXPECT_EQ(split.out, kBanner + "\n Read error on PIPE: Illegal seek\n");
   EXPECT_EQ(split.exit_code, 1);
   EXPECT_FALSE(FileExists(dir / "OUT.CHK"));
+}
+
+TEST(UnreadableMemberTest, APartThatCanNotBeMeasured) {
+  TempDir dir;
+  WriteFile(dir / "SET.CHK", "NUMBEROFDISKS = 2 ");
+  WriteFile(dir / "SET.ZLB", "abc");
+  PipeWriter writer(dir / "SET.Z01");
+  RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"});
+  EXPECT_EQ(join.out, kBanner + "\n Read error on SET.Z01: Illegal seek\n");
+  EXPECT_EQ(join.exit_code, 1);
+  EXPECT_EQ(ReadFile(dir / "JOINED"), "abc");
+}
+
+// A directory can't be opened as a file to split or as a part to join.
+TEST(UnreadableMemberTest, DirectoriesAreNotFiles) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "FOLDER").c_str(), 0777), 0);
+  RunResult split = Zelbrin(dir, {"-e", "S", "FOLDER", "OUT"});
+  EXPECT_EQ(split.out, kBanner + "\n Can't open inputfile FOLDER\n");
+  EXPECT_EQ(split.exit_code, 1);
+
+  WriteFile(dir / "SET.CHK", "NUMBEROFDISKS = 1 ");
+  ASSERT_EQ(mkdir((dir / "SET.ZLB").c_str(), 0777), 0);
+  RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"}, "Q\n");
+  EXPECT_EQ(join.out, kBanner + RetryInputfile("SET.ZLB"));
+  EXPECT_EQ(join.exit_code, 1);
 }
 
 // ---------------------------------------------------------------------------
