@@ -1,0 +1,48 @@
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace testing_support {
+
+// A program run with pipes on its standard streams, for a test that acts
+// like the user at its prompts: wait for a text on standard output, change
+// something (swap the diskette behind a drive), answer. Uses the env and cwd
+// of RunOptions; input, no_input and file_size_limit are not used.
+class InteractiveProgram {
+ public:
+  InteractiveProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+  ~InteractiveProgram();  // a program still running is killed
+  InteractiveProgram(const InteractiveProgram&) = delete;
+  InteractiveProgram& operator=(const InteractiveProgram&) = delete;
+
+  // Reads standard output until it holds `text` after the place where the
+  // last text waited for ended. False when the program ends or stays silent
+  // for `timeout_seconds` first.
+  bool WaitFor(const std::string& text, int timeout_seconds = 60);
+  // Writes `text` to the program's standard input; false when it can't.
+  bool Send(const std::string& text);
+  // Closes standard input, reads the rest of the output and waits for the
+  // end: the result of the whole run.
+  RunResult Finish();
+
+  const std::string& out() const { return result_.out; }
+
+ private:
+  // Reads what arrives on either output within `timeout_ms`; false once
+  // both are closed or nothing came in time.
+  bool ReadSome(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  std::size_t seen_ = 0;
+  RunResult result_;
+};
+
+}  // namespace testing_support
