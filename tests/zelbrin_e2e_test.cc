@@ -289,6 +289,24 @@ TEST(JoinTest, EmptyAndShortPartsAddWhatTheyHold) {
   EXPECT_EQ(ReadFile(dir / "JOINED"), "abcdefghij");
 }
 
+TEST(JoinTest, DestinationThatCanNotBeCreated) {
+  TempDir dir;
+  WriteFile(dir / "SET.CHK", "NUMBEROFDISKS = 1 ");
+  WriteFile(dir / "SET.ZLB", "abc");
+  RunResult join = Zelbrin(dir, {"-n", "J", "SET", "NODIR/JOINED"});
+  EXPECT_EQ(join.out, kBanner + "\n Can't open outputfile NODIR/JOINED\n");
+  EXPECT_EQ(join.exit_code, 1);
+}
+
+TEST(JoinTest, InfoFileThatCanNotBeRead) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "SET.CHK").c_str(), 0777), 0);
+  RunResult join = Zelbrin(dir, {"J", "SET", "JOINED"}, "\n");
+  EXPECT_EQ(join.out, kBanner + Disk(1) + "\n Can't read inputfile SET.CHK\n");
+  EXPECT_EQ(join.exit_code, 1);
+  EXPECT_FALSE(FileExists(dir / "JOINED"));
+}
+
 struct InfoCase {
   std::string name;
   std::string info;
