@@ -1,0 +1,109 @@
+#include "tests/support/trakkel_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "common/container.h"
+#include "tests/support/files.h"
+
+namespace testing_support {
+
+std::string ReadProgress(int first, int end) {
+  std::string lines;
+  char line[80];
+  for (int cylinder = first; cylinder < end; ++cylinder) {
+    std::snprintf(line, sizeof line, "Reading track %d...        \rWriting track %d to file...\r",
+                  cylinder, cylinder);
+    lines += line;
+  }
+  return lines;
+}
+
+std::string WriteProgress(int first, int end) {
+  std::string lines;
+  char line[80];
+  for (int cylinder = first; cylinder < end; ++cylinder) {
+    std::snprintf(line, sizeof line, "Reading track %d from file...\rWriting track %d             \r",
+                  cylinder, cylinder);
+    lines += line;
+  }
+  return lines;
+}
+
+std::string RequestFailure(const std::string& text) { return text + ", exiting\n\n"; }
+
+std::string Cylinders(const std::string& disk, int first, int count) {
+  return disk.substr(static_cast<std::size_t>(first * kCylinderBytes),
+                     static_cast<std::size_t>(count * kCylinderBytes));
+}
+
+std::string ContainerHeader() {
+  return std::string(common::Header.begin(), common::Header.end());
+}
+
+std::string ContainerTail() { return std::string(common::Tail.begin(), common::Tail.end()); }
+
+std::string ContainerOf(const std::string& disk) {
+  return ContainerHeader() + disk + ContainerTail();
+}
+
+std::string MemberFile(const std::string& base, int index) {
+  if (index < 0) return base + ".CHK";
+  if (index == 0) return base + ".ZLB";
+  char extension[16];
+  std::snprintf(extension, sizeof extension, index < 10 ? ".Z0%d" : index < 100 ? ".Z%d" : ".%d",
+                index);
+  return base + extension;
+}
+
+RunOptions TrakkelOptions(const std::string& cwd, const std::string& drive_a,
+                          const std::string& drive_b, const std::string& input) {
+  RunOptions options;
+  options.cwd = cwd;
+  options.input = input;
+  auto bind = [&options](const char* variable, const std::string& path) {
+    if (path.empty()) {
+      options.env[variable] = std::nullopt;
+    } else {
+      options.env[variable] = path;
+    }
+  };
+  bind("TRAKKEL_DRIVE_A", drive_a);
+  bind("TRAKKEL_DRIVE_B", drive_b);
+  options.env["COMSPEC"] = std::nullopt;
+  return options;
+}
+
+RunResult RunTrakkel(const std::vector<std::string>& args, const RunOptions& options) {
+  return RunProgram(ProgramPath("trakkel"), args, options);
+}
+
+std::string Transcript(const RunResult& result) {
+  return "exit " + std::to_string(result.exit_code) + "\nstdout:\n" + result.out +
+         "\nstderr:\n" + result.err;
+}
+
+std::set<std::string> FilesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string FindTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+}  // namespace testing_support

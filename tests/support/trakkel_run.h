@@ -1,0 +1,52 @@
+#pragma once
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+// Running the built trakkel against virtual diskettes, and the texts and
+// files it should leave, for the end-to-end tests of reading and writing.
+namespace testing_support {
+
+inline constexpr long long kCylinderBytes = 18432;
+inline constexpr long long kDiskBytes = 80 * kCylinderBytes;
+
+inline const std::string kReadPrompt =
+    "\nPlease insert a write protected Mac HD disk and hit Return\n\n";
+inline const std::string kAllDone = "\nAll done.\n";
+
+// The progress lines of mode R for the cylinders first to end - 1: a
+// reading line and a writing line each.
+std::string ReadProgress(int first, int end);
+// The progress lines of mode W for the cylinders first to end - 1.
+std::string WriteProgress(int first, int end);
+// The line with which a failing track request ends a run, e.g.
+// RequestFailure("Write protect error").
+std::string RequestFailure(const std::string& text);
+
+// `count` cylinder records of `disk` from cylinder `first` on.
+std::string Cylinders(const std::string& disk, int first, int count);
+// The container of `disk`: the header, the disk, the tail.
+std::string ContainerHeader();
+std::string ContainerTail();
+std::string ContainerOf(const std::string& disk);
+
+// The name of member `index` of the split set `base` (-1: the info file).
+std::string MemberFile(const std::string& base, int index);
+
+// Options for a run of trakkel in `cwd` with the virtual diskettes at
+// `drive_a` and `drive_b` (empty: the variable is removed) and `input` on
+// standard input.
+RunOptions TrakkelOptions(const std::string& cwd, const std::string& drive_a,
+                          const std::string& drive_b = "", const std::string& input = "\n");
+RunResult RunTrakkel(const std::vector<std::string>& args, const RunOptions& options);
+
+// Exit status, standard output and standard error, for failure messages.
+std::string Transcript(const RunResult& result);
+// The names of the entries of `dir` (not recursive).
+std::set<std::string> FilesIn(const std::string& dir);
+// The full path of a tool found on PATH, empty when there is none.
+std::string FindTool(const std::string& name);
+
+}  // namespace testing_support
