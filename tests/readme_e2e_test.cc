@@ -31,11 +31,12 @@
 //                                        are not run by any test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -91,15 +92,55 @@ std::vector<Block> ShellBlocks(const std::string& readme) {
 }
 
 // Lines that this test does not run (see the rules above).
-bool LeftOut(const std::string& line) {
-  static const std::regex kLeftOut(
-      R"(^\s*(scripts/(demo|test)\.sh|cmake\s+(-S|--build)\s|\(?cd\s+build\s*&&\s*cpack\s|sudo\s))");
-  return std::regex_search(line, kLeftOut);
+bool LeftOut(std::string_view line) {
+  static constexpr std::string_view kLeftOut[] = {
+      "scripts/demo.sh", "scripts/test.sh",    "cmake -S",
+      "cmake --build",   "(cd build && cpack", "cd build && cpack",
+      "sudo ",
+  };
+  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+  for (std::string_view start : kLeftOut) {
+    if (line.substr(0, start.size()) == start) return true;
+  }
+  return false;
 }
 
-const std::regex& DevicePath() {
-  static const std::regex kDevice(R"(/dev/(fd[0-9]+|sd[a-z]+)\b)");
-  return kDevice;
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(char c) { return IsLower(c) || IsDigit(c) || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+// The length of the device name at `at` in `text` ("fd0", "sdb"), 0 when
+// none stands there: fd and digits, or sd and lower-case letters, ending at
+// a character that can't be part of a name.
+std::size_t DeviceNameAt(const std::string& text, std::size_t at) {
+  const std::string_view prefix = std::string_view(text).substr(at, 2);
+  bool (*tail)(char) = prefix == "fd" ? IsDigit : prefix == "sd" ? IsLower : nullptr;
+  if (tail == nullptr) return 0;
+  std::size_t end = at + 2;
+  while (end < text.size() && tail(text[end])) ++end;
+  if (end == at + 2 || (end < text.size() && IsWordChar(text[end]))) return 0;
+  return end - at;
+}
+
+// Calls `found(start, name)` for every device path /dev/NAME in `text`.
+template <typename Found>
+void ForEachDevice(const std::string& text, Found found) {
+  static constexpr std::string_view kDev = "/dev/";
+  for (std::size_t at = text.find(kDev); at != std::string::npos; at = text.find(kDev, at + 1)) {
+    const std::size_t length = DeviceNameAt(text, at + kDev.size());
+    if (length > 0) found(at, text.substr(at + kDev.size(), length));
+  }
+}
+
+// The line with every device path /dev/NAME turned into DIR/NAME.img.
+std::string Rebind(const std::string& line, const std::string& dir) {
+  std::string rebound;
+  std::size_t copied = 0;
+  ForEachDevice(line, [&](std::size_t at, const std::string& name) {
+    rebound += line.substr(copied, at - copied) + dir + "/" + name + ".img";
+    copied = at + 5 + name.size();
+  });
+  return rebound + line.substr(copied);
 }
 
 // The block as it runs here: left-out lines become comments, devices images.
@@ -108,7 +149,7 @@ std::string Rebound(const std::string& text, const std::string& dir) {
   std::string line, script;
   while (std::getline(lines, line)) {
     if (LeftOut(line)) line = "# left out: " + line;
-    script += std::regex_replace(line, DevicePath(), dir + "/$1.img") + "\n";
+    script += Rebind(line, dir) + "\n";
   }
   return script;
 }
@@ -117,10 +158,7 @@ std::string Rebound(const std::string& text, const std::string& dir) {
 std::set<std::string> DevicesNamed(const std::vector<Block>& blocks) {
   std::set<std::string> devices = {"fd0", "fd1"};
   for (const Block& block : blocks) {
-    for (std::sregex_iterator it(block.text.begin(), block.text.end(), DevicePath()), end;
-         it != end; ++it) {
-      devices.insert((*it)[1]);
-    }
+    ForEachDevice(block.text, [&](std::size_t, const std::string& name) { devices.insert(name); });
   }
   return devices;
 }
@@ -239,6 +277,8 @@ TEST(ReadmeRulesTest, LeavesOutOnlyTheBuildInstallAndScriptLines) {
   }
   EXPECT_EQ(Rebound("TRAKKEL_DRIVE_A=/dev/sdb trakkel R A: x   # not /dev/fd0\n", "/t"),
             "TRAKKEL_DRIVE_A=/t/sdb.img trakkel R A: x   # not /t/fd0.img\n");
+  EXPECT_EQ(Rebound("ls /dev/sdb1 /dev/fd /dev/sdb, /dev/fd12\n", "/t"),
+            "ls /dev/sdb1 /dev/fd /t/sdb.img, /t/fd12.img\n");
   EXPECT_EQ(Rebound("sudo adduser \"$USER\" floppy\n", "/t"),
             "# left out: sudo adduser \"$USER\" floppy\n");
 }
