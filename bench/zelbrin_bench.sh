@@ -71,7 +71,7 @@ row() {
 
 printf '\n%-34s %11s %11s %6s %13s %13s\n' "case" "zelbrin" "coreutils" "ratio" "peak memory" "B + 4 MiB"
 
-for case in "727000 50000" "727000 1048576" "268435456 50000" "268435456 1048576"; do
+for case in "727000 50000" "727000 131072" "727000 1048576" "268435456 50000" "268435456 131072" "268435456 1048576"; do
   read -r disk block <<< "$case"
   row "split  -v$disk -b$block" "$block" \
     "'$zelbrin' -n -v$disk -b$block S source ours/SET" \
