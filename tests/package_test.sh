@@ -62,7 +62,10 @@ if command -v dpkg-deb > /dev/null; then
         " Section: otherosfs"; do
       grep -qx -- "$field" "$work/control" || fail "the package's control has no '$field'"
     done
-    grep -qE '^ Depends: .*libc6' "$work/control" || fail "the package does not depend on libc6"
+    # A static build (TRAKKEL_STATIC) needs no libraries at all.
+    if ldd "$build/bin/trakkel" > /dev/null 2>&1; then
+      grep -qE '^ Depends: .*libc6' "$work/control" || fail "the package does not depend on libc6"
+    fi
     grep -q '^ Maintainer: ' "$work/control" || fail "the package names no maintainer"
     dpkg-deb -c "$deb" > "$work/listing"
     awk '$1 !~ /^d/ { print substr($6, 2) }' "$work/listing" | sort > "$work/packaged"
