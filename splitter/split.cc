@@ -33,9 +33,9 @@ Outcome WriteInfoFile(Settings& settings, common::Console& console, int parts) {
     return outcome;
   }
   const std::string text = common::SplitterInfoText(parts);
-  if (!settings.output.Write(text.data(), text.size()) || !settings.output.Close()) {
-    return Outcome::Failed(WriteErrorMessage(settings.output));
-  }
+  const bool written = settings.output.Write(text.data(), text.size());
+  const bool closed = settings.output.Close();
+  if (!written || !closed) return Outcome::Failed(WriteErrorMessage(settings.output));
   return Outcome::Done();
 }
 
