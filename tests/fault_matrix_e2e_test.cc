@@ -1,0 +1,941 @@
+// The fault matrix: every row runs one of the built programs against one
+// fault (no medium, a write-protected or short medium, a full disk, standard
+// input at its end at a prompt, a damaged split set or info file, a
+// destination that is a source, awkward names) and checks the whole
+// standard output, the exit status and every file in the working directory
+// afterwards: the files the row names hold exactly the bytes given, every
+// other file is as it was before the run (the sources above all), and no
+// other file appeared. Every run is stopped after kTimeoutSeconds, so a
+// program that loops fails its row instead of hanging the suite.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/interactive_program.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::InteractiveProgram;
+using testing_support::PatternDisk;
+using testing_support::ProgramPath;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+constexpr std::size_t kCylinder = 18432;
+constexpr std::size_t kSide = 9216;
+constexpr std::size_t kDiskSize = 80 * kCylinder;
+
+// ---------------------------------------------------------------------------
+// Running a program with a deadline.
+
+constexpr int kTimeoutSeconds = 30;
+const char kTimeoutTool[] = "/usr/bin/timeout";
+
+// The command line that runs `program` under timeout(1): stopped with
+// SIGTERM after kTimeoutSeconds, killed 5 s later if it is still there.
+std::vector<std::string> Deadlined(const std::string& program, std::vector<std::string> args) {
+  args.insert(args.begin(), {"-k", "5", std::to_string(kTimeoutSeconds), ProgramPath(program)});
+  return args;
+}
+
+bool TimedOut(const RunResult& result) {
+  return result.exit_code == 124 || result.exit_code == 128 + 9;
+}
+
+RunResult RunDeadlined(const std::string& program, const std::vector<std::string>& args,
+                       const RunOptions& options) {
+  RunResult result = RunProgram(kTimeoutTool, Deadlined(program, args), options);
+  EXPECT_FALSE(TimedOut(result)) << program << " did not end within " << kTimeoutSeconds << " s";
+  return result;
+}
+
+// A tool such as mformat, looked up in PATH.
+RunResult Tool(const std::vector<std::string>& args, const std::string& cwd) {
+  RunOptions options;
+  options.no_input = true;
+  options.cwd = cwd;
+  return RunProgram("/usr/bin/env", args, options);
+}
+
+bool HaveMtools() {
+  TempDir dir;
+  return Tool({"mformat", "--version"}, dir.path()).exit_code == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The files of a directory, before and after a run.
+
+// Relative path -> content; a symbolic link as "-> target", a directory as
+// its name with a trailing "/" and no content.
+using Files = std::map<std::string, std::string>;
+
+Files Snapshot(const std::string& root) {
+  Files files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink()) {
+      files[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      files[name + "/"] = "";
+    } else {
+      files[name] = ReadFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+// A name in the messages: long ones are cut for reading, never in the test.
+std::string Shown(const std::string& name) {
+  return name.size() <= 60 ? name : name.substr(0, 28) + "..." + name.substr(name.size() - 28);
+}
+
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return "holds " + std::to_string(got.size()) + " bytes, expected " + std::to_string(want.size()) +
+         ", first difference at byte " + std::to_string(at);
+}
+
+// What a row expects of the files it names: exact bytes, or nullopt for a
+// file that must exist and that the row's own check looks at.
+using Expected = std::map<std::string, std::optional<std::string>>;
+
+void ExpectFiles(const Files& before, const Files& after, const Expected& expected,
+                 const std::set<std::string>& gone = {}) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : before) names.insert(name);
+  for (const auto& [name, bytes] : after) names.insert(name);
+  for (const auto& [name, bytes] : expected) names.insert(name);
+  for (const std::string& name : names) {
+    const auto now = after.find(name);
+    const auto named = expected.find(name);
+    const auto was = before.find(name);
+    if (gone.count(name) == 1) {
+      if (now != after.end()) ADD_FAILURE() << Shown(name) << " is still there";
+    } else if (named != expected.end()) {
+      if (now == after.end()) {
+        ADD_FAILURE() << Shown(name) << " is missing";
+      } else if (named->second && now->second != *named->second) {
+        ADD_FAILURE() << Shown(name) << " " << FirstDifference(now->second, *named->second);
+      }
+    } else if (was == before.end()) {
+      ADD_FAILURE() << Shown(name) << " appeared";
+    } else if (now == after.end()) {
+      ADD_FAILURE() << Shown(name) << " is gone";
+    } else if (now->second != was->second) {
+      ADD_FAILURE() << Shown(name) << " changed: it " << FirstDifference(now->second, was->second);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Contents.
+
+const std::string& Disk() {
+  static const std::string disk = PatternDisk(0);
+  return disk;
+}
+const std::string& OtherDisk() {
+  static const std::string disk = PatternDisk(7);
+  return disk;
+}
+
+// Cylinders [from, to) of `disk`.
+std::string Cylinders(int from, int to, const std::string& disk = Disk()) {
+  return disk.substr(from * kCylinder, (to - from) * kCylinder);
+}
+
+// The container's templates, as the converter writes them around a disk.
+struct Templates {
+  std::string header;
+  std::string tail;
+};
+
+const Templates& Container() {
+  static const Templates templates = [] {
+    TempDir dir;
+    WriteFile(dir / "raw", std::string(kDiskSize, '\0'));
+    RunOptions options;
+    options.cwd = dir.path();
+    options.no_input = true;
+    RunDeadlined("morfex", {"rm", "raw", "bin"}, options);
+    const std::string bin = ReadFile(dir / "bin");
+    if (bin.size() != 212 + kDiskSize + 428) return Templates{};
+    return Templates{bin.substr(0, 212), bin.substr(212 + kDiskSize)};
+  }();
+  return templates;
+}
+std::string Header() { return Container().header; }
+std::string Tail() { return Container().tail; }
+std::string ContainerOf(const std::string& disk) { return Header() + disk + Tail(); }
+
+// Bytes that show any misplaced, lost or doubled block.
+std::string Pattern(std::size_t size, unsigned seed = 1) {
+  std::string bytes(size, '\0');
+  unsigned state = seed * 2654435761u + 12345u;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 23);
+  }
+  return bytes;
+}
+
+// A relative path of exactly 300 characters ending in `tail`, in two
+// directories of 100 characters each (no path component may exceed 255).
+std::string LongPath(const std::string& tail) {
+  const std::string dirs = std::string(100, 'd') + "/" + std::string(100, 'e') + "/";
+  return dirs + std::string(300 - dirs.size() - tail.size(), 'n') + tail;
+}
+std::string LongPathDirs() { return std::string(100, 'd') + "/" + std::string(100, 'e'); }
+void MakeLongPathDirs(const TempDir& dir) { fs::create_directories(dir / LongPathDirs()); }
+
+// ---------------------------------------------------------------------------
+// The programs' texts.
+
+const std::string kReadPrompt = "\nPlease insert a write protected Mac HD disk and hit Return\n\n";
+const std::string kAllDoneRead = "\nAll done.\n";
+const std::string kMorfexBanner = "Morfex V1.0\n";
+const std::string kZelbrinBanner =
+    "\n Zelbrin v1.32 - splits files across diskettes and joins them\n";
+const std::string kSplitDone = "\n All Done\n";
+const std::string kJoinDone = "\n All done\n\n";
+const std::string kEndOfInput = "\n No answer: end of input, quit\n";
+const std::string kNotBuilt = "The copy step is not built yet";
+
+// trakkel mode R: cylinders [from, to) read and written.
+std::string ReadProgress(int from, int to) {
+  std::string text;
+  for (int c = from; c < to; ++c) {
+    text += "Reading track " + std::to_string(c) + "...        \r";
+    text += "Writing track " + std::to_string(c) + " to file...\r";
+  }
+  return text;
+}
+// trakkel mode R: the read of `cylinder` fails with `error`.
+std::string ReadFails(int cylinder, const std::string& error) {
+  return "Reading track " + std::to_string(cylinder) + "...        \r" + error + ", exiting\n\n";
+}
+// trakkel mode R: the read of `cylinder` went well, writing it fails.
+std::string WriteToFileFails(int cylinder, const std::string& file) {
+  return "Reading track " + std::to_string(cylinder) + "...        \rWriting track " +
+         std::to_string(cylinder) + " to file...\r\nWrite error on " + file + ": File too large\n";
+}
+// trakkel mode W: cylinders [from, to) taken from the file and written.
+std::string WriteProgress(int from, int to) {
+  std::string text;
+  for (int c = from; c < to; ++c) {
+    text += "Reading track " + std::to_string(c) + " from file...\r";
+    text += "Writing track " + std::to_string(c) + "             \r";
+  }
+  return text;
+}
+std::string WriteFails(int cylinder, const std::string& error) {
+  return WriteProgress(cylinder, cylinder + 1) + error + ", exiting\n\n";
+}
+std::string MediumClash(const std::string& file) {
+  return "\nImage file " + file + " is the disk in drive A:, refusing to use it\n";
+}
+
+std::string InsertDisk(int n) {
+  return "\n Please insert disk " + std::to_string(n) + " and press return";
+}
+std::string RetryOutputfile(const std::string& name) {
+  return "\n Can't open outputfile " + name + ", enter R to retry, Q to quit:";
+}
+std::string RetryOutput(const std::string& name) {
+  return "\n Can't open output " + name + ", enter R to retry, Q to quit:";
+}
+std::string RetryInputfile(const std::string& name) {
+  return "\n Can't open inputfile " + name + ", enter R to retry, Q to quit:";
+}
+std::string ZelbrinWriteError(const std::string& name) {
+  return "\n Write error on " + name + ": File too large\n";
+}
+
+// ---------------------------------------------------------------------------
+// Sources the rows start from.
+
+// A set of three parts of 1000, 1000 and 500 bytes, as zelbrin writes it.
+const std::string& SetSource() {
+  static const std::string bytes = Pattern(2500, 3);
+  return bytes;
+}
+void MakeSet(const TempDir& dir, const std::string& base = "SET") {
+  WriteFile(dir / (base + ".CHK"), "NUMBEROFDISKS = 3 ");
+  WriteFile(dir / (base + ".ZLB"), SetSource().substr(0, 1000));
+  WriteFile(dir / (base + ".Z01"), SetSource().substr(1000, 1000));
+  WriteFile(dir / (base + ".Z02"), SetSource().substr(2000));
+}
+void MakeSource(const TempDir& dir, const std::string& name = "IN") {
+  WriteFile(dir / name, SetSource());
+}
+// zelbrin -v1000 split of SetSource into `base`.
+Expected SplitOf(const std::string& base) {
+  return {{base + ".CHK", "NUMBEROFDISKS = 3 "},
+          {base + ".ZLB", SetSource().substr(0, 1000)},
+          {base + ".Z01", SetSource().substr(1000, 1000)},
+          {base + ".Z02", SetSource().substr(2000)}};
+}
+// trakkel /s read of the whole Disk() into `base`.
+Expected ImagerSplitOf(const std::string& base) {
+  return {{base + ".CHK", "Number_of_disks = 3\n"},
+          {base + ".ZLB", Cylinders(0, 39)},
+          {base + ".Z01", Cylinders(39, 78)},
+          {base + ".Z02", Cylinders(78, 80)}};
+}
+
+void MakeMedium(const TempDir& dir, const std::string& bytes, const std::string& name = "a.img") {
+  WriteFile(dir / name, bytes);
+}
+void WriteProtect(const TempDir& dir, const std::string& name) {
+  ASSERT_EQ(::chmod((dir / name).c_str(), 0444), 0);
+}
+void HardLink(const TempDir& dir, const std::string& target, const std::string& link) {
+  fs::create_hard_link(dir / target, dir / link);
+}
+void SymLink(const TempDir& dir, const std::string& target, const std::string& link) {
+  fs::create_symlink(target, dir / link);
+}
+
+// A FAT diskette image of 2.88 MB: room for every part of a split disk.
+void MakeFatDiskette(const TempDir& dir, const std::string& name) {
+  const RunResult made = Tool({"mformat", "-C", "-f", "2880", "-i", dir / name, "::"}, dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+}
+std::string OnFatDiskette(const TempDir& dir, const std::string& image, const std::string& name) {
+  const RunResult copy = Tool({"mcopy", "-i", dir / image, "::/" + name, "-"}, dir.path());
+  EXPECT_EQ(copy.exit_code, 0) << copy.err;
+  return copy.out;
+}
+
+// ---------------------------------------------------------------------------
+// The table.
+
+struct Fault {
+  std::string name;
+  std::string program;
+  std::vector<std::string> args;
+  std::function<void(const TempDir&)> make;  // the sources, in the working directory
+  std::map<std::string, std::string> env;    // paths relative to the working directory
+  std::string input;                         // standard input, then its end
+  long long file_size_limit = 0;
+  std::string out;  // the whole standard output
+  int exit_code = 0;
+  std::function<Expected()> files;  // new or changed files afterwards
+  bool uses_mtools = false;         // needs mtools; mtools' own complaints go to stderr
+  std::function<void(const TempDir&)> check = nullptr;  // more checks afterwards
+};
+
+// A row is shown by its name when it fails.
+void PrintTo(const Fault& row, std::ostream* os) { *os << row.name; }
+
+std::vector<Fault> TrakkelMediumFaults() {
+  std::vector<Fault> rows;
+  // A medium holding only cylinders 0 to k - 1 fails at cylinder k; what was
+  // read stays in the image, the container keeps its header and tail.
+  for (const int k : {0, 39, 79}) {
+    for (const bool container : {false, true}) {
+      for (const bool split : {false, true}) {
+        Fault row;
+        row.name = "ShortMediumAt" + std::to_string(k) + (container ? "Container" : "Raw") +
+                   (split ? "Split" : "Whole");
+        row.program = "trakkel";
+        if (split) row.args.push_back("/s");
+        if (container) row.args.push_back("/m");
+        row.args.insert(row.args.end(), {"R", "A:", "DISK"});
+        row.make = [k](const TempDir& dir) { MakeMedium(dir, Cylinders(0, k)); };
+        row.env = {{"TRAKKEL_DRIVE_A", "a.img"}};
+        row.input = "\n";
+        row.out = kReadPrompt + ReadProgress(0, k) + ReadFails(k, "Sector not found error");
+        row.exit_code = 1;
+        row.files = [k, container, split] {
+          const std::string header = container ? Header() : "";
+          const std::string tail = container ? Tail() : "";
+          const std::string whole = header + Cylinders(0, k) + tail;
+          if (!split) return Expected{{container ? "DISK.BIN" : "DISK.RAW", whole}};
+          Expected files = {{"DISK.CHK", "Number_of_disks = 3\n"}};
+          // Parts of 39 cylinders; the part open at the failure gets the tail.
+          std::vector<std::string> parts = {header + Cylinders(0, std::min(k, 39))};
+          if (k >= 39) parts.push_back(Cylinders(39, std::min(k, 78)));
+          if (k >= 78) parts.push_back(Cylinders(78, k));
+          parts.back() += tail;
+          const char* names[] = {"DISK.ZLB", "DISK.Z01", "DISK.Z02"};
+          for (std::size_t i = 0; i < parts.size(); ++i) files[names[i]] = parts[i];
+          return files;
+        };
+        rows.push_back(row);
+      }
+    }
+  }
+  rows.push_back({"ShortMediumInHead1OfCylinder39LosesTheWholeCylinder",
+                  "trakkel",
+                  {"/s", "R", "A:", "DISK"},
+                  [](const TempDir& dir) {
+                    MakeMedium(dir, Cylinders(0, 39) + Disk().substr(39 * kCylinder, kSide));
+                  },
+                  {{"TRAKKEL_DRIVE_A", "a.img"}},
+                  "\n",
+                  0,
+                  kReadPrompt + ReadProgress(0, 39) + ReadFails(39, "Sector not found error"),
+                  1,
+                  [] {
+                    return Expected{{"DISK.CHK", "Number_of_disks = 3\n"},
+                                    {"DISK.ZLB", Cylinders(0, 39)},
+                                    {"DISK.Z01", ""}};
+                  }});
+  rows.push_back({"NoMediumModeR",
+                  "trakkel",
+                  {"R", "A:", "DISK"},
+                  nullptr,
+                  {{"TRAKKEL_DRIVE_A", "absent.img"}},
+                  "\n",
+                  0,
+                  kReadPrompt + ReadFails(0, "Bios error %x80"),
+                  1,
+                  [] { return Expected{{"DISK.RAW", ""}}; }});
+  rows.push_back({"NoMediumModeW",
+                  "trakkel",
+                  {"W", "A:", "DISK"},
+                  [](const TempDir& dir) { WriteFile(dir / "DISK.RAW", Disk()); },
+                  {{"TRAKKEL_DRIVE_A", "absent.img"}},
+                  "",
+                  0,
+                  WriteFails(0, "Bios error %x80"),
+                  1,
+                  [] { return Expected{}; }});
+  rows.push_back({"MediumIsADirectory",
+                  "trakkel",
+                  {"R", "A:", "DISK"},
+                  [](const TempDir& dir) { fs::create_directory(dir / "drive"); },
+                  {{"TRAKKEL_DRIVE_A", "drive"}},
+                  "\n",
+                  0,
+                  kReadPrompt + ReadFails(0, "Bios error %x20"),
+                  1,
+                  [] { return Expected{{"DISK.RAW", ""}}; }});
+  rows.push_back({"WriteProtectedMediumModeW",
+                  "trakkel",
+                  {"W", "A:", "DISK"},
+                  [](const TempDir& dir) {
+                    MakeMedium(dir, OtherDisk());
+                    WriteProtect(dir, "a.img");
+                    WriteFile(dir / "DISK.RAW", Disk());
+                  },
+                  {{"TRAKKEL_DRIVE_A", "a.img"}},
+                  "",
+                  0,
+                  WriteFails(0, "Write protect error"),
+                  1,
+                  [] { return Expected{}; }});
+  rows.push_back({"WriteProtectedMediumModeWContainerVerified",
+                  "trakkel",
+                  {"/m", "/vw", "W", "A:", "DISK"},
+                  [](const TempDir& dir) {
+                    MakeMedium(dir, OtherDisk());
+                    WriteProtect(dir, "a.img");
+                    WriteFile(dir / "DISK.BIN", ContainerOf(Disk()));
+                  },
+                  {{"TRAKKEL_DRIVE_A", "a.img"}},
+                  "",
+                  0,
+                  WriteFails(0, "Write protect error"),
+                  1,
+                  [] { return Expected{}; }});
+  rows.push_back({"WriteProtectedMediumReadsInModeR",
+                  "trakkel",
+                  {"/s", "R", "A:", "DISK"},
+                  [](const TempDir& dir) {
+                    MakeMedium(dir, Disk());
+                    WriteProtect(dir, "a.img");
+                  },
+                  {{"TRAKKEL_DRIVE_A", "a.img"}},
+                  "\n",
+                  0,
+                  kReadPrompt + ReadProgress(0, 80) + kAllDoneRead,
+                  0,
+                  [] { return ImagerSplitOf("DISK"); }});
+  rows.push_back({"ShortMediumModeWKeepsWhatWasWritten",
+                  "trakkel",
+                  {"W", "A:", "DISK"},
+                  [](const TempDir& dir) {
+                    MakeMedium(dir, Cylinders(0, 39, OtherDisk()));
+                    WriteFile(dir / "DISK.RAW", Disk());
+                  },
+                  {{"TRAKKEL_DRIVE_A", "a.img"}},
+                  "",
+                  0,
+                  WriteProgress(0, 39) + WriteFails(39, "Sector not found error"),
+                  1,
+                  [] { return Expected{{"a.img", Cylinders(0, 39)}}; }});
+  rows.push_back({"ImageTooShortModeWWritesNothing",
+                  "trakkel",
+                  {"W", "A:", "DISK"},
+                  [](const TempDir& dir) {
+                    MakeMedium(dir, OtherDisk());
+                    WriteFile(dir / "DISK.RAW", Disk().substr(0, kDiskSize - 1));
+                  },
+                  {{"TRAKKEL_DRIVE_A", "a.img"}},
+                  "",
+                  0,
+                  "\nImage file DISK.RAW is too short: it holds 1474559 bytes, a disk needs 1474560\n",
+                  1,
+                  [] { return Expected{}; }});
+  return rows;
+}
+
+std::vector<Fault> FullDiskFaults() {
+  const auto disk_in_a = [](const TempDir& dir) { MakeMedium(dir, Disk()); };
+  const std::map<std::string, std::string> env = {{"TRAKKEL_DRIVE_A", "a.img"}};
+  return {
+      {"FullDiskTrakkelRaw", "trakkel", {"R", "A:", "DISK"}, disk_in_a, env, "\n", 100352,
+       kReadPrompt + ReadProgress(0, 5) + WriteToFileFails(5, "DISK.RAW"), 1,
+       [] { return Expected{{"DISK.RAW", Disk().substr(0, 100352)}}; }},
+      {"FullDiskTrakkelInfoFile", "trakkel", {"/s", "R", "A:", "DISK"}, disk_in_a, env, "\n", 10,
+       kReadPrompt + "\nWrite error on DISK.CHK: File too large\n", 1,
+       [] { return Expected{{"DISK.CHK", "Number_of_"}}; }},
+      {"FullDiskTrakkelPart", "trakkel", {"/s", "R", "A:", "DISK"}, disk_in_a, env, "\n", 500000,
+       kReadPrompt + ReadProgress(0, 27) + WriteToFileFails(27, "DISK.ZLB"), 1,
+       [] {
+         return Expected{{"DISK.CHK", "Number_of_disks = 3\n"}, {"DISK.ZLB", Disk().substr(0, 500000)}};
+       }},
+      {"FullDiskTrakkelContainerHeader", "trakkel", {"/m", "R", "A:", "DISK"}, disk_in_a, env, "\n", 100,
+       kReadPrompt + "\nWrite error on DISK.BIN: File too large\n", 1,
+       [] { return Expected{{"DISK.BIN", Header().substr(0, 100)}}; }},
+      {"FullDiskTrakkelContainerTail", "trakkel", {"/m", "R", "A:", "DISK"}, disk_in_a, env, "\n",
+       212 + kDiskSize + 100, kReadPrompt + ReadProgress(0, 80) + "\nWrite error on DISK.BIN: File too large\n", 1,
+       [] { return Expected{{"DISK.BIN", ContainerOf(Disk()).substr(0, 212 + kDiskSize + 100)}}; }},
+      {"FullDiskMorfexRawToContainer", "morfex", {"rm", "IN.RAW", "OUT.BIN"},
+       [](const TempDir& dir) { WriteFile(dir / "IN.RAW", Disk()); }, {}, "", 500000,
+       kMorfexBanner + "\nWrite error on OUT.BIN: File too large\n", 1,
+       [] { return Expected{{"OUT.BIN", ContainerOf(Disk()).substr(0, 500000)}}; }},
+      {"FullDiskMorfexTail", "morfex", {"rm", "IN.RAW", "OUT.BIN"},
+       [](const TempDir& dir) { WriteFile(dir / "IN.RAW", Disk()); }, {}, "", 212 + kDiskSize + 1,
+       kMorfexBanner + "\nWrite error on OUT.BIN: File too large\n", 1,
+       [] { return Expected{{"OUT.BIN", ContainerOf(Disk()).substr(0, 212 + kDiskSize + 1)}}; }},
+      {"FullDiskMorfexContainerToRaw", "morfex", {"mr", "IN.BIN", "OUT.RAW"},
+       [](const TempDir& dir) { WriteFile(dir / "IN.BIN", ContainerOf(Disk())); }, {}, "", 1000000,
+       kMorfexBanner + "\nWrite error on OUT.RAW: File too large\n", 1,
+       [] { return Expected{{"OUT.RAW", Disk().substr(0, 1000000)}}; }},
+      {"FullDiskZelbrinInfoFile", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+       [](const TempDir& dir) { MakeSource(dir); }, {}, "", 5, kZelbrinBanner + ZelbrinWriteError("OUT.CHK"), 1,
+       [] { return Expected{{"OUT.CHK", "NUMBE"}}; }},
+      {"FullDiskZelbrinPart", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+       [](const TempDir& dir) { MakeSource(dir); }, {}, "", 700, kZelbrinBanner + ZelbrinWriteError("OUT.ZLB"), 1,
+       [] { return Expected{{"OUT.CHK", "NUMBEROFDISKS = 3 "}, {"OUT.ZLB", SetSource().substr(0, 700)}}; }},
+      {"FullDiskZelbrinJoin", "zelbrin", {"-n", "J", "SET", "JOINED"},
+       [](const TempDir& dir) { MakeSet(dir); }, {}, "", 1500, kZelbrinBanner + ZelbrinWriteError("JOINED"), 1,
+       [] { return Expected{{"JOINED", SetSource().substr(0, 1500)}}; }},
+  };
+}
+
+std::vector<Fault> EndOfInputFaults() {
+  const std::map<std::string, std::string> env = {{"TRAKKEL_DRIVE_A", "a.img"}};
+  // The copy step with no COMSPEC and no mtools configuration of the user's.
+  const std::map<std::string, std::string> copy_env = {{"TRAKKEL_DRIVE_A", "a.img"},
+                                                       {"TRAKKEL_DRIVE_B", "b.img"},
+                                                       {"HOME", "."},
+                                                       {"MTOOLSRC", "no-mtoolsrc"}};
+  return {
+      {"EndOfInputAtTheReadPrompt", "trakkel", {"/s", "R", "A:", "DISK"},
+       [](const TempDir& dir) { MakeMedium(dir, Disk()); }, env, "", 0,
+       kReadPrompt + ReadProgress(0, 80) + kAllDoneRead, 0, [] { return ImagerSplitOf("DISK"); }},
+      // Every copy prompt goes on at once: all parts land on the one diskette.
+      {"EndOfInputAtTheCopyPrompts", "trakkel", {"/s", "/cB", "R", "A:", "DISK"},
+       [](const TempDir& dir) {
+         MakeMedium(dir, Disk());
+         MakeFatDiskette(dir, "b.img");
+       },
+       copy_env, "", 0,
+       kReadPrompt + ReadProgress(0, 80) + "Please insert disk and hit Return\n" + "Copying info file...\n" +
+           "Copying without verify...\n" + "Please insert next disk and hit Return\n" +
+           "Copying without verify...\n" + "Please insert next disk and hit Return\n" +
+           "Copying without verify...\n" + kAllDoneRead,
+       0,
+       [] {
+         Expected files = ImagerSplitOf("DISK");
+         files["b.img"] = std::nullopt;
+         return files;
+       },
+       true,
+       [](const TempDir& dir) {
+         for (const auto& [name, bytes] : ImagerSplitOf("DISK")) {
+           EXPECT_EQ(OnFatDiskette(dir, "b.img", name), *bytes) << name << " on the diskette";
+         }
+       }},
+      // The read diskette is still in the copy drive A: when the eject prompt
+      // meets the end of the input; it is no FAT diskette, so nothing is
+      // erased or copied onto it, and the run says so.
+      {"EndOfInputAtTheEjectPromptLeavesTheMacDisk", "trakkel", {"/s", "/d", "/cA", "R", "A:", "DISK"},
+       [](const TempDir& dir) { MakeMedium(dir, Disk()); }, copy_env, "", 0,
+       kReadPrompt + ReadProgress(0, 80) +
+           "Please eject disk and insert destination disk in drive A:\nHit Return when ready\n" +
+           "Files on this disk will be deleted...\n\nCan't erase the disk in drive A:\n" +
+           "Copying info file...\n\nCan't copy DISK.CHK to A:\n" +
+           "Copying without verify...\n\nCan't copy DISK.ZLB to A:\n" +
+           "Please insert next disk and hit Return\n" +
+           "Files on this disk will be deleted...\n\nCan't erase the disk in drive A:\n" +
+           "Copying without verify...\n\nCan't copy DISK.Z01 to A:\n" +
+           "Please insert next disk and hit Return\n" +
+           "Files on this disk will be deleted...\n\nCan't erase the disk in drive A:\n" +
+           "Copying without verify...\n\nCan't copy DISK.Z02 to A:\n" +
+           "\nNot copied to a diskette: DISK.CHK, DISK.ZLB, DISK.Z01, DISK.Z02\n",
+       1, [] { return ImagerSplitOf("DISK"); }, true},
+      {"EndOfInputAtZelbrinSplitPrompts", "zelbrin", {"-v1000", "S", "IN", "OUT"},
+       [](const TempDir& dir) { MakeSource(dir); }, {}, "", 0,
+       kZelbrinBanner + InsertDisk(1) + InsertDisk(2) + InsertDisk(3) + kSplitDone, 0,
+       [] { return SplitOf("OUT"); }},
+      {"EndOfInputAtZelbrinJoinPrompts", "zelbrin", {"J", "SET", "JOINED"},
+       [](const TempDir& dir) { MakeSet(dir); }, {}, "", 0,
+       kZelbrinBanner + InsertDisk(1) + InsertDisk(2) + InsertDisk(3) + kJoinDone, 0,
+       [] { return Expected{{"JOINED", SetSource()}}; }},
+      {"EndOfInputAtRetryForTheInfoFileToWrite", "zelbrin", {"-v1000", "S", "IN", "nodir/OUT"},
+       [](const TempDir& dir) { MakeSource(dir); }, {}, "", 0,
+       kZelbrinBanner + InsertDisk(1) + RetryOutputfile("nodir/OUT.CHK") + kEndOfInput, 1,
+       [] { return Expected{}; }},
+      {"EndOfInputAtRetryForAFullPart", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+       [](const TempDir& dir) {
+         MakeSource(dir);
+         fs::create_directory(dir / "OUT.Z01");
+       },
+       {}, "", 0, kZelbrinBanner + RetryOutputfile("OUT.Z01") + kEndOfInput, 1,
+       [] {
+         return Expected{{"OUT.CHK", "NUMBEROFDISKS = 3 "}, {"OUT.ZLB", SetSource().substr(0, 1000)}};
+       }},
+      {"EndOfInputAtRetryForTheRemainderPart", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+       [](const TempDir& dir) {
+         MakeSource(dir);
+         fs::create_directory(dir / "OUT.Z02");
+       },
+       {}, "", 0, kZelbrinBanner + RetryOutput("OUT.Z02") + kEndOfInput, 1,
+       [] {
+         Expected files = SplitOf("OUT");
+         files.erase("OUT.Z02");
+         return files;
+       }},
+      {"EndOfInputAtRetryForTheInfoFileToRead", "zelbrin", {"J", "SET", "JOINED"}, nullptr, {}, "", 0,
+       kZelbrinBanner + InsertDisk(1) + RetryInputfile("SET.CHK") + kEndOfInput, 1, [] { return Expected{}; }},
+      // A retry answered, then the input ends at the next question.
+      {"EndOfInputAfterOneRetry", "zelbrin", {"J", "SET", "JOINED"},
+       [](const TempDir& dir) {
+         MakeSet(dir);
+         fs::remove(dir / "SET.Z01");
+       },
+       {}, "\n\nR\n", 0,
+       kZelbrinBanner + InsertDisk(1) + InsertDisk(2) + RetryInputfile("SET.Z01") + InsertDisk(2) +
+           RetryInputfile("SET.Z01") + kEndOfInput,
+       1, [] { return Expected{{"JOINED", SetSource().substr(0, 1000)}}; }},
+  };
+}
+
+std::vector<Fault> SplitSetFaults() {
+  const auto set_with = [](std::function<void(const TempDir&)> change) {
+    return [change](const TempDir& dir) {
+      MakeSet(dir);
+      change(dir);
+    };
+  };
+  const std::vector<std::string> join = {"-n", "J", "SET", "JOINED"};
+  const std::string kBadCount = "\n Number of disks in SET.CHK is not 0 to 32767\n";
+  const std::string kNoCount = "\n No number of disks in SET.CHK\n";
+  const auto info = [&](const std::string& text) {
+    return set_with([text](const TempDir& dir) { WriteFile(dir / "SET.CHK", text); });
+  };
+  const auto nothing = [] { return Expected{}; };
+  return {
+      {"MissingPartQuit", "zelbrin", join, set_with([](const TempDir& dir) { fs::remove(dir / "SET.Z01"); }), {},
+       "q\n", 0, kZelbrinBanner + RetryInputfile("SET.Z01"), 1,
+       [] { return Expected{{"JOINED", SetSource().substr(0, 1000)}}; }},
+      {"MissingLastPartEndOfInput", "zelbrin", join,
+       set_with([](const TempDir& dir) { fs::remove(dir / "SET.Z02"); }), {}, "", 0,
+       kZelbrinBanner + RetryInputfile("SET.Z02") + kEndOfInput, 1,
+       [] { return Expected{{"JOINED", SetSource().substr(0, 2000)}}; }},
+      // Part sizes are whatever the parts hold: a short part joins short.
+      {"TruncatedPartJoinsAsItIs", "zelbrin", join,
+       set_with([](const TempDir& dir) { WriteFile(dir / "SET.Z01", SetSource().substr(1000, 400)); }), {}, "",
+       0, kZelbrinBanner + kJoinDone, 0,
+       [] { return Expected{{"JOINED", SetSource().substr(0, 1400) + SetSource().substr(2000)}}; }},
+      {"ExtraPartIsNotRead", "zelbrin", join,
+       set_with([](const TempDir& dir) { WriteFile(dir / "SET.Z03", "not of this set"); }), {}, "", 0,
+       kZelbrinBanner + kJoinDone, 0, [] { return Expected{{"JOINED", SetSource()}}; }},
+      {"InfoFileGarbage", "zelbrin", join, info("\x01\xff garbage\n"), {}, "", 0, kZelbrinBanner + kNoCount, 1,
+       nothing},
+      {"InfoFileEmpty", "zelbrin", join, info(""), {}, "", 0, kZelbrinBanner + kNoCount, 1, nothing},
+      {"InfoFileWordsButNoNumber", "zelbrin", join, info("NUMBEROFDISKS = three "), {}, "", 0,
+       kZelbrinBanner + kNoCount, 1, nothing},
+      {"InfoFileNegativeCount", "zelbrin", join, info("NUMBEROFDISKS = -3 "), {}, "", 0,
+       kZelbrinBanner + kBadCount, 1, nothing},
+      {"InfoFileCount32768", "zelbrin", join, info("NUMBEROFDISKS = 32768 "), {}, "", 0,
+       kZelbrinBanner + kBadCount, 1, nothing},
+      {"InfoFileCount99999999999", "zelbrin", join, info("Number_of_disks = 99999999999\n"), {}, "", 0,
+       kZelbrinBanner + kBadCount, 1, nothing},
+      // The largest count is taken; the first part it lacks is asked for.
+      {"InfoFileCount32767", "zelbrin", join, info("NUMBEROFDISKS = 32767 "), {}, "", 0,
+       kZelbrinBanner + RetryInputfile("SET.Z03") + kEndOfInput, 1,
+       [] { return Expected{{"JOINED", SetSource()}}; }},
+      {"InfoFileCount0", "zelbrin", join, info("NUMBEROFDISKS = 0 "), {}, "", 0, kZelbrinBanner + kJoinDone, 0,
+       [] { return Expected{{"JOINED", ""}}; }},
+  };
+}
+
+std::vector<Fault> SameFileFaults() {
+  const std::string kMorfexSame = kMorfexBanner + "\nCan't convert, srcfile and destfile are the same file\n";
+  const auto raw_in = [](std::function<void(const TempDir&)> then) {
+    return [then](const TempDir& dir) {
+      WriteFile(dir / "IN.RAW", Disk());
+      if (then) then(dir);
+    };
+  };
+  const auto source_with = [](std::function<void(const TempDir&)> then) {
+    return [then](const TempDir& dir) {
+      MakeSource(dir);
+      then(dir);
+    };
+  };
+  const auto set_with = [](std::function<void(const TempDir&)> then) {
+    return [then](const TempDir& dir) {
+      MakeSet(dir);
+      then(dir);
+    };
+  };
+  const auto medium_with = [](std::function<void(const TempDir&)> then) {
+    return [then](const TempDir& dir) {
+      MakeMedium(dir, Disk());
+      then(dir);
+    };
+  };
+  const auto nothing = [] { return Expected{}; };
+  const std::map<std::string, std::string> env = {{"TRAKKEL_DRIVE_A", "a.img"}};
+  const std::string kIsInput = " Can't open outputfile ";
+  return {
+      {"MorfexDestinationIsTheSource", "morfex", {"rm", "IN.RAW", "IN.RAW"}, raw_in(nullptr), {}, "", 0,
+       kMorfexSame, 1, nothing},
+      {"MorfexDestinationIsTheSourceSpelledOtherwise", "morfex", {"rm", "IN.RAW", "./IN.RAW"}, raw_in(nullptr), {},
+       "", 0, kMorfexSame, 1, nothing},
+      {"MorfexDestinationIsAHardLinkToTheSource", "morfex", {"rm", "IN.RAW", "LINK"},
+       raw_in([](const TempDir& dir) { HardLink(dir, "IN.RAW", "LINK"); }), {}, "", 0, kMorfexSame, 1, nothing},
+      {"MorfexDestinationIsASymbolicLinkToTheSource", "morfex", {"mr", "IN.BIN", "LINK"},
+       [](const TempDir& dir) {
+         WriteFile(dir / "IN.BIN", ContainerOf(Disk()));
+         SymLink(dir, "IN.BIN", "LINK");
+       },
+       {}, "", 0, kMorfexSame, 1, nothing},
+      {"ZelbrinSplitMemberIsTheSource", "zelbrin", {"-n", "-v1000", "S", "IN.ZLB", "IN"},
+       [](const TempDir& dir) { MakeSource(dir, "IN.ZLB"); }, {}, "", 0,
+       kZelbrinBanner + "\n Can't open outputfile IN.ZLB: it is the inputfile\n", 1, nothing},
+      {"ZelbrinSplitMemberIsAHardLinkToTheSource", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+       source_with([](const TempDir& dir) { HardLink(dir, "IN", "OUT.Z01"); }), {}, "", 0,
+       kZelbrinBanner + "\n Can't open outputfile OUT.Z01: it is the inputfile\n", 1, nothing},
+      {"ZelbrinSplitInfoFileIsASymbolicLinkToTheSource", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+       source_with([](const TempDir& dir) { SymLink(dir, "IN", "OUT.CHK"); }), {}, "", 0,
+       kZelbrinBanner + "\n Can't open outputfile OUT.CHK: it is the inputfile\n", 1, nothing},
+      {"ZelbrinJoinDestinationIsAMember", "zelbrin", {"-n", "J", "SET", "SET.ZLB"},
+       set_with([](const TempDir&) {}), {}, "", 0,
+       kZelbrinBanner + "\n Can't open outputfile SET.ZLB: it is a member of the set\n", 1, nothing},
+      {"ZelbrinJoinDestinationIsAHardLinkToAMember", "zelbrin", {"-n", "J", "SET", "OUT"},
+       set_with([](const TempDir& dir) { HardLink(dir, "SET.Z02", "OUT"); }), {}, "", 0,
+       kZelbrinBanner + "\n Can't open outputfile OUT: it is a member of the set\n", 1, nothing},
+      {"ZelbrinJoinDestinationIsASymbolicLinkToTheInfoFile", "zelbrin", {"-n", "J", "SET", "OUT"},
+       set_with([](const TempDir& dir) { SymLink(dir, "SET.CHK", "OUT"); }), {}, "", 0,
+       kZelbrinBanner + "\n Can't open outputfile OUT: it is a member of the set\n", 1, nothing},
+      {"TrakkelImageIsTheMedium", "trakkel", {"R", "A:", "DISK"},
+       [](const TempDir& dir) { MakeMedium(dir, Disk(), "DISK.RAW"); }, {{"TRAKKEL_DRIVE_A", "DISK.RAW"}}, "\n", 0,
+       MediumClash("DISK.RAW"), 1, nothing},
+      {"TrakkelImageIsAHardLinkToTheMedium", "trakkel", {"/m", "R", "A:", "DISK"},
+       medium_with([](const TempDir& dir) { HardLink(dir, "a.img", "DISK.BIN"); }), env, "\n", 0,
+       MediumClash("DISK.BIN"), 1, nothing},
+      {"TrakkelImageIsASymbolicLinkToTheMedium", "trakkel", {"R", "A:", "DISK"},
+       medium_with([](const TempDir& dir) { SymLink(dir, "a.img", "DISK.RAW"); }), env, "\n", 0,
+       MediumClash("DISK.RAW"), 1, nothing},
+      {"TrakkelPartIsAHardLinkToTheMedium", "trakkel", {"/s", "R", "A:", "DISK"},
+       medium_with([](const TempDir& dir) { HardLink(dir, "a.img", "DISK.Z01"); }), env, "\n", 0,
+       MediumClash("DISK.Z01"), 1, nothing},
+      {"TrakkelModeWImageIsTheMedium", "trakkel", {"W", "A:", "DISK"},
+       medium_with([](const TempDir& dir) { SymLink(dir, "a.img", "DISK.RAW"); }), env, "", 0,
+       MediumClash("DISK.RAW"), 1, nothing},
+  };
+}
+
+std::vector<Fault> NameFaults() {
+  const std::map<std::string, std::string> env = {{"TRAKKEL_DRIVE_A", "a.img"}};
+  const auto disk_in_a = [](const TempDir& dir) { MakeMedium(dir, Disk()); };
+  const std::string kOddName = "it's \"a\" b;c";
+  const std::string kRead = kReadPrompt + ReadProgress(0, 80) + kAllDoneRead;
+  return {
+      {"TrakkelNameWithBlanks", "trakkel", {"R", "A:", "my disk.img"}, disk_in_a, env, "\n", 0, kRead, 0,
+       [] { return Expected{{"my disk.RAW", Disk()}}; }},
+      {"TrakkelNameWithQuotesAndSemicolon", "trakkel", {"/s", "R", "A:", kOddName + ".dat"}, disk_in_a, env, "\n",
+       0, kRead, 0, [=] { return ImagerSplitOf(kOddName); }},
+      {"TrakkelNameWithALeadingDash", "trakkel", {"/m", "R", "A:", "-x"}, disk_in_a, env, "\n", 0, kRead, 0,
+       [] { return Expected{{"-x.BIN", ContainerOf(Disk())}}; }},
+      {"TrakkelName300Characters", "trakkel", {"R", "A:", LongPath(".img")},
+       [](const TempDir& dir) {
+         MakeLongPathDirs(dir);
+         MakeMedium(dir, Disk());
+       },
+       env, "\n", 0, kRead, 0,
+       [] {
+         Expected files = {{LongPath(".img").substr(0, 296) + ".RAW", Disk()}};
+         return files;
+       }},
+      {"MorfexNamesWithBlanksQuotesAndDashes", "morfex", {"rm", kOddName + ".raw", "-out.bin"},
+       [=](const TempDir& dir) { WriteFile(dir / (kOddName + ".raw"), Disk()); }, {}, "", 0, kMorfexBanner, 0,
+       [] { return Expected{{"-out.bin", ContainerOf(Disk())}}; }},
+      {"MorfexSourceWithALeadingDashAsAPath", "morfex", {"rm", "./-x", "./-y"},
+       [](const TempDir& dir) { WriteFile(dir / "-x", Disk()); }, {}, "", 0, kMorfexBanner, 0,
+       [] { return Expected{{"-y", ContainerOf(Disk())}}; }},
+      {"MorfexNames300Characters", "morfex", {"mr", LongPath(".bin"), LongPath(".raw")},
+       [](const TempDir& dir) {
+         MakeLongPathDirs(dir);
+         WriteFile(dir / LongPath(".bin"), ContainerOf(Disk()));
+       },
+       {}, "", 0, kMorfexBanner, 0, [] { return Expected{{LongPath(".raw"), Disk()}}; }},
+      // The roles count from the end: "-x" in the source's place is a file.
+      {"ZelbrinSourceWithALeadingDash", "zelbrin", {"-n", "-v1000", "S", "-x", kOddName},
+       [](const TempDir& dir) { MakeSource(dir, "-x"); }, {}, "", 0, kZelbrinBanner + kSplitDone, 0,
+       [=] { return SplitOf(kOddName); }},
+      {"ZelbrinJoinOddNames", "zelbrin", {"-n", "J", kOddName + ".ZLB", "-joined; x"},
+       [=](const TempDir& dir) { MakeSet(dir, kOddName); }, {}, "", 0, kZelbrinBanner + kJoinDone, 0,
+       [] { return Expected{{"-joined; x", SetSource()}}; }},
+      {"ZelbrinNames300Characters", "zelbrin", {"-n", "-v1000", "S", LongPath(".src"), LongPath(".dat")},
+       [](const TempDir& dir) {
+         MakeLongPathDirs(dir);
+         MakeSource(dir, LongPath(".src"));
+       },
+       {}, "", 0, kZelbrinBanner + kSplitDone, 0, [] { return SplitOf(LongPath(".dat").substr(0, 296)); }},
+      // A missing member's long name is shown whole.
+      {"ZelbrinMissingMemberWith300CharacterName", "zelbrin", {"-n", "J", LongPath(".CHK"), "JOINED"},
+       [](const TempDir& dir) { MakeLongPathDirs(dir); }, {}, "", 0,
+       kZelbrinBanner + RetryInputfile(LongPath(".CHK")) + kEndOfInput, 1, [] { return Expected{}; }},
+  };
+}
+
+std::vector<Fault> AllFaults() {
+  std::vector<Fault> rows;
+  for (auto group : {TrakkelMediumFaults(), FullDiskFaults(), EndOfInputFaults(), SplitSetFaults(),
+                     SameFileFaults(), NameFaults()}) {
+    rows.insert(rows.end(), group.begin(), group.end());
+  }
+  return rows;
+}
+
+class FaultMatrix : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(FaultMatrix, EndsWithItsMessageAndLosesNothing) {
+  const Fault& row = GetParam();
+  if (row.uses_mtools && !HaveMtools()) GTEST_SKIP() << "mtools is not installed";
+  TempDir dir;
+  if (row.make) row.make(dir);
+  if (::testing::Test::HasFatalFailure()) return;
+  const Files before = Snapshot(dir.path());
+
+  RunOptions options;
+  options.cwd = dir.path();
+  options.input = row.input;
+  options.file_size_limit = row.file_size_limit;
+  for (const auto& [name, value] : row.env) options.env[name] = value;
+  if (row.program == "trakkel") options.env["COMSPEC"] = std::nullopt;
+  const RunResult result = RunDeadlined(row.program, row.args, options);
+  if (result.out.find(kNotBuilt) != std::string::npos) GTEST_SKIP() << "the copy step is not built yet";
+
+  EXPECT_EQ(result.out, row.out);
+  EXPECT_EQ(result.exit_code, row.exit_code);
+  if (!row.uses_mtools) {
+    EXPECT_EQ(result.err, "");
+  }
+  ExpectFiles(before, Snapshot(dir.path()), row.files());
+  if (row.check) row.check(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(AllFaults()),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The medium changes while trakkel waits at its prompt: the probe read has
+// looked at the diskette in A:, and the first read after the Return finds
+// another one, or none.
+
+struct Swap {
+  std::string name;
+  std::function<void(const TempDir&)> change;  // done while trakkel waits
+  std::string error;
+  Expected files;              // besides the image file, which stays empty
+  std::set<std::string> gone;  // moved away by the change
+};
+
+void PrintTo(const Swap& swap, std::ostream* os) { *os << swap.name; }
+
+class MediumChangedAtThePrompt : public ::testing::TestWithParam<Swap> {};
+
+TEST_P(MediumChangedAtThePrompt, EndsWithTheDriveStatus) {
+  const Swap& swap = GetParam();
+  TempDir dir;
+  MakeMedium(dir, Disk());
+  MakeMedium(dir, OtherDisk(), "b.img");
+  const Files before = Snapshot(dir.path());
+  RunOptions options;
+  options.cwd = dir.path();
+  options.env["TRAKKEL_DRIVE_A"] = "a.img";
+  InteractiveProgram trakkel(kTimeoutTool, Deadlined("trakkel", {"R", "A:", "DISK"}), options);
+  ASSERT_TRUE(trakkel.WaitFor(kReadPrompt, kTimeoutSeconds)) << trakkel.out();
+  swap.change(dir);
+  ASSERT_TRUE(trakkel.Send("\n"));
+  const RunResult result = trakkel.Finish();
+  EXPECT_FALSE(TimedOut(result));
+  EXPECT_EQ(result.out, kReadPrompt + ReadFails(0, swap.error));
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "");
+  Expected files = swap.files;
+  files["DISK.RAW"] = "";
+  ExpectFiles(before, Snapshot(dir.path()), files, swap.gone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, MediumChangedAtThePrompt,
+    ::testing::Values(
+        Swap{"AnotherDiskInserted",
+             [](const TempDir& dir) { fs::rename(dir / "b.img", dir / "a.img"); },
+             "Diskchange error",
+             {{"a.img", OtherDisk()}},
+             {"b.img"}},
+        Swap{"DiskTakenOut", [](const TempDir& dir) { fs::rename(dir / "a.img", dir / "out.img"); },
+             "Bios error %x80", {{"out.img", Disk()}}, {"a.img"}}),
+    [](const ::testing::TestParamInfo<Swap>& info) { return info.param.name; });
+
+// The information text waits for Return once; at the end of the input it
+// goes on at once and prints what a Return would have let it print.
+TEST(InformationText, GoesOnAtTheEndOfTheInput) {
+  TempDir dir;
+  RunOptions options;
+  options.cwd = dir.path();
+  options.input = "\n";
+  const RunResult answered = RunDeadlined("trakkel", {"/a"}, options);
+  options.input.clear();
+  const RunResult ended = RunDeadlined("trakkel", {"/a"}, options);
+  options.no_input = true;
+  const RunResult null_input = RunDeadlined("trakkel", {"/a"}, options);
+  EXPECT_EQ(answered.exit_code, 0);
+  EXPECT_NE(answered.out.find("Trakkel is a program to read/write Apple Macintosh (c) 1.44 HD disks"),
+            std::string::npos);
+  for (const RunResult* result : {&ended, &null_input}) {
+    EXPECT_EQ(result->out, answered.out);
+    EXPECT_EQ(result->exit_code, 0);
+  }
+  EXPECT_EQ(Snapshot(dir.path()), Files{});
+}
+
+}  // namespace
