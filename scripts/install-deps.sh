@@ -11,8 +11,8 @@ packages=(cmake ninja-build g++)
 case "$job" in
   build) ;;
   demo) packages+=(hfsutils) ;;
-  test) packages+=(googletest libgtest-dev libgmock-dev mtools hfsutils
-                   qemu-system-x86 linux-image-amd64 busybox-static cpio) ;;
+  test) packages+=(googletest libgtest-dev libgmock-dev mtools hfsutils groff-base dpkg-dev
+                   e2fsprogs qemu-system-x86 linux-image-amd64 busybox-static cpio) ;;
   *) echo "install-deps.sh: unknown job '$job' (build, demo or test)" >&2; exit 2 ;;
 esac
 
