@@ -1,0 +1,369 @@
+// trakkel against the real Linux floppy driver on QEMU's emulated floppy
+// controller, and against a USB floppy drive (usb-storage), in a minimal
+// guest system. Each test boots the guest once and runs several trakkel
+// commands there; the guest hands back their output, status and the
+// SHA-256 of the files they wrote, and the host compares the disk images
+// that back the drives after the emulator has ended.
+//
+// QEMU's controller never reports a CRC error or a missing sector and its
+// verify always succeeds: those faults are the fake back end's to test.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/container.h"
+#include "common/info_file.h"
+#include "tests/qemu/guest_system.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using testing_support::PatternDisk;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+constexpr std::size_t kCylinderBytes = common::kCylinderRecordSize;
+
+std::string ReadOutput(int cylinders_read, const std::string& failure = "") {
+  std::string out = "\nPlease insert a write protected Mac HD disk and hit Return\n\n";
+  for (int c = 0; c < cylinders_read; ++c) {
+    out += "Reading track " + std::to_string(c) + "...        \r";
+    out += "Writing track " + std::to_string(c) + " to file...\r";
+  }
+  if (!failure.empty()) {
+    return out + "Reading track " + std::to_string(cylinders_read) + "...        \r" + failure +
+           ", exiting\n\n";
+  }
+  return out + "\nAll done.\n";
+}
+
+std::string WriteOutput(int cylinders_written, const std::string& failure = "") {
+  std::string out;
+  const int shown = failure.empty() ? cylinders_written : cylinders_written + 1;
+  for (int c = 0; c < shown; ++c) {
+    out += "Reading track " + std::to_string(c) + " from file...\r";
+    out += "Writing track " + std::to_string(c) + "             \r";
+  }
+  return failure.empty() ? out : out + failure + ", exiting\n\n";
+}
+
+std::string Container(const std::string& disk) {
+  return std::string(common::Header.begin(), common::Header.end()) + disk +
+         std::string(common::Tail.begin(), common::Tail.end());
+}
+
+class FloppyQemuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = qemu_guest::FindHost();
+    if (!host_.missing.empty()) GTEST_SKIP() << "no emulated floppy tests: missing " << host_.missing;
+  }
+
+  std::string Image(const std::string& name, const std::string& bytes) {
+    WriteFile(dir_ / name, bytes);
+    return dir_ / name;
+  }
+
+  qemu_guest::Result Boot(const qemu_guest::Setup& setup) {
+    qemu_guest::Result result = qemu_guest::Run(host_, setup, dir_.path());
+    EXPECT_EQ(result.exit_code, 1) << "the guest did not end its case\n" << result.Describe();
+    EXPECT_EQ(result.results.count("end"), 1u) << result.Describe();
+    return result;
+  }
+
+  std::string Sha256(const std::string& bytes) {
+    WriteFile(dir_ / "expected.bin", bytes);
+    const std::string out =
+        testing_support::RunProgram("/usr/bin/env", {"sha256sum", dir_ / "expected.bin"}).out;
+    return out.substr(0, 64) + "\n";
+  }
+
+  // A run of `name`: its whole standard output, nothing on standard error,
+  // and its exit status.
+  void ExpectRun(const qemu_guest::Result& result, const std::string& name,
+                 const std::string& out, int status) {
+    const auto& r = result.results;
+    EXPECT_EQ(r.count(name + ".out") ? r.at(name + ".out") : "(not run)", out) << name;
+    EXPECT_EQ(r.count(name + ".err") ? r.at(name + ".err") : "(not run)", "") << name;
+    EXPECT_EQ(r.count(name + ".status") ? r.at(name + ".status") : "(not run)",
+              std::to_string(status) + "\n")
+        << name;
+  }
+
+  void ExpectFile(const qemu_guest::Result& result, const std::string& name,
+                  const std::string& bytes) {
+    const auto found = result.results.find(name);
+    ASSERT_NE(found, result.results.end()) << name << " was not reported";
+    EXPECT_EQ(found->second, Sha256(bytes)) << name << " differs from the expected "
+                                            << bytes.size() << " bytes";
+  }
+
+  void ExpectMissing(const qemu_guest::Result& result, const std::string& name) {
+    const auto found = result.results.find(name);
+    ASSERT_NE(found, result.results.end()) << name << " was not reported";
+    EXPECT_EQ(found->second, "missing\n") << name;
+  }
+
+  std::string Reported(const qemu_guest::Result& result, const std::string& name) {
+    const auto found = result.results.find(name);
+    return found == result.results.end() ? "(not reported)" : found->second;
+  }
+
+  qemu_guest::Host host_;
+  testing_support::TempDir dir_;
+};
+
+// The driver's parameters as guest_tool prints them: for a disk whose format
+// the driver detected itself, and for a disk or drive whose parameters were
+// set (FDSETPRM, FDDEFPRM).
+const std::string kDetected1440 =
+    "keep_data 0 size 2880 sect 18 head 2 track 80 stretch 0 gap 0x1b rate 0x00 spec1 0xcf "
+    "fmt_gap 0x6c\n";
+const std::string kSet1440 =
+    "keep_data 1 size 2880 sect 18 head 2 track 80 stretch 0 gap 0x1c rate 0x00 spec1 0xdf "
+    "fmt_gap 0x54\n";
+const std::string kDefault1440 =
+    "keep_data -1 size 2880 sect 18 head 2 track 80 stretch 0 gap 0x1d rate 0x00 spec1 0xbf "
+    "fmt_gap 0x55\n";
+const std::string kDetected720 =
+    "keep_data 0 size 1440 sect 9 head 2 track 80 stretch 0 gap 0x2a rate 0x02 spec1 0xdf "
+    "fmt_gap 0x50\n";
+
+TEST_F(FloppyQemuTest, ReadsAWriteProtectedDiskRawContainerWholeAndSplit) {
+  const std::string disk = PatternDisk(7);
+  const std::string medium = Image("disk.img", disk);
+  qemu_guest::Setup setup;
+  setup.floppies = {{medium, true}};
+  setup.files["SRC.RAW"] = PatternDisk(8);
+  setup.script = R"(
+params params.before /dev/fd0
+run raw /work/return.txt R A: DISK
+digest raw.image /work/DISK.RAW
+run bin /work/return.txt /m R A: DISK
+digest bin.image /work/DISK.BIN
+run split /work/return.txt /s R A: PART
+for m in CHK ZLB Z01 Z02 Z03; do digest split.$m /work/PART.$m; done
+run splitm /work/return.txt /m /s R A: MPART
+for m in CHK ZLB Z01 Z02 Z03; do digest splitm.$m /work/MPART.$m; done
+run force /work/return.txt /f R A: FORCED
+digest force.image /work/FORCED.RAW
+params params.force /dev/fd0
+/guest_tool setprm /dev/fd0 2880 18 2 80 0x1c 0 0xdf 0x54
+params params.set /dev/fd0
+run forceset /work/return.txt /f R A: SET
+digest forceset.image /work/SET.RAW
+params params.forceset /dev/fd0
+/guest_tool defprm /dev/fd0 2880 18 2 80 0x1d 0 0xbf 0x55
+params params.def /dev/fd0
+run forcedef /work/return.txt /f R A: DEF
+digest forcedef.image /work/DEF.RAW
+params params.forcedef /dev/fd0
+run write /dev/null W A: SRC
+)";
+  const qemu_guest::Result result = Boot(setup);
+
+  ExpectRun(result, "raw", ReadOutput(80), 0);
+  ExpectFile(result, "raw.image", disk);
+  ExpectRun(result, "bin", ReadOutput(80), 0);
+  ExpectFile(result, "bin.image", Container(disk));
+
+  // /s: 729,000 bytes a part, 39 cylinders.
+  const std::size_t part = 39 * kCylinderBytes;
+  ExpectRun(result, "split", ReadOutput(80), 0);
+  ExpectFile(result, "split.CHK", common::ImagerInfoText(3));
+  ExpectFile(result, "split.ZLB", disk.substr(0, part));
+  ExpectFile(result, "split.Z01", disk.substr(part, part));
+  ExpectFile(result, "split.Z02", disk.substr(2 * part));
+  ExpectMissing(result, "split.Z03");
+  const std::string container = Container(disk);
+  const std::size_t first = common::kHeaderSize + part;
+  ExpectRun(result, "splitm", ReadOutput(80), 0);
+  ExpectFile(result, "splitm.CHK", common::ImagerInfoText(3));
+  ExpectFile(result, "splitm.ZLB", container.substr(0, first));
+  ExpectFile(result, "splitm.Z01", container.substr(first, part));
+  ExpectFile(result, "splitm.Z02", container.substr(first + part));
+  ExpectMissing(result, "splitm.Z03");
+
+  // /f reads the same disk and leaves the driver as it found it: detecting
+  // the format itself, or with the parameters someone set for the disk or
+  // for the drive.
+  ExpectRun(result, "force", ReadOutput(80), 0);
+  ExpectFile(result, "force.image", disk);
+  EXPECT_EQ(Reported(result, "params.before"), kDetected1440);
+  EXPECT_EQ(Reported(result, "params.force"), kDetected1440);
+  ExpectRun(result, "forceset", ReadOutput(80), 0);
+  ExpectFile(result, "forceset.image", disk);
+  EXPECT_EQ(Reported(result, "params.set"), kSet1440);
+  EXPECT_EQ(Reported(result, "params.forceset"), kSet1440);
+  ExpectRun(result, "forcedef", ReadOutput(80), 0);
+  ExpectFile(result, "forcedef.image", disk);
+  EXPECT_EQ(Reported(result, "params.def"), kDefault1440);
+  EXPECT_EQ(Reported(result, "params.forcedef"), kDefault1440);
+
+  ExpectRun(result, "write", WriteOutput(0, "Write protect error"), 1);
+  EXPECT_TRUE(ReadFile(medium) == disk) << "the write-protected disk was changed";
+}
+
+TEST_F(FloppyQemuTest, WritesImagesOntoDisksInBothDrives) {
+  const std::string a = Image("a.img", std::string(common::kRawImageSize, '\0'));
+  const std::string b = Image("b.img", PatternDisk(9));
+  qemu_guest::Setup setup;
+  setup.floppies = {{a, false}, {b, false}};
+  setup.files["SRC.RAW"] = PatternDisk(1);
+  setup.files["SRC2.BIN"] = Container(PatternDisk(2));
+  setup.script = R"(
+export TRAKKEL_DRIVE_B=/dev/fd1
+run plain /dev/null W A: SRC
+params params.before /dev/fd1
+run verified /dev/null /vw /m /f W B: SRC2
+params params.after /dev/fd1
+)";
+  const qemu_guest::Result result = Boot(setup);
+
+  ExpectRun(result, "plain", WriteOutput(80), 0);
+  ExpectRun(result, "verified", WriteOutput(80), 0);
+  EXPECT_TRUE(ReadFile(a) == PatternDisk(1)) << "drive A:'s disk does not hold the image";
+  EXPECT_TRUE(ReadFile(b) == PatternDisk(2)) << "drive B:'s disk does not hold the image";
+  EXPECT_EQ(Reported(result, "params.before"), kDetected1440);
+  EXPECT_EQ(Reported(result, "params.after"), kDetected1440);
+}
+
+TEST_F(FloppyQemuTest, AnEmptyDriveIsNotReady) {
+  qemu_guest::Setup setup;
+  setup.floppies = {{"", false}};
+  setup.files["SRC.RAW"] = PatternDisk(1);
+  setup.script = R"(
+run read /work/return.txt R A: DISK
+digest read.image /work/DISK.RAW
+run force /work/return.txt /f R A: FORCED
+digest force.image /work/FORCED.RAW
+run write /dev/null W A: SRC
+)";
+  const qemu_guest::Result result = Boot(setup);
+
+  ExpectRun(result, "read", ReadOutput(0, "Bios error %x80"), 1);
+  ExpectFile(result, "read.image", "");
+  ExpectRun(result, "force", ReadOutput(0, "Bios error %x80"), 1);
+  ExpectFile(result, "force.image", "");
+  ExpectRun(result, "write", WriteOutput(0, "Bios error %x80"), 1);
+}
+
+// A 720 KB diskette has 9 sectors a track side: without /f its detected
+// format has no 1.44 MB track side (4); with /f the controller, set to the
+// HD data rate, finds nothing it can read (0x10) or write (0x20). Nothing
+// wrong is read, nothing written, and /f leaves the detected format.
+TEST_F(FloppyQemuTest, A720KbDiskGivesItsStatusWithAndWithoutF) {
+  const std::string disk = PatternDisk(3).substr(0, 737280);
+  const std::string medium = Image("dd.img", disk);
+  qemu_guest::Setup setup;
+  setup.floppies = {{medium, false}};
+  setup.files["SRC.RAW"] = PatternDisk(1);
+  setup.script = R"(
+params params.before /dev/fd0
+run read /work/return.txt R A: DISK
+digest read.image /work/DISK.RAW
+run force /work/return.txt /f R A: FORCED
+digest force.image /work/FORCED.RAW
+params params.force /dev/fd0
+run write /dev/null W A: SRC
+run forcewrite /dev/null /f W A: SRC
+params params.forcewrite /dev/fd0
+)";
+  const qemu_guest::Result result = Boot(setup);
+
+  ExpectRun(result, "read", ReadOutput(0, "Sector not found error"), 1);
+  ExpectFile(result, "read.image", "");
+  ExpectRun(result, "force", ReadOutput(0, "Bios error %x10"), 1);
+  ExpectFile(result, "force.image", "");
+  ExpectRun(result, "write", WriteOutput(0, "Sector not found error"), 1);
+  ExpectRun(result, "forcewrite", WriteOutput(0, "Bios error %x20"), 1);
+  EXPECT_TRUE(ReadFile(medium) == disk) << "the 720 KB disk was changed";
+  EXPECT_EQ(Reported(result, "params.before"), kDetected720);
+  EXPECT_EQ(Reported(result, "params.force"), kDetected720);
+  EXPECT_EQ(Reported(result, "params.forcewrite"), kDetected720);
+}
+
+// The disk is changed while trakkel waits for Return, after its probe read:
+// the first request after the change reports it (6) and reads nothing; the
+// next run reads the new disk.
+TEST_F(FloppyQemuTest, ADiskChangedAtThePromptIsADiskchangeError) {
+  const std::string first = Image("first.img", PatternDisk(11));
+  const std::string second_disk = PatternDisk(12);
+  const std::string second = Image("second.img", second_disk);
+  qemu_guest::Setup setup;
+  setup.floppies = {{first, true}};
+  setup.monitor = true;
+  setup.script = R"sh(
+mkfifo /tmp/answer
+(cd /work && /trakkel R A: DISK < /tmp/answer > /tmp/change.out 2> /tmp/change.err
+ echo $? > /tmp/change.status) &
+exec 3> /tmp/answer
+until grep -q "hit Return" /tmp/change.out; do sleep 0.2; done
+monitor change floppy0 )sh" + second + R"sh( raw read-only
+monitor_shows "second.img (raw, read-only)" info block floppy0
+echo >&3
+exec 3>&-
+wait
+emit change.out /tmp/change.out
+emit change.err /tmp/change.err
+emit change.status /tmp/change.status
+digest change.image /work/DISK.RAW
+run after /work/return.txt R A: AFTER
+digest after.image /work/AFTER.RAW
+)sh";
+  const qemu_guest::Result result = Boot(setup);
+
+  ExpectRun(result, "change", ReadOutput(0, "Diskchange error"), 1);
+  ExpectFile(result, "change.image", "");
+  ExpectRun(result, "after", ReadOutput(80), 0);
+  ExpectFile(result, "after.image", second_disk);
+}
+
+TEST_F(FloppyQemuTest, ReadsAndWritesThroughAUsbFloppyDrive) {
+  const std::string disk = PatternDisk(4);
+  const std::string protected_disk = PatternDisk(5);
+  const std::string small_disk = PatternDisk(6).substr(0, 737280);
+  const std::string usb = Image("usb.img", disk);
+  const std::string usb_protected = Image("usb-ro.img", protected_disk);
+  const std::string usb_small = Image("usb-dd.img", small_disk);
+  qemu_guest::Setup setup;
+  setup.usb = {{usb, false}, {usb_protected, true}, {usb_small, false}};
+  setup.files["SRC.RAW"] = PatternDisk(10);
+  setup.script = R"(
+export TRAKKEL_DRIVE_A=$(usb_disk 2880 0)
+run read /work/return.txt R A: DISK
+digest read.image /work/DISK.RAW
+run readm /work/return.txt /m R A: DISK
+digest readm.image /work/DISK.BIN
+run write /dev/null /vw W A: SRC
+export TRAKKEL_DRIVE_A=$(usb_disk 2880 1)
+run protected.read /work/return.txt R A: PROT
+digest protected.image /work/PROT.RAW
+run protected.write /dev/null W A: SRC
+export TRAKKEL_DRIVE_A=$(usb_disk 1440 0)
+run small.read /work/return.txt R A: SMALL
+digest small.image /work/SMALL.RAW
+run small.write /dev/null W A: SRC
+)";
+  const qemu_guest::Result result = Boot(setup);
+
+  ExpectRun(result, "read", ReadOutput(80), 0);
+  ExpectFile(result, "read.image", disk);
+  ExpectRun(result, "readm", ReadOutput(80), 0);
+  ExpectFile(result, "readm.image", Container(disk));
+  ExpectRun(result, "write", WriteOutput(80), 0);
+  EXPECT_TRUE(ReadFile(usb) == PatternDisk(10)) << "the USB disk does not hold the image";
+
+  ExpectRun(result, "protected.read", ReadOutput(80), 0);
+  ExpectFile(result, "protected.image", protected_disk);
+  ExpectRun(result, "protected.write", WriteOutput(0, "Write protect error"), 1);
+  EXPECT_TRUE(ReadFile(usb_protected) == protected_disk) << "the protected USB disk changed";
+
+  ExpectRun(result, "small.read", ReadOutput(0, "Sector not found error"), 1);
+  ExpectFile(result, "small.image", "");
+  ExpectRun(result, "small.write", WriteOutput(0, "Sector not found error"), 1);
+  EXPECT_TRUE(ReadFile(usb_small) == small_disk) << "the 720 KB USB disk changed";
+}
+
+}  // namespace
