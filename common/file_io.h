@@ -74,4 +74,11 @@ bool SameFile(const std::string& a, const std::string& b);
 // a full disk, instead of ending the process by a signal.
 void IgnoreFileSizeSignal();
 
+// Opens /dev/null on standard input, output or error where the program was
+// started with one of them closed. Otherwise the first files the program
+// opens would take those numbers: console texts would be written into an
+// image or a diskette, and a wait for Return would read a source file.
+// Called first thing in main.
+void ReserveStandardStreams();
+
 }  // namespace common

@@ -7,6 +7,7 @@
 #include "converter/morfex.h"
 
 int main(int argc, char** argv) {
+  common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
   common::Console console(stdin, stdout);
   return converter::Morfex(std::vector<std::string>(argv + 1, argv + argc), console);

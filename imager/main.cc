@@ -11,6 +11,7 @@
 #include "imager/texts.h"
 
 int main(int argc, char** argv) {
+  common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
   common::Console console(stdin, stdout);
   trakkel::Settings settings;

@@ -13,6 +13,7 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 #endif
 
 int main(int argc, char** argv) {
+  common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   common::Console console(stdin, stdout);

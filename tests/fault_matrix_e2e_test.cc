@@ -916,6 +916,71 @@ INSTANTIATE_TEST_SUITE_P(
              "Bios error %x80", {{"out.img", Disk()}}, {"a.img"}}),
     [](const ::testing::TestParamInfo<Swap>& info) { return info.param.name; });
 
+// ---------------------------------------------------------------------------
+// A program started with standard input or output closed: the first files
+// it opens would get those descriptor numbers, and its console texts must
+// never end up in one of them (a diskette image opened for writing above
+// all). Only the files are compared; the texts go nowhere.
+
+struct ClosedStreams {
+  std::string name;
+  std::string redirections;  // for the shell that starts the program: "<&-", ">&-"
+  std::string program;
+  std::vector<std::string> args;
+  std::function<void(const TempDir&)> make;
+  std::function<Expected()> files;
+};
+
+void PrintTo(const ClosedStreams& row, std::ostream* os) { *os << row.name; }
+
+class StandardStreamsClosed : public ::testing::TestWithParam<ClosedStreams> {};
+
+TEST_P(StandardStreamsClosed, NoTextGoesIntoAFile) {
+  const ClosedStreams& row = GetParam();
+  TempDir dir;
+  row.make(dir);
+  const Files before = Snapshot(dir.path());
+  std::vector<std::string> args = {"-k", "5", std::to_string(kTimeoutSeconds), "/bin/sh", "-c",
+                                   "exec \"$@\" " + row.redirections, "sh", ProgramPath(row.program)};
+  args.insert(args.end(), row.args.begin(), row.args.end());
+  RunOptions options;
+  options.cwd = dir.path();
+  options.env["TRAKKEL_DRIVE_A"] = "a.img";
+  const RunResult result = RunProgram(kTimeoutTool, args, options);
+  EXPECT_FALSE(TimedOut(result));
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  ExpectFiles(before, Snapshot(dir.path()), row.files());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StandardStreamsClosed,
+    ::testing::Values(
+        ClosedStreams{"TrakkelModeWOutputClosed", ">&-", "trakkel", {"W", "A:", "DISK"},
+                      [](const TempDir& dir) {
+                        MakeMedium(dir, OtherDisk());
+                        WriteFile(dir / "DISK.RAW", Disk());
+                      },
+                      [] { return Expected{{"a.img", Disk()}}; }},
+        ClosedStreams{"TrakkelModeWBothClosed", "<&- >&-", "trakkel", {"/vw", "W", "A:", "DISK"},
+                      [](const TempDir& dir) {
+                        MakeMedium(dir, OtherDisk());
+                        WriteFile(dir / "DISK.RAW", Disk());
+                      },
+                      [] { return Expected{{"a.img", Disk()}}; }},
+        ClosedStreams{"TrakkelModeRBothClosed", "<&- >&-", "trakkel", {"/s", "R", "A:", "DISK"},
+                      [](const TempDir& dir) { MakeMedium(dir, Disk()); },
+                      [] { return ImagerSplitOf("DISK"); }},
+        ClosedStreams{"MorfexBothClosed", "<&- >&-", "morfex", {"rm", "IN.RAW", "OUT.BIN"},
+                      [](const TempDir& dir) { WriteFile(dir / "IN.RAW", Disk()); },
+                      [] { return Expected{{"OUT.BIN", ContainerOf(Disk())}}; }},
+        ClosedStreams{"ZelbrinSplitBothClosed", "<&- >&-", "zelbrin", {"-v1000", "S", "IN", "OUT"},
+                      [](const TempDir& dir) { MakeSource(dir); }, [] { return SplitOf("OUT"); }},
+        ClosedStreams{"ZelbrinJoinOutputClosed", ">&-", "zelbrin", {"-n", "J", "SET", "JOINED"},
+                      [](const TempDir& dir) { MakeSet(dir); },
+                      [] { return Expected{{"JOINED", SetSource()}}; }}),
+    [](const ::testing::TestParamInfo<ClosedStreams>& info) { return info.param.name; });
+
 // The information text waits for Return once; at the end of the input it
 // goes on at once and prints what a Return would have let it print.
 TEST(InformationText, GoesOnAtTheEndOfTheInput) {
