@@ -18,3 +18,16 @@ echo "== build and tests"
 run_build build
 echo "== build and tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_build build-sanitize -DTRAKKEL_SANITIZE=ON
+
+# Third stage: the fuzz targets, a short fixed run each (fuzz/README.md).
+# libFuzzer needs clang++; the CMake step itself skips with a warning when
+# clang's runtime (libclang-rt-14-dev) is missing.
+echo "== fuzz targets, 20000 runs each"
+if command -v clang++ >/dev/null; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DTRAKKEL_FUZZ=ON -DTRAKKEL_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzz_targets
+  ctest --test-dir build-fuzz -L fuzz -j "$jobs" --output-on-failure
+else
+  echo "skipped: clang++ is not installed (Debian: apt-get install clang libclang-rt-14-dev)"
+fi
