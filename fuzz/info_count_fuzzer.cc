@@ -16,8 +16,8 @@ void CheckResult(const common::InfoCount& result, std::string_view text) {
                   text);
       break;
     case Status::kOutOfRange:
-      fuzz::Check(result.count < 0 || result.count > common::kMaxParts, "kOutOfRange count in range",
-                  text);
+      fuzz::Check(result.count < 0 || result.count > common::kMaxParts,
+                  "kOutOfRange count in range", text);
       break;
     case Status::kNoCount:
       break;
@@ -46,10 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What either writer puts into the file reads back as its count.
   std::string_view rest = text;
   const int parts = static_cast<std::uint16_t>(fuzz::TakeInt16(rest)) % (common::kMaxParts + 1);
-  for (const std::string& written : {common::ImagerInfoText(parts), common::SplitterInfoText(parts)}) {
+  for (const std::string& written :
+       {common::ImagerInfoText(parts), common::SplitterInfoText(parts)}) {
     const common::InfoCount read = common::ParseInfoCount(written);
-    fuzz::Check(read.status == Status::kOk && read.count == parts, "a written count reads back wrong",
-                written);
+    fuzz::Check(read.status == Status::kOk && read.count == parts,
+                "a written count reads back wrong", written);
   }
   return 0;
 }

@@ -36,7 +36,7 @@ std::int32_t Reference(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::AsText(data, size);
-  fuzz::Check(common::ParseLeadingInt32(text) == Reference(text), "number differs from the reference",
-              text);
+  fuzz::Check(common::ParseLeadingInt32(text) == Reference(text),
+              "number differs from the reference", text);
   return 0;
 }

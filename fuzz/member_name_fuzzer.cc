@@ -50,11 +50,12 @@ std::string ExpectedExtension(int index) {
 }
 
 void CheckMemberName(const std::string& base, int index, const std::string& name) {
-  fuzz::Check(name.compare(0, base.size(), base) == 0, "the member name does not start with the base",
-              name);
+  fuzz::Check(name.compare(0, base.size(), base) == 0,
+              "the member name does not start with the base", name);
   // Callers only name the info file and parts 0 to kMaxParts - 1.
   if (index >= common::kInfoFileIndex) {
-    fuzz::Check(name.substr(base.size()) == ExpectedExtension(index), "wrong member extension", name);
+    fuzz::Check(name.substr(base.size()) == ExpectedExtension(index), "wrong member extension",
+                name);
   }
 }
 
@@ -89,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a one-part image got a member name", name);
   fuzz::Check(image_settings.varipath == base + ".RAW", "a one-part image changed varipath", name);
   image_settings.nod = 3;
-  fuzz::Check(trakkel::Makefilename(image_settings, base, index) == name, "trakkel name differs", name);
+  fuzz::Check(trakkel::Makefilename(image_settings, base, index) == name, "trakkel name differs",
+              name);
   return 0;
 }

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(result == converter::kNoMode || result == converter::kContainerToRaw ||
                   result == converter::kRawToContainer,
               "mode outside 0, 1, 2", mode);
-  fuzz::Check((result == converter::kContainerToRaw) == to_raw, "container-to-raw mode wrong", mode);
+  fuzz::Check((result == converter::kContainerToRaw) == to_raw, "container-to-raw mode wrong",
+              mode);
   fuzz::Check((result == converter::kRawToContainer) == to_container, "raw-to-container mode wrong",
               mode);
   return 0;

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(attempts == opens_at, "opened without a successful open");
   } else {
     fuzz::Check(outcome.status == splitter::Outcome::Status::kQuit, "a failure other than quit");
-    const bool quit_answer = !settings.key.empty() && (settings.key[0] == 'q' || settings.key[0] == 'Q');
+    const bool quit_answer =
+        !settings.key.empty() && (settings.key[0] == 'q' || settings.key[0] == 'Q');
     fuzz::Check(quit_answer == outcome.message.empty(),
                 "a quit neither answered nor at the end of input", input);
   }

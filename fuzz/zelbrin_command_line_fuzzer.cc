@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Check(settings.buffersize <= 0, "a good block size refused");
       break;
     case Action::kUnknownMode:
-      fuzz::Check(mode != "S" && mode != "s" && mode != "J" && mode != "j", "a good mode refused", mode);
+      fuzz::Check(mode != "S" && mode != "s" && mode != "J" && mode != "j", "a good mode refused",
+                  mode);
       break;
     case Action::kUnknownOption:
     case Action::kTooFewArguments:
