@@ -50,11 +50,14 @@ InfoCount ParseInfoCount(std::string_view text) {
 InfoCount ReadInfoCount(const std::string& path) {
   InputFile file;
   if (!file.Open(path)) return {InfoCount::Status::kCantOpen, 0};
-  std::string text;
-  char block[4096];
-  std::size_t got;
-  while ((got = file.Read(block, sizeof block)) > 0) text.append(block, got);
+  std::string text(kInfoFileReadLimit + 1, '\0');
+  text.resize(file.Read(text.data(), text.size()));
   if (file.Failed()) return {InfoCount::Status::kReadError, 0};
+  if (text.size() > kInfoFileReadLimit) {
+    // The file goes on: digits at the very end may be the start of a longer number.
+    text.resize(kInfoFileReadLimit);
+    while (!text.empty() && text.back() >= '0' && text.back() <= '9') text.pop_back();
+  }
   return ParseInfoCount(text);
 }
 

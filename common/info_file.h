@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ struct InfoCount {
 
 // The count in an info file's text, by the rule above.
 InfoCount ParseInfoCount(std::string_view text);
+// An info file is a line of a few words. Only its first kInfoFileReadLimit
+// bytes are read, so a huge file, or a link to a device that never ends,
+// can't take all memory; a number that runs into the limit is not whole and
+// is no count.
+inline constexpr std::size_t kInfoFileReadLimit = 64 * 1024;
+
 // Opens and reads the info file at `path`.
 InfoCount ReadInfoCount(const std::string& path);
 

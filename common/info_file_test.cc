@@ -1,6 +1,7 @@
 #include "common/info_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/support/files.h"
 
@@ -55,6 +56,32 @@ TEST(InfoFileTest, ReadsTheCountFromAFile) {
   testing_support::WriteFile(dir / "DISK.CHK", ImagerInfoText(3));
   EXPECT_EQ(ReadInfoCount(dir / "DISK.CHK").count, 3);
   EXPECT_EQ(ReadInfoCount(dir / "MISSING.CHK").status, Status::kCantOpen);
+}
+
+TEST(InfoFileTest, ReadsOnlyTheStartOfAHugeOrEndlessFile) {
+  testing_support::TempDir dir;
+  const auto read = [&dir](const std::string& text) {
+    testing_support::WriteFile(dir / "SET.CHK", text);
+    return ReadInfoCount(dir / "SET.CHK");
+  };
+  const InfoCount trailing = read(SplitterInfoText(3) + std::string(3 * kInfoFileReadLimit, 'x'));
+  EXPECT_EQ(trailing.status, Status::kOk);
+  EXPECT_EQ(trailing.count, 3);
+  EXPECT_EQ(read(std::string(3 * kInfoFileReadLimit, 'x')).status, Status::kNoCount);
+  // 12345 with the limit after its "1": the 1 is not the count.
+  const std::string words = std::string(kInfoFileReadLimit - 4, 'w') + " b 1";
+  ASSERT_EQ(words.size(), kInfoFileReadLimit);
+  EXPECT_EQ(read(words + "2345 ").status, Status::kNoCount);
+  // A number ending right at the limit, at the end of the file, is whole.
+  const InfoCount at_the_end = read(words);
+  EXPECT_EQ(at_the_end.status, Status::kOk);
+  EXPECT_EQ(at_the_end.count, 1);
+}
+
+TEST(InfoFileTest, AnInfoFileThatNeverEndsGivesNoCount) {
+  testing_support::TempDir dir;
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "SET.CHK").c_str()), 0);
+  EXPECT_EQ(ReadInfoCount(dir / "SET.CHK").status, Status::kNoCount);
 }
 
 }  // namespace

@@ -677,6 +677,12 @@ std::vector<Fault> SplitSetFaults() {
       {"InfoFileEmpty", "zelbrin", join, info(""), {}, "", 0, kZelbrinBanner + kNoCount, 1, nothing},
       {"InfoFileWordsButNoNumber", "zelbrin", join, info("NUMBEROFDISKS = three "), {}, "", 0,
        kZelbrinBanner + kNoCount, 1, nothing},
+      {"InfoFileNeverEnds", "zelbrin", join,
+       set_with([](const TempDir& dir) {
+         fs::remove(dir / "SET.CHK");
+         SymLink(dir, "/dev/zero", "SET.CHK");
+       }),
+       {}, "", 0, kZelbrinBanner + kNoCount, 1, nothing},
       {"InfoFileNegativeCount", "zelbrin", join, info("NUMBEROFDISKS = -3 "), {}, "", 0,
        kZelbrinBanner + kBadCount, 1, nothing},
       {"InfoFileCount32768", "zelbrin", join, info("NUMBEROFDISKS = 32768 "), {}, "", 0,
