@@ -276,6 +276,61 @@ TEST_F(CopyE2e, PartsJoinIntoTheDiskRead) {
               PatternDisk());
 }
 
+// The whole road of a real Mac disk: an HFS diskette made with hfsutils is
+// read with /s /m /cB onto three 720K FAT diskettes; on "another machine"
+// the parts come off the diskettes, zelbrin joins them, morfex turns the
+// container into a raw image, and hfsutils mounts it with the files intact.
+TEST_F(CopyE2e, HfsDisketteTravelsOnFatDiskettesAndComesBackWhole) {
+  const auto hfs = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> command = args;
+    command.insert(command.begin(), "/usr/bin/env");
+    RunOptions options;
+    options.no_input = true;
+    options.env["HOME"] = dir.path();  // hfsutils keeps its current volume in ~/.hcwd
+    const RunResult result = RunProgram(command[0], {command.begin() + 1, command.end()}, options);
+    EXPECT_EQ(result.exit_code, 0) << args[0] << ": " << result.err;
+    return result;
+  };
+  const std::string mac = dir / "a.img";
+  WriteFile(mac, std::string(1474560, '\0'));
+  WriteFile(dir / "letter.txt", "Dear Mac,\nyour files made it.\n");
+  WriteFile(dir / "data.bin", PatternDisk().substr(100000, 300000));
+  hfs({"hformat", "-l", "Travel", mac});
+  hfs({"hcopy", "-r", dir / "letter.txt", ":letter.txt"});
+  hfs({"hcopy", "-r", dir / "data.bin", ":data.bin"});
+  hfs({"humount"});
+  const std::string disk = ReadFile(mac);
+
+  Diskettes({720, 720, 720});
+  const RunResult read = RunSwapping({"/s", "/m", "/cB", "/vc"}, 'B', 3, Options());
+  ASSERT_EQ(read.exit_code, 0) << read.out;
+
+  mkdir((dir / "far").c_str(), 0755);
+  const std::vector<std::pair<std::size_t, std::string>> members = {
+      {0, "DISK.CHK"}, {0, "DISK.ZLB"}, {1, "DISK.Z01"}, {2, "DISK.Z02"}};
+  for (const auto& [diskette, name] : members) {
+    WriteFile(dir / ("far/" + name), OnDiskette(diskette, name));
+  }
+  RunOptions quiet;
+  quiet.no_input = true;
+  ASSERT_EQ(RunProgram(ProgramPath("zelbrin"), {"-n", "J", dir / "far/DISK", dir / "far/DISK.BIN"},
+                       quiet)
+                .exit_code,
+            0);
+  ASSERT_EQ(RunProgram(ProgramPath("morfex"), {"mr", dir / "far/DISK.BIN", dir / "far/DISK.RAW"},
+                       quiet)
+                .exit_code,
+            0);
+  EXPECT_TRUE(ReadFile(dir / "far/DISK.RAW") == disk) << "the joined image is the diskette";
+
+  hfs({"hmount", dir / "far/DISK.RAW"});
+  hfs({"hcopy", "-r", ":letter.txt", dir / "far/letter.txt"});
+  hfs({"hcopy", "-r", ":data.bin", dir / "far/data.bin"});
+  hfs({"humount"});
+  EXPECT_EQ(ReadFile(dir / "far/letter.txt"), ReadFile(dir / "letter.txt"));
+  EXPECT_TRUE(ReadFile(dir / "far/data.bin") == ReadFile(dir / "data.bin"));
+}
+
 // A stand-in for the DOS command interpreter named by COMSPEC: it shows on
 // standard output what it was asked, logs its arguments one per line and
 // ends with the status given.
