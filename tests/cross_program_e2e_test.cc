@@ -3,19 +3,19 @@
 // hfsutils reads morfex's container as MacBinary, and the containers and
 // split sets that trakkel writes agree with morfex and zelbrin.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/trakkel_run.h"
 
 namespace {
 
 using testing_support::FileExists;
+using testing_support::FindTool;
 using testing_support::FileSize;
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
@@ -24,29 +24,12 @@ using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
+using testing_support::Transcript;
 using testing_support::WriteFile;
 
 constexpr long long kRawSize = 1474560;
 constexpr long long kContainerSize = 1475200;
 constexpr long long kCylinder = 18432;
-
-// The full path of a tool found on PATH, empty when there is none.
-std::string FindTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
-// Shows what a failed child said, for the failure message.
-std::string Transcript(const RunResult& result) {
-  return "exit " + std::to_string(result.exit_code) + "\nstdout:\n" + result.out +
-         "\nstderr:\n" + result.err;
-}
 
 // A working directory that is also HOME, where hfsutils keeps its notion of
 // the current volume (.hcwd), so tests never share or leave that state.
