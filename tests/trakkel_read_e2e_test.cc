@@ -31,6 +31,7 @@ using testing_support::Cylinders;
 using testing_support::FilesIn;
 using testing_support::FileSize;
 using testing_support::FindTool;
+using testing_support::PlaceLinked;
 using testing_support::InteractiveProgram;
 using testing_support::MemberFile;
 using testing_support::PatternDisk;
@@ -682,19 +683,10 @@ TEST_F(TrakkelReadTest, AnImageFileThatIsTheDisketteIsRefused) {
     SCOPED_TRACE(c.member + " " + c.link + " in drive " + c.args[c.args.size() - 2]);
     TempDir cwd;
     const std::string member = cwd / c.member;
-    std::string medium = member;
-    if (c.link == "itself") {
-      WriteFile(member, disk_);
-      medium = c.member;  // relative to the working directory
-    } else {
-      medium = media_ / "linked.img";
-      WriteFile(medium, disk_);
-      if (c.link == "symlink") {
-        std::filesystem::create_symlink(medium, member);
-      } else {
-        std::filesystem::create_hard_link(medium, member);
-      }
-    }
+    const std::string target = media_ / "linked.img";
+    PlaceLinked(member, disk_, c.link, target);
+    // Named relative to the working directory when it is the file itself.
+    const std::string medium = c.link == "itself" ? c.member : target;
     const bool drive_b = c.args[c.args.size() - 2] == "B:";
     const RunResult result =
         RunTrakkel(c.args, TrakkelOptions(cwd.path(), drive_b ? drive_a_ : medium,

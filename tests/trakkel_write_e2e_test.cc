@@ -27,6 +27,7 @@ using testing_support::Cylinders;
 using testing_support::FilesIn;
 using testing_support::FileSize;
 using testing_support::FindTool;
+using testing_support::PlaceLinked;
 using testing_support::PatternDisk;
 using testing_support::ReadFile;
 using testing_support::ReadProgress;
@@ -290,19 +291,10 @@ TEST_F(TrakkelWriteTest, AnImageFileThatIsTheDisketteIsRefused) {
     const std::string file = cwd / c.file;
     // A container's worth of bytes, so that no size check could stop it.
     const std::string bytes = ContainerOf(disk_);
-    std::string medium;
-    if (c.link == "itself") {
-      WriteFile(file, bytes);
-      medium = c.file;  // relative to the working directory
-    } else {
-      medium = cwd / "linked.img";
-      WriteFile(medium, bytes);
-      if (c.link == "symlink") {
-        std::filesystem::create_symlink(medium, file);
-      } else {
-        std::filesystem::create_hard_link(medium, file);
-      }
-    }
+    const std::string target = cwd / "linked.img";
+    PlaceLinked(file, bytes, c.link, target);
+    // Named relative to the working directory when it is the file itself.
+    const std::string medium = c.link == "itself" ? c.file : target;
     const bool drive_b = c.args[c.args.size() - 2] == "B:";
     const RunResult result = RunTrakkel(
         c.args, TrakkelOptions(cwd.path(), drive_b ? drive_a_ : medium, drive_b ? medium : ""));

@@ -106,4 +106,18 @@ std::string FindTool(const std::string& name) {
   return "";
 }
 
+void PlaceLinked(const std::string& path, const std::string& bytes, const std::string& link,
+                 const std::string& target) {
+  if (link == "itself") {
+    WriteFile(path, bytes);
+    return;
+  }
+  WriteFile(target, bytes);
+  if (link == "symlink") {
+    std::filesystem::create_symlink(target, path);
+  } else {
+    std::filesystem::create_hard_link(target, path);
+  }
+}
+
 }  // namespace testing_support

@@ -49,4 +49,10 @@ std::set<std::string> FilesIn(const std::string& dir);
 // The full path of a tool found on PATH, empty when there is none.
 std::string FindTool(const std::string& name);
 
+// Puts `bytes` at `path` itself (link "itself"), or at `target` with `path`
+// a "symlink" or "hardlink" to it: one file under two names, for the
+// refusals of an output that is an input.
+void PlaceLinked(const std::string& path, const std::string& bytes, const std::string& link,
+                 const std::string& target);
+
 }  // namespace testing_support
