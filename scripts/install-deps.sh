@@ -2,7 +2,8 @@
 # Installs the Debian packages a job needs, only those that are missing.
 #   install-deps.sh build   the compiler and build tools
 #   install-deps.sh demo    + hfsutils, to make the demo diskette
-#   install-deps.sh test    + GoogleTest, mtools, hfsutils, and what the
+#   install-deps.sh test    + GoogleTest, mtools, hfsutils, groff, valgrind,
+#                           clang for the fuzz targets, and what the
 #                           emulated floppy controller tests boot
 set -euo pipefail
 
@@ -12,7 +13,8 @@ case "$job" in
   build) ;;
   demo) packages+=(hfsutils) ;;
   test) packages+=(googletest libgtest-dev libgmock-dev mtools hfsutils groff-base dpkg-dev
-                   e2fsprogs qemu-system-x86 linux-image-amd64 busybox-static cpio) ;;
+                   e2fsprogs valgrind clang libclang-rt-14-dev
+                   qemu-system-x86 linux-image-amd64 busybox-static cpio) ;;
   *) echo "install-deps.sh: unknown job '$job' (build, demo or test)" >&2; exit 2 ;;
 esac
 
