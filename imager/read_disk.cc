@@ -103,7 +103,7 @@ int ReadDisk(Settings& settings, TrackAccess& access, common::Console& console,
   settings.nod = PartCount(settings.tracksize);
   if (const int status = CreateFirstFiles(settings, console); status != 0) return status;
   bool complete = true;
-  for (int cylinder = 0; cylinder < kCylinders && complete; ++cylinder) {
+  for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {
     complete = ReadCylinder(settings, access, console, cylinder);
     if (!complete) break;
     console.Printf("Writing track %d to file...\r", cylinder);
