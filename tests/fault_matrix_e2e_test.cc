@@ -26,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::PatternBytes;
 using testing_support::InteractiveProgram;
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
@@ -184,16 +185,6 @@ std::string Header() { return Container().header; }
 std::string Tail() { return Container().tail; }
 std::string ContainerOf(const std::string& disk) { return Header() + disk + Tail(); }
 
-// Bytes that show any misplaced, lost or doubled block.
-std::string Pattern(std::size_t size, unsigned seed = 1) {
-  std::string bytes(size, '\0');
-  unsigned state = seed * 2654435761u + 12345u;
-  for (char& c : bytes) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 23);
-  }
-  return bytes;
-}
 
 // A relative path of exactly 300 characters ending in `tail`, in two
 // directories of 100 characters each (no path component may exceed 255).
@@ -272,7 +263,7 @@ std::string ZelbrinWriteError(const std::string& name) {
 
 // A set of three parts of 1000, 1000 and 500 bytes, as zelbrin writes it.
 const std::string& SetSource() {
-  static const std::string bytes = Pattern(2500, 3);
+  static const std::string bytes = PatternBytes(2500, 3);
   return bytes;
 }
 void MakeSet(const TempDir& dir, const std::string& base = "SET") {

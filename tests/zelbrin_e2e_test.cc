@@ -20,6 +20,7 @@
 
 namespace {
 
+using testing_support::PatternBytes;
 using testing_support::FileExists;
 using testing_support::FileSize;
 using testing_support::ReadFile;
@@ -68,16 +69,6 @@ std::string RetryInputfile(const std::string& name) {
   return "\n Can't open inputfile " + name + ", enter R to retry, Q to quit:";
 }
 
-// Bytes that show any misplaced, lost or doubled block.
-std::string Pattern(std::size_t size, unsigned seed = 1) {
-  std::string bytes(size, '\0');
-  unsigned state = seed * 2654435761u + 12345u;
-  for (char& c : bytes) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 23);
-  }
-  return bytes;
-}
 
 RunResult Zelbrin(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = {},
                   long long file_size_limit = 0) {
@@ -104,7 +95,7 @@ class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
 TEST_P(CommandLineTest, PrintsExactlyThis) {
   const CommandCase& c = GetParam();
   TempDir dir;
-  WriteFile(dir / "IN", Pattern(c.source_size));
+  WriteFile(dir / "IN", PatternBytes(c.source_size));
   const RunResult result = Zelbrin(dir, c.args);
   EXPECT_EQ(result.out, kBanner + c.out);
   EXPECT_EQ(result.exit_code, c.exit_code);
@@ -169,7 +160,7 @@ class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(SplitTest, WritesTheSetDiskByDiskAndJoinsItBack) {
   const SplitCase& c = GetParam();
   TempDir dir;
-  const std::string source = Pattern(c.size);
+  const std::string source = PatternBytes(c.size);
   WriteFile(dir / "IN.DAT", source);
   std::vector<std::string> args = c.options;
   args.insert(args.end(), {"S", "IN.DAT", "OUT.SET"});
@@ -218,7 +209,7 @@ TEST(RoundTripTest, RestoresEveryEdgeSizeByteForByte) {
     for (long long size : {0LL, 1LL, disk - 1, disk, disk + 1, 3 * disk, 3 * disk + 7, 11 * disk - 1}) {
       SCOPED_TRACE("block " + std::to_string(block) + " size " + std::to_string(size));
       TempDir dir;
-      const std::string source = Pattern(static_cast<std::size_t>(size), static_cast<unsigned>(size + block));
+      const std::string source = PatternBytes(static_cast<std::size_t>(size), static_cast<unsigned>(size + block));
       WriteFile(dir / "FILE", source);
       const std::string b = "-b" + std::to_string(block);
       RunResult split = Zelbrin(dir, {"-n", b, "-v" + std::to_string(disk), "S", "FILE", "SET"});
@@ -240,7 +231,7 @@ TEST(RoundTripTest, NamesOfAnyLength) {
   const std::string folder = std::string(150, 'd') + ".DIR";
   ASSERT_EQ(mkdir((dir / folder).c_str(), 0777), 0);
   const std::string base = folder + "/" + std::string(200, 'n');
-  const std::string source = Pattern(2500);
+  const std::string source = PatternBytes(2500);
   WriteFile(dir / (base + ".SRC"), source);
   RunResult split = Zelbrin(dir, {"-n", "-v1000", "S", base + ".SRC", base + ".OUT"});
   EXPECT_EQ(split.out, kBanner + kSplitDone);
@@ -252,7 +243,7 @@ TEST(RoundTripTest, NamesOfAnyLength) {
 
 TEST(JoinTest, ASetNamedByItsBaseOrAnyMemberJoinsAlike) {
   TempDir dir;
-  const std::string source = Pattern(2100);
+  const std::string source = PatternBytes(2100);
   WriteFile(dir / "FILE", source);
   ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "FILE", "SET"}).exit_code, 0);
   for (const char* name : {"SET", "SET.CHK", "SET.ZLB", "SET.Z02"}) {
@@ -362,7 +353,7 @@ class RetryTest : public ::testing::TestWithParam<RetryCase> {};
 TEST_P(RetryTest, AnswersDecide) {
   const RetryCase& c = GetParam();
   TempDir dir;
-  WriteFile(dir / "IN", Pattern(2500));
+  WriteFile(dir / "IN", PatternBytes(2500));
   ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "IN", "GOOD"}).exit_code, 0);
   ASSERT_EQ(unlink((dir / "GOOD.Z02").c_str()), 0);
   for (const std::string& member : c.blocked) ASSERT_EQ(mkdir((dir / member).c_str(), 0777), 0);
@@ -490,7 +481,7 @@ class Session {
 
 TEST(RetryWhileWaitingTest, InfoFileCreatedAfterItsDirectoryIsMade) {
   TempDir dir;
-  const std::string source = Pattern(1500);
+  const std::string source = PatternBytes(1500);
   WriteFile(dir / "IN", source);
   Session session(dir, {"-v1000", "S", "IN", "NEW/OUT"});
   session.Send("\n");
@@ -508,7 +499,7 @@ TEST(RetryWhileWaitingTest, InfoFileCreatedAfterItsDirectoryIsMade) {
 
 TEST(RetryWhileWaitingTest, MissingPartJoinedOnceItIsThere) {
   TempDir dir;
-  const std::string source = Pattern(3500);
+  const std::string source = PatternBytes(3500);
   WriteFile(dir / "IN", source);
   ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "IN", "SET"}).exit_code, 0);
   const std::string part2 = ReadFile(dir / "SET.Z02");
@@ -532,7 +523,7 @@ TEST(RetryWhileWaitingTest, MissingPartJoinedOnceItIsThere) {
 
 TEST(FullDestinationTest, SplitStopsAtTheFirstPartThatDoesNotFit) {
   TempDir dir;
-  WriteFile(dir / "IN", Pattern(3000));
+  WriteFile(dir / "IN", PatternBytes(3000));
   RunResult split = Zelbrin(dir, {"-n", "-v1000", "-b300", "S", "IN", "OUT"}, "", 500);
   EXPECT_EQ(split.out, kBanner + "\n Write error on OUT.ZLB: File too large\n");
   EXPECT_EQ(split.exit_code, 1);
@@ -542,7 +533,7 @@ TEST(FullDestinationTest, SplitStopsAtTheFirstPartThatDoesNotFit) {
 
 TEST(FullDestinationTest, JoinReportsTheDestination) {
   TempDir dir;
-  WriteFile(dir / "IN", Pattern(3000));
+  WriteFile(dir / "IN", PatternBytes(3000));
   ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "IN", "SET"}).exit_code, 0);
   RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"}, "", 1500);
   EXPECT_EQ(join.out, kBanner + "\n Write error on JOINED: File too large\n");
@@ -551,7 +542,7 @@ TEST(FullDestinationTest, JoinReportsTheDestination) {
 
 TEST(FullDestinationTest, FullDisketteAtALaterPart) {
   TempDir dir;
-  WriteFile(dir / "IN", Pattern(3000));
+  WriteFile(dir / "IN", PatternBytes(3000));
   ASSERT_EQ(symlink("/dev/full", (dir / "OUT.Z01").c_str()), 0);
   RunResult split = Zelbrin(dir, {"-n", "-v1000", "S", "IN", "OUT"});
   EXPECT_EQ(split.out, kBanner + "\n Write error on OUT.Z01: No space left on device\n");
@@ -562,7 +553,7 @@ TEST(FullDestinationTest, FullDisketteAtALaterPart) {
 
 TEST(FullDestinationTest, InfoFileThatCanNotBeWritten) {
   TempDir dir;
-  WriteFile(dir / "IN", Pattern(10));
+  WriteFile(dir / "IN", PatternBytes(10));
   ASSERT_EQ(symlink("/dev/full", (dir / "OUT.CHK").c_str()), 0);
   RunResult split = Zelbrin(dir, {"-n", "S", "IN", "OUT"});
   EXPECT_EQ(split.out, kBanner + "\n Write error on OUT.CHK: No space left on device\n");
@@ -639,7 +630,7 @@ class SameFileTest : public ::testing::TestWithParam<SameFileCase> {};
 TEST_P(SameFileTest, IsRefusedBeforeAnythingIsWritten) {
   const SameFileCase& c = GetParam();
   TempDir dir;
-  const std::string source = Pattern(2500);
+  const std::string source = PatternBytes(2500);
   WriteFile(dir / "SOURCE", source);
   for (const std::string& link : c.links) ASSERT_EQ(::link((dir / "SOURCE").c_str(), (dir / link).c_str()), 0);
   ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "SOURCE", "SET"}).exit_code, 0);
@@ -674,7 +665,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SameFileTest, JoinOntoALinkToAPart) {
   TempDir dir;
-  WriteFile(dir / "SOURCE", Pattern(2500));
+  WriteFile(dir / "SOURCE", PatternBytes(2500));
   ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "SOURCE", "SET"}).exit_code, 0);
   ASSERT_EQ(link((dir / "SET.Z02").c_str(), (dir / "JOINED").c_str()), 0);
   RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"});

@@ -77,6 +77,16 @@ std::string PatternDisk(std::uint8_t seed) {
   return disk;
 }
 
+std::string PatternBytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  unsigned state = seed * 2654435761u + 12345u;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 23);
+  }
+  return bytes;
+}
+
 std::string ProgramPath(const std::string& name) {
   return std::string(TRAKKEL_PROGRAM_DIR) + "/" + name;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,10 @@ long long FileSize(const std::string& path);  // -1 when missing
 std::string PatternDisk(std::uint8_t seed = 0);
 // The 9,216 bytes of one track side of PatternDisk.
 std::string PatternTrackSide(int cylinder, int head, std::uint8_t seed = 0);
+
+// `size` pseudo-random bytes, the same for the same seed: any misplaced,
+// lost or doubled block of a copy shows.
+std::string PatternBytes(std::size_t size, unsigned seed = 1);
 
 // The path of one of the built programs: "trakkel", "morfex", "zelbrin".
 std::string ProgramPath(const std::string& name);
