@@ -6,7 +6,7 @@
 #include "common/file_io.h"
 #include "imager/command_line.h"
 #include "imager/driver.h"
-#include "imager/drive_binding.h"
+#include "drives/drive_binding.h"
 #include "imager/interpreter_choice.h"
 #include "imager/texts.h"
 

@@ -4,7 +4,7 @@
 
 #include "imager/driver.h"
 #include "common/split_names.h"
-#include "imager/fake_drive_backend.h"
+#include "drives/fake_drive_backend.h"
 #include "tests/support/files.h"
 
 namespace trakkel {

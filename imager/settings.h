@@ -5,7 +5,7 @@
 
 #include "common/container.h"
 #include "common/file_io.h"
-#include "imager/diskparms.h"
+#include "drives/diskparms.h"
 
 namespace trakkel {
 

@@ -2,11 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "imager/drive_backend.h"
+#include "drives/drive_backend.h"
 
 namespace trakkel {
-
-enum TrackCommand : int { kRead = 2, kWrite = 3, kVerify = 4 };
 
 // What every request needs: the two drives, the override setting and the
 // vector saved before the first request.

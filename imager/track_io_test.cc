@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "imager/fake_drive_backend.h"
+#include "drives/fake_drive_backend.h"
 
 namespace trakkel {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imager/driver.h"
-#include "imager/fake_drive_backend.h"
+#include "drives/fake_drive_backend.h"
 #include "tests/support/files.h"
 
 namespace trakkel {

@@ -1,9 +1,19 @@
 #pragma once
 #include <cstdint>
 
-#include "imager/diskparms.h"
+#include "drives/diskparms.h"
 
 namespace trakkel {
+
+// The three track-side commands, by their BIOS function numbers.
+enum TrackCommand : int { kRead = 2, kWrite = 3, kVerify = 4 };
+
+// How a run uses the medium: reading only (a write-protected diskette must
+// do), or writing too.
+enum class Access { kReadOnly, kReadWrite };
+
+inline constexpr int kSectorsPerSide = 18;
+inline constexpr int kSectorSize = 512;
 
 // Diskette status bytes, the BIOS's own codes.
 enum Status : std::uint8_t {
@@ -54,6 +64,17 @@ class DriveBackend {
   virtual std::uint8_t Verify(int head, int cylinder) = 0;
   // The parameter vector the requests of this drive are made with.
   virtual ParamVector& Vector() = 0;
+
+  // Reads one sector (1 to 18) of a track side, 512 bytes, from the medium:
+  // for a rescue, where a track side that failed as a whole is read sector by
+  // sector. A sector that can't be read reports 0x10 and leaves `buffer`
+  // undefined; the other statuses mean what they mean for Read.
+  virtual std::uint8_t ReadSector(int head, int cylinder, int sector, std::uint8_t* buffer) = 0;
+  // Before a retry: moves the head away from the cylinder and back, and drops
+  // every copy of the track side kept between the medium and us (the
+  // driver's track buffer, the page cache), so the next read of it comes
+  // from the medium again.
+  virtual std::uint8_t Reseek(int head, int cylinder) = 0;
 };
 
 }  // namespace trakkel

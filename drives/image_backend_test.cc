@@ -1,4 +1,4 @@
-#include "imager/image_backend.h"
+#include "drives/image_backend.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
-#include "imager/drive_binding.h"
+#include "drives/drive_binding.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <cstdlib>
 
-#include "imager/block_device_backend.h"
-#include "imager/floppy_backend.h"
+#include "drives/block_device_backend.h"
+#include "drives/floppy_backend.h"
 
 namespace trakkel {
 namespace {

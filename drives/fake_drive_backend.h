@@ -1,15 +1,18 @@
 #pragma once
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "imager/drive_backend.h"
+#include "drives/drive_backend.h"
 
 namespace trakkel {
 
 // An in-memory drive for tests: holds a medium, records every request with
-// the parameter table in force during it, and fails a chosen request with a
-// chosen status.
+// the parameter table in force during it, fails a chosen request with a
+// chosen status, and has bad sectors: permanent ones, and transient ones
+// that read after a number of failed tries. A track-side read fails (0x10)
+// while any sector of it is bad, and costs each of them a try.
 class FakeDriveBackend : public DriveBackend {
  public:
   struct Request {
@@ -17,6 +20,7 @@ class FakeDriveBackend : public DriveBackend {
     int head;
     int cylinder;
     const dparms* table;  // the vector's value while the request ran
+    int sector = 0;       // 1-18 for a sector read, 0 for a whole track side
     bool operator==(const Request&) const = default;
   };
 
@@ -24,9 +28,21 @@ class FakeDriveBackend : public DriveBackend {
       : medium(std::move(medium)) {}
 
   std::uint8_t Read(int head, int cylinder, std::uint8_t* buffer) override {
-    const std::uint8_t status = Record(2, head, cylinder);
+    std::uint8_t status = Record(2, head, cylinder);
+    if (status == 0 && SideHasBadSector(head, cylinder)) status = 0x10;
     if (status == 0) std::memcpy(buffer, medium.data() + Offset(head, cylinder), 9216);
     return status;
+  }
+  std::uint8_t ReadSector(int head, int cylinder, int sector, std::uint8_t* buffer) override {
+    std::uint8_t status = Record(2, head, cylinder, sector);
+    const int lba = (cylinder * 2 + head) * 18 + sector - 1;
+    if (status == 0 && TryBadSector(lba)) status = 0x10;
+    if (status == 0) std::memcpy(buffer, medium.data() + static_cast<std::size_t>(lba) * 512, 512);
+    return status;
+  }
+  std::uint8_t Reseek(int head, int cylinder) override {
+    reseeks.push_back({head, cylinder});
+    return 0;
   }
   std::uint8_t Write(int head, int cylinder, const std::uint8_t* buffer) override {
     const std::uint8_t status = Record(3, head, cylinder);
@@ -49,16 +65,35 @@ class FakeDriveBackend : public DriveBackend {
     fail_status = status;
   }
 
+  // Sector `lba` (0-2879, cylinder 0 head 0 sector 1 first) fails `tries`
+  // reads and then reads; tries < 0: it never reads.
+  void BadSector(int lba, int tries = -1) { bad_sectors[lba] = tries; }
+
   std::string medium;
   std::vector<Request> requests;
+  std::vector<std::pair<int, int>> reseeks;  // head, cylinder of each Reseek
+  std::map<int, int> bad_sectors;            // lba -> tries left to fail, -1 always
   HeldParamVector vector;
 
  private:
   static std::size_t Offset(int head, int cylinder) {
     return static_cast<std::size_t>(cylinder * 2 + head) * 9216;
   }
-  std::uint8_t Record(int command, int head, int cylinder) {
-    requests.push_back({command, head, cylinder, vector.Get()});
+  // True when the sector fails this try; a transient one uses up a try.
+  bool TryBadSector(int lba) {
+    const auto found = bad_sectors.find(lba);
+    if (found == bad_sectors.end() || found->second == 0) return false;
+    if (found->second > 0) --found->second;
+    return true;
+  }
+  bool SideHasBadSector(int head, int cylinder) {
+    bool bad = false;
+    const int first = (cylinder * 2 + head) * 18;
+    for (int lba = first; lba < first + 18; ++lba) bad = TryBadSector(lba) || bad;
+    return bad;
+  }
+  std::uint8_t Record(int command, int head, int cylinder, int sector = 0) {
+    requests.push_back({command, head, cylinder, vector.Get(), sector});
     const bool chosen_index = requests.size() - 1 == fail_at;
     const bool chosen_side =
         command == fail_command && head == fail_head && cylinder == fail_cylinder;

@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "imager/drive_backend.h"
-#include "imager/image_backend.h"
+#include "drives/drive_backend.h"
+#include "drives/image_backend.h"
 
 namespace trakkel {
 

@@ -1,4 +1,4 @@
-#include "imager/block_device_backend.h"
+#include "drives/block_device_backend.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <array>
 #include <cerrno>
 
-#include "imager/drive_binding.h"
-#include "imager/floppy_backend.h"
-#include "imager/track_io.h"
+#include "drives/drive_binding.h"
+#include "drives/floppy_backend.h"
+#include "drives/drive_backend.h"
 #include "tests/support/files.h"
 
 namespace trakkel {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "imager/drive_backend.h"
-#include "imager/image_backend.h"
+#include "drives/drive_backend.h"
+#include "drives/image_backend.h"
 
 namespace trakkel {
 
@@ -50,6 +50,8 @@ class DeviceMedium {
   // the medium's own buffer (a verify).
   int ReadSide(off_t offset, std::uint8_t* into);
   int WriteSide(off_t offset, const std::uint8_t* from);
+  // One 512-byte sector at `offset`, through the same aligned buffer.
+  int ReadSector(off_t offset, std::uint8_t* into);
   // Drops the kernel's cached copy of the track side where transfers are
   // buffered; direct transfers have none.
   void DropCache(off_t offset);
@@ -74,6 +76,8 @@ class BlockDeviceBackend : public DriveBackend {
   std::uint8_t Write(int head, int cylinder, const std::uint8_t* buffer) override;
   std::uint8_t Verify(int head, int cylinder) override;
   ParamVector& Vector() override { return vector_; }
+  std::uint8_t ReadSector(int head, int cylinder, int sector, std::uint8_t* buffer) override;
+  std::uint8_t Reseek(int head, int cylinder) override;
 
  private:
   // Opens the medium when needed and finds the track side; 0 or a status.

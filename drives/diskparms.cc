@@ -1,4 +1,4 @@
-#include "imager/diskparms.h"
+#include "drives/diskparms.h"
 
 namespace trakkel {
 

@@ -1,4 +1,4 @@
-#include "imager/image_backend.h"
+#include "drives/image_backend.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,11 +38,11 @@ std::uint8_t StatusOfWriteError(int error) {
   return MeansWriteProtected(error) ? kStatusWriteProtected : kStatusControllerFailure;
 }
 
-// Reads one whole track side; 0, or the status of what went wrong.
-std::uint8_t ReadSide(int fd, off_t offset, std::uint8_t* buffer) {
+// Reads `size` bytes at `offset`; 0, or the status of what went wrong.
+std::uint8_t ReadAt(int fd, off_t offset, std::uint8_t* buffer, std::size_t size) {
   std::size_t done = 0;
-  while (done < kSide) {
-    const ssize_t got = ::pread(fd, buffer + done, kSide - done, offset + static_cast<off_t>(done));
+  while (done < size) {
+    const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return StatusOfReadError(errno);
     if (got == 0) return kStatusSectorNotFound;  // the medium shrank under us
@@ -100,17 +100,17 @@ std::uint8_t ImageBackend::Prepare() {
   return changed ? kStatusDiskChanged : kStatusOk;
 }
 
-std::uint8_t ImageBackend::CheckExtent(off_t offset) {
+std::uint8_t ImageBackend::CheckExtent(off_t offset, std::size_t size) {
   const off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0) return kStatusControllerFailure;
-  return offset + static_cast<off_t>(kSide) <= end ? kStatusOk : kStatusSectorNotFound;
+  return offset + static_cast<off_t>(size) <= end ? kStatusOk : kStatusSectorNotFound;
 }
 
 std::uint8_t ImageBackend::Read(int head, int cylinder, std::uint8_t* buffer) {
   const off_t offset = SideOffset(head, cylinder);
   std::uint8_t status = Prepare();
-  if (status == kStatusOk) status = CheckExtent(offset);
-  if (status == kStatusOk) status = ReadSide(fd_, offset, buffer);
+  if (status == kStatusOk) status = CheckExtent(offset, kSide);
+  if (status == kStatusOk) status = ReadAt(fd_, offset, buffer, kSide);
   return status;
 }
 
@@ -118,7 +118,7 @@ std::uint8_t ImageBackend::Write(int head, int cylinder, const std::uint8_t* buf
   const off_t offset = SideOffset(head, cylinder);
   std::uint8_t status = Prepare();
   if (status == kStatusOk && !writable_) status = kStatusWriteProtected;
-  if (status == kStatusOk) status = CheckExtent(offset);
+  if (status == kStatusOk) status = CheckExtent(offset, kSide);
   std::size_t done = 0;
   while (status == kStatusOk && done < kSide) {
     const ssize_t put =
@@ -136,12 +136,31 @@ std::uint8_t ImageBackend::Write(int head, int cylinder, const std::uint8_t* buf
 std::uint8_t ImageBackend::Verify(int head, int cylinder) {
   const off_t offset = SideOffset(head, cylinder);
   std::uint8_t status = Prepare();
-  if (status == kStatusOk) status = CheckExtent(offset);
+  if (status == kStatusOk) status = CheckExtent(offset, kSide);
   if (status != kStatusOk) return status;
   // Writes were synchronous; dropping the cached pages makes this read come
   // from the medium itself.
   ::posix_fadvise(fd_, offset, static_cast<off_t>(kSide), POSIX_FADV_DONTNEED);
-  return ReadSide(fd_, offset, verify_buffer_.data());
+  return ReadAt(fd_, offset, verify_buffer_.data(), kSide);
+}
+
+std::uint8_t ImageBackend::ReadSector(int head, int cylinder, int sector, std::uint8_t* buffer) {
+  const off_t offset = SideOffset(head, cylinder) + static_cast<off_t>((sector - 1) * kSectorSize);
+  std::uint8_t status = Prepare();
+  if (status == kStatusOk) status = CheckExtent(offset, kSectorSize);
+  if (status == kStatusOk) status = ReadAt(fd_, offset, buffer, kSectorSize);
+  return status;
+}
+
+std::uint8_t ImageBackend::Reseek(int head, int cylinder) {
+  // A file has no head to move; what stands between us and it is the page
+  // cache.
+  const std::uint8_t status = Prepare();
+  if (status == kStatusOk) {
+    ::posix_fadvise(fd_, SideOffset(head, cylinder), static_cast<off_t>(kSide),
+                    POSIX_FADV_DONTNEED);
+  }
+  return status;
 }
 
 }  // namespace trakkel

@@ -1,4 +1,4 @@
-#include "imager/floppy_backend.h"
+#include "drives/floppy_backend.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -7,12 +7,11 @@
 #include <cerrno>
 
 #include "common/container.h"
-#include "imager/track_io.h"
+#include "drives/drive_backend.h"
 
 namespace trakkel {
 namespace {
 
-constexpr int kSectorsPerSide = 18;
 constexpr unsigned kRate500Kbit = 0x00;  // the driver's code for the HD data rate
 
 }  // namespace
@@ -184,6 +183,29 @@ std::uint8_t FloppyBackend::Verify(int head, int cylinder) {
   // medium is open for writing, as FDFLUSH needs.)
   if (::ioctl(medium_.fd(), FDFLUSH) != 0) return Failed(errno, kVerify);
   if (const int error = medium_.ReadSide(offset, nullptr)) return Failed(error, kVerify);
+  return kStatusOk;
+}
+
+std::uint8_t FloppyBackend::ReadSector(int head, int cylinder, int sector,
+                                       std::uint8_t* buffer) {
+  off_t offset = 0;
+  if (const std::uint8_t status = Prepare(kRead, head, cylinder, &offset)) return status;
+  offset += static_cast<off_t>((sector - 1) * kSectorSize);
+  if (const int error = medium_.ReadSector(offset, buffer)) return Failed(error, kRead);
+  return kStatusOk;
+}
+
+std::uint8_t FloppyBackend::Reseek(int head, int cylinder) {
+  off_t offset = 0;
+  if (const std::uint8_t status = Prepare(kRead, head, cylinder, &offset)) return status;
+  // The driver serves a read from its track buffer while it holds the
+  // track: drop it, and read a sector of a far cylinder to move the head.
+  ::ioctl(medium_.fd(), FDFLUSH);
+  std::uint8_t away[kSectorSize];
+  const int far = cylinder < common::kCylinders / 2 ? common::kCylinders - 1 : 0;
+  off_t far_offset = 0;
+  if (Prepare(kRead, head, far, &far_offset) == kStatusOk) medium_.ReadSector(far_offset, away);
+  ::ioctl(medium_.fd(), FDFLUSH);
   return kStatusOk;
 }
 

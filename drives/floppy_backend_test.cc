@@ -1,8 +1,8 @@
-#include "imager/floppy_backend.h"
+#include "drives/floppy_backend.h"
 
 #include <gtest/gtest.h>
 
-#include "imager/track_io.h"
+#include "drives/drive_backend.h"
 
 namespace trakkel {
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "imager/block_device_backend.h"
-#include "imager/drive_backend.h"
-#include "imager/image_backend.h"
+#include "drives/block_device_backend.h"
+#include "drives/drive_backend.h"
+#include "drives/image_backend.h"
 
 namespace trakkel {
 
@@ -90,6 +90,8 @@ class FloppyBackend : public DriveBackend {
   std::uint8_t Write(int head, int cylinder, const std::uint8_t* buffer) override;
   std::uint8_t Verify(int head, int cylinder) override;
   ParamVector& Vector() override { return vector_; }
+  std::uint8_t ReadSector(int head, int cylinder, int sector, std::uint8_t* buffer) override;
+  std::uint8_t Reseek(int head, int cylinder) override;
 
  private:
   // Opens the disk when needed, polls the drive and finds the track side in

@@ -5,13 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "imager/drive_backend.h"
+#include "drives/drive_backend.h"
 
 namespace trakkel {
-
-// How a run uses the medium: mode R only reads (a write-protected diskette
-// must do), mode W writes.
-enum class Access { kReadOnly, kReadWrite };
 
 // A virtual diskette: an image file (1,474,560 bytes, as an emulator mounts
 // it) or any block device used the same way, by offset.
@@ -32,12 +28,14 @@ class ImageBackend : public DriveBackend {
   std::uint8_t Write(int head, int cylinder, const std::uint8_t* buffer) override;
   std::uint8_t Verify(int head, int cylinder) override;
   ParamVector& Vector() override { return vector_; }
+  std::uint8_t ReadSector(int head, int cylinder, int sector, std::uint8_t* buffer) override;
+  std::uint8_t Reseek(int head, int cylinder) override;
 
  private:
   std::uint8_t Prepare();
   std::uint8_t Open();
   void CloseMedium();
-  std::uint8_t CheckExtent(off_t offset);
+  std::uint8_t CheckExtent(off_t offset, std::size_t size);
 
   std::string path_;
   Access access_;

@@ -1,4 +1,4 @@
-#include "imager/drive_backend.h"
+#include "drives/drive_backend.h"
 
 namespace trakkel {
 namespace {

@@ -1,4 +1,4 @@
-#include "imager/block_device_backend.h"
+#include "drives/block_device_backend.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "common/container.h"
-#include "imager/track_io.h"
+#include "drives/drive_backend.h"
 
 namespace trakkel {
 namespace {
@@ -93,6 +93,17 @@ int DeviceMedium::ReadSide(off_t offset, std::uint8_t* into) {
   return 0;
 }
 
+int DeviceMedium::ReadSector(off_t offset, std::uint8_t* into) {
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buffer_, kSectorSize, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got < static_cast<ssize_t>(kSectorSize)) return kEndOfMedium;
+    std::memcpy(into, buffer_, kSectorSize);
+    return 0;
+  }
+}
+
 int DeviceMedium::WriteSide(off_t offset, const std::uint8_t* from) {
   std::memcpy(buffer_, from, kSide);
   std::size_t done = 0;
@@ -151,6 +162,28 @@ std::uint8_t BlockDeviceBackend::Verify(int head, int cylinder) {
   if (const std::uint8_t status = Prepare(kVerify, head, cylinder, &offset)) return status;
   medium_.DropCache(offset);
   if (const int error = medium_.ReadSide(offset, nullptr)) return Failed(error, kVerify);
+  return kStatusOk;
+}
+
+std::uint8_t BlockDeviceBackend::ReadSector(int head, int cylinder, int sector,
+                                            std::uint8_t* buffer) {
+  off_t offset = 0;
+  if (const std::uint8_t status = Prepare(kRead, head, cylinder, &offset)) return status;
+  offset += static_cast<off_t>((sector - 1) * kSectorSize);
+  if (const int error = medium_.ReadSector(offset, buffer)) return Failed(error, kRead);
+  return kStatusOk;
+}
+
+std::uint8_t BlockDeviceBackend::Reseek(int head, int cylinder) {
+  off_t offset = 0;
+  if (const std::uint8_t status = Prepare(kRead, head, cylinder, &offset)) return status;
+  medium_.DropCache(offset);
+  // A sector of the farthest cylinder moves the head away; the next read
+  // brings it back.
+  std::uint8_t away[kSectorSize];
+  const int far = cylinder < common::kCylinders / 2 ? common::kCylinders - 1 : 0;
+  off_t far_offset = 0;
+  if (Prepare(kRead, head, far, &far_offset) == kStatusOk) medium_.ReadSector(far_offset, away);
   return kStatusOk;
 }
 
