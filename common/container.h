@@ -17,9 +17,12 @@
 // 1475200 bytes in all. Nothing in either template depends on the disk: every
 // container carries the same name ("FakeMac.image", type dImg, creator dCpy),
 // dates, fork lengths and checksums. The DiskCopy data checksum matches no
-// particular disk ("No checksum"); the MacBinary II header CRC at bytes
-// 124-125 is the CRC-16/XMODEM of bytes 0-123 (CE 9A), stored as a constant,
-// so MacBinary II readers accept the file. Readers never examine a template
+// particular disk ("No checksum"). Two MacBinary II fields are what strict
+// MacBinary II readers (hcopy -m, The Unarchiver) check, so they are right:
+// the name length at byte 1 is 13, the length of "FakeMac.image" (a longer
+// length would end the name in NUL characters, which such readers refuse),
+// and the header CRC at bytes 124-125 is the CRC-16/XMODEM of bytes 0-123,
+// 89 C4, stored as a constant. Our own readers never examine a template
 // field: a container is recognised by its size (the converter) or by the /m
 // option (the imager), and its disk bytes are the 1474560 from offset 212.
 namespace common {

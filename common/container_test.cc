@@ -25,14 +25,17 @@ std::uint32_t BigEndian32(const std::uint8_t* at) {
 
 TEST(ContainerTest, MacBinaryHeaderCrcIsTheXmodemCrcOfItsFirst124Bytes) {
   const std::uint16_t crc = Crc16Xmodem(Header.data(), 124);
-  EXPECT_EQ(crc, 0xCE9A);
+  EXPECT_EQ(crc, 0x89C4);
   EXPECT_EQ(Header[124], crc >> 8);
   EXPECT_EQ(Header[125], crc & 0xFF);
 }
 
 TEST(ContainerTest, HeaderFieldsDescribeOneHdDiskImage) {
-  EXPECT_EQ(Header[1], 18);
+  // The name length is the name's own: no NUL ends the name, as strict
+  // MacBinary readers demand; the rest of the 63-byte field is zero.
+  EXPECT_EQ(Header[1], 13);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&Header[2]), 13), "FakeMac.image");
+  for (std::size_t i = 15; i < 65; ++i) EXPECT_EQ(Header[i], 0) << i;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&Header[65]), 8), "dImgdCpy");
   EXPECT_EQ(BigEndian32(&Header[83]), 1474644u);  // data fork: DiskCopy header + disk
   EXPECT_EQ(BigEndian32(&Header[87]), 359u);      // resource fork

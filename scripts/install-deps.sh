@@ -3,8 +3,9 @@
 #   install-deps.sh build   the compiler and build tools
 #   install-deps.sh demo    + hfsutils, to make the demo diskette
 #   install-deps.sh test    + GoogleTest, mtools, hfsutils, groff, valgrind,
-#                           clang for the fuzz targets, and what the
-#                           emulated floppy controller tests boot
+#                           unar, macutils and file (independent readers of
+#                           the image forms), clang for the fuzz targets, and
+#                           what the emulated floppy controller tests boot
 set -euo pipefail
 
 job=${1:-build}
@@ -13,7 +14,7 @@ case "$job" in
   build) ;;
   demo) packages+=(hfsutils) ;;
   test) packages+=(googletest libgtest-dev libgmock-dev mtools hfsutils groff-base dpkg-dev
-                   e2fsprogs valgrind clang libclang-rt-14-dev
+                   e2fsprogs valgrind unar macutils file clang libclang-rt-14-dev
                    qemu-system-x86 linux-image-amd64 busybox-static cpio) ;;
   *) echo "install-deps.sh: unknown job '$job' (build, demo or test)" >&2; exit 2 ;;
 esac

@@ -1,9 +1,11 @@
 // The programs together and with the tools people use beside them: real HFS
 // diskettes made with hfsutils go through morfex and come back unchanged,
-// hfsutils reads morfex's container as MacBinary, and the containers and
-// split sets that trakkel writes agree with morfex and zelbrin.
+// hfsutils and The Unarchiver read morfex's container as MacBinary, and the
+// containers and split sets that trakkel writes agree with morfex and
+// zelbrin.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 namespace {
 
 using testing_support::FileExists;
+using testing_support::FilesIn;
 using testing_support::FindTool;
 using testing_support::FileSize;
 using testing_support::PatternDisk;
@@ -43,10 +46,10 @@ class CrossProgramTest : public ::testing::Test {
     return options;
   }
 
-  // Runs one hfsutils (or coreutils) tool and expects it to succeed.
+  // Runs one hfsutils, unar or coreutils tool and expects it to succeed.
   RunResult Tool(const std::string& name, const std::vector<std::string>& args) {
     const std::string tool = FindTool(name);
-    EXPECT_FALSE(tool.empty()) << name << " is not installed (hfsutils and coreutils are needed)";
+    EXPECT_FALSE(tool.empty()) << name << " is not installed (hfsutils, unar and coreutils are needed)";
     if (tool.empty()) return {};
     RunResult result = RunProgram(tool, args, Options());
     EXPECT_EQ(result.exit_code, 0) << name << "\n" << Transcript(result);
@@ -140,6 +143,28 @@ TEST_F(CrossProgramTest, HfsutilsReadsTheContainerAsMacBinary) {
   ASSERT_EQ(fork.size(), 1474644u);
   EXPECT_TRUE(fork.substr(0, 84) == ReadFile(dir_ / "disk.bin").substr(128, 84));
   EXPECT_TRUE(fork.substr(84) == ReadFile(disk));
+}
+
+// The Unarchiver (lsar, unar) takes a MacBinary II file only when its name
+// length is the name's own and its header CRC is right; what it extracts is
+// the DiskCopy image: the DiskCopy header and the disk.
+TEST_F(CrossProgramTest, TheUnarchiverReadsTheContainerAsMacBinary) {
+  const std::string disk = dir_ / "disk.raw";
+  MakeHfsDiskette(disk);
+  ASSERT_FALSE(HasFailure());
+  Morfex({"rm", disk, dir_ / "disk.bin"});
+  const RunResult listing = Tool("lsar", {dir_ / "disk.bin"});
+  EXPECT_NE(listing.out.find(": MacBinary\n"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("\nFakeMac.image\n"), std::string::npos) << listing.out;
+
+  // One file, no folder made around it, the resource fork left out, and the
+  // DiskCopy image itself not taken apart.
+  Tool("unar", {"-q", "-D", "-nr", "-k", "skip", "-o", dir_ / "out", dir_ / "disk.bin"});
+  EXPECT_EQ(FilesIn(dir_ / "out"), std::set<std::string>{"FakeMac.image"});
+  const std::string image = FileExists(dir_ / "out/FakeMac.image") ? ReadFile(dir_ / "out/FakeMac.image") : "";
+  ASSERT_EQ(image.size(), 1474644u);
+  EXPECT_TRUE(image.substr(0, 84) == ReadFile(dir_ / "disk.bin").substr(128, 84));
+  EXPECT_TRUE(image.substr(84) == ReadFile(disk));
 }
 
 // trakkel and zelbrin: while either still refuses a command line that the

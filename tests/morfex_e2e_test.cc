@@ -46,17 +46,18 @@ std::string FromHex(const std::string& hex) {
   return bytes;
 }
 
-// The 212 bytes in front of the disk: the MacBinary II header, whose CRC of
-// bytes 0-123 (CE 9A) MacBinary readers check, then the DiskCopy 4.2 header.
+// The 212 bytes in front of the disk: the MacBinary II header, whose name
+// length (13, "FakeMac.image") and CRC of bytes 0-123 (89 C4) MacBinary
+// readers check, then the DiskCopy 4.2 header.
 const std::string kHeader = FromHex(
-    "00 12 46 61 6B 65 4D 61 63 2E 69 6D 61 67 65 00 "
+    "00 0D 46 61 6B 65 4D 61 63 2E 69 6D 61 67 65 00 "
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
     "00 64 49 6D 67 64 43 70 79 01 00 00 00 00 00 00 "
     "00 00 00 00 16 80 54 00 00 01 67 AC EF A8 04 AC "
     "EF A8 07 00 00 00 00 00 00 00 00 00 00 00 00 00 "
-    "00 00 00 00 00 00 00 00 00 00 81 81 CE 9A 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 81 81 89 C4 00 00 "
     "06 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "

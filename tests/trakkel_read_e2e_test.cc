@@ -347,9 +347,10 @@ TEST_F(TrakkelReadTest, TheRawImageIsTheDiskAndTheContainerFramesIt) {
   EXPECT_TRUE(bin.substr(0, 212) == ContainerHeader());
   EXPECT_TRUE(bin.substr(212, kDiskBytes) == disk_);
   EXPECT_TRUE(bin.substr(212 + kDiskBytes) == ContainerTail());
-  // The MacBinary II header CRC, which readers check.
-  EXPECT_EQ(static_cast<unsigned char>(bin[124]), 0xCE);
-  EXPECT_EQ(static_cast<unsigned char>(bin[125]), 0x9A);
+  // The MacBinary II name length and header CRC, which readers check.
+  EXPECT_EQ(static_cast<unsigned char>(bin[1]), 13);
+  EXPECT_EQ(static_cast<unsigned char>(bin[124]), 0x89);
+  EXPECT_EQ(static_cast<unsigned char>(bin[125]), 0xC4);
 }
 
 TEST_F(TrakkelReadTest, SplitPartsConcatenatedAreTheUnsplitImage) {
