@@ -1,5 +1,7 @@
 #include "imager/copy_parts.h"
 
+#include <utility>
+
 #include "common/split_names.h"
 #include "imager/member_names.h"
 
@@ -37,6 +39,20 @@ bool Announce(Settings& settings, common::Console& console, CommandInterpreter& 
   return interpreter.Run(command);
 }
 
+// The end of the input at a prompt: nothing more is erased or copied, and
+// every file from diskette `from` on joins the ones that failed.
+std::vector<std::string> Stopped(Settings& settings, common::Console& console, int from,
+                                 std::vector<std::string> failed) {
+  console.Write("\nNo answer: end of input, copying stopped\n");
+  if (from == 0 && settings.nod > 1) {
+    failed.push_back(Makefilename(settings, settings.destfile, common::kInfoFileIndex));
+  }
+  for (int i = from; i <= settings.diskcount; ++i) {
+    failed.push_back(Makefilename(settings, settings.destfile, i));
+  }
+  return failed;
+}
+
 }  // namespace
 
 std::vector<std::string> CopyParts(Settings& settings, common::Console& console,
@@ -50,8 +66,8 @@ std::vector<std::string> CopyParts(Settings& settings, common::Console& console,
   } else {
     console.Write("Please insert disk and hit Return\n");
   }
-  console.WaitChar();
   std::vector<std::string> failed;
+  if (!console.WaitChar()) return Stopped(settings, console, 0, std::move(failed));
   for (int i = 0; i <= settings.diskcount; ++i) {
     if (settings.erasemode == 1 || (settings.erasemode == 2 && i != settings.diskcount)) {
       // A failed erase is told by the interpreter; the file may still land.
@@ -75,7 +91,7 @@ std::vector<std::string> CopyParts(Settings& settings, common::Console& console,
     }
     if (i != settings.diskcount) {
       console.Write("Please insert next disk and hit Return\n");
-      console.WaitChar();
+      if (!console.WaitChar()) return Stopped(settings, console, i + 1, std::move(failed));
     }
   }
   return failed;

@@ -28,8 +28,10 @@ class CommandInterpreter {
 
 // The copy step after a complete read with /c: the info file and part 0 on
 // the first diskette, every later part on a diskette of its own, with the
-// prompts between. Returns the names of the files that did not reach a
-// diskette (empty when every copy succeeded).
+// prompts between. A prompt that meets the end of the input ends the step
+// at once: nobody is there to change the diskette, and going on would put
+// the next part over the last. Returns the names of the files that did not
+// reach a diskette (empty when every copy succeeded).
 std::vector<std::string> CopyParts(Settings& settings, common::Console& console,
                                    CommandInterpreter& interpreter);
 

@@ -211,7 +211,7 @@ TEST(CopyStep, CommandsCarryWhatTheyAskFor) {
 TEST(CopyStep, NamesOfAnyLengthGoIntoTheCommandLineWhole) {
   Settings settings = ReadInto(2, 0, 0);
   settings.destfile = std::string(300, 'n');
-  Transcript transcript("\n");
+  Transcript transcript("\n\n");
   FakeInterpreter interpreter(transcript, settings);
   common::Console console(transcript.in(), transcript.out());
   CopyParts(settings, console, interpreter);
@@ -237,28 +237,58 @@ TEST(CopyStep, FailedCommandsAreListedAndTheStepGoesOn) {
                 "<copy DISK.Z02 B:   /b>");
 }
 
-TEST(CopyStep, AtTheEndOfTheInputEveryWaitGoesOnAtOnce) {
-  Settings settings = ReadInto(3, 0, 0);
-  char nothing[1] = {};
-  std::FILE* in = fmemopen(nothing, 0, "r");
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
+// The input ends at one of the prompts: nothing after it is erased or
+// copied, and every file from that diskette on is listed as not copied.
+struct EndCase {
+  const char* name;
+  int nod;
+  std::string input;  // the answers before the end
+  std::string expected;
+  std::vector<std::string> not_copied;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class EndOfInputTest : public ::testing::TestWithParam<EndCase> {};
+
+const std::string kStopped = "\nNo answer: end of input, copying stopped\n";
+
+TEST_P(EndOfInputTest, EndsTheStepAtThatPrompt) {
+  const EndCase& c = GetParam();
+  Settings settings = ReadInto(c.nod, 0, 1);
+  settings.erasemode = 1;
+  Transcript transcript(c.input);
+  FakeInterpreter interpreter(transcript, settings);
+  interpreter.failing = {"copy DISK.ZLB B:   /b"};
   std::vector<std::string> failed;
   {
-    common::Console console(in, out);
-    Transcript unused("");
-    FakeInterpreter interpreter(unused, settings);
+    common::Console console(transcript.in(), transcript.out());
     failed = CopyParts(settings, console, interpreter);
-    EXPECT_EQ(interpreter.commands.size(), 4u);
+    console.Flush();
   }
-  std::fclose(in);
-  std::fclose(out);
-  const std::string output(text, size);
-  std::free(text);
-  EXPECT_TRUE(failed.empty());
-  EXPECT_EQ(output, kEject + kInfo + kPlain + kNext + kPlain + kNext + kPlain);
+  EXPECT_EQ(transcript.text(), c.expected);
+  EXPECT_EQ(failed, c.not_copied);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, EndOfInputTest,
+    ::testing::Values(
+        EndCase{"AtTheFirstPrompt", 3, "",
+                kInsert + "[wait]" + kStopped,
+                {"DISK.CHK", "DISK.ZLB", "DISK.Z01", "DISK.Z02"}},
+        EndCase{"AtTheFirstPromptOfOnePart", 1, "", kInsert + "[wait]" + kStopped, {"DISK.RAW"}},
+        // The part that failed before the end is listed first, in order.
+        EndCase{"AtTheSecondPrompt", 3, "\n",
+                kInsert + "[wait]" + kErase + "<del B:*.*>" + kInfo + "<copy DISK.CHK B:>" +
+                    kPlain + "<copy DISK.ZLB B:   /b>" + kNext + "[wait]" + kStopped,
+                {"DISK.ZLB", "DISK.Z01", "DISK.Z02"}},
+        EndCase{"AtTheLastPrompt", 3, "\n\n",
+                kInsert + "[wait]" + kErase + "<del B:*.*>" + kInfo + "<copy DISK.CHK B:>" +
+                    kPlain + "<copy DISK.ZLB B:   /b>" + kNext + "[wait]" + kErase +
+                    "<del B:*.*>" + kPlain + "<copy DISK.Z01 B:   /b>" + kNext + "[wait]" +
+                    kStopped,
+                {"DISK.ZLB", "DISK.Z02"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace trakkel

@@ -207,6 +207,12 @@ const std::string kSplitDone = "\n All Done\n";
 const std::string kJoinDone = "\n All done\n\n";
 const std::string kEndOfInput = "\n No answer: end of input, quit\n";
 const std::string kNotBuilt = "The copy step is not built yet";
+const std::string kCopyInsert = "Please insert disk and hit Return\n";
+const std::string kCopyNext = "Please insert next disk and hit Return\n";
+const std::string kCopyErase = "Files on this disk will be deleted...\n";
+const std::string kCopyInfo = "Copying info file...\n";
+const std::string kCopyPlain = "Copying without verify...\n";
+const std::string kCopyStopped = "\nNo answer: end of input, copying stopped\n";
 
 // trakkel mode R: cylinders [from, to) read and written.
 std::string ReadProgress(int from, int to) {
@@ -312,6 +318,34 @@ std::string OnFatDiskette(const TempDir& dir, const std::string& image, const st
   const RunResult copy = Tool({"mcopy", "-i", dir / image, "::/" + name, "-"}, dir.path());
   EXPECT_EQ(copy.exit_code, 0) << copy.err;
   return copy.out;
+}
+
+// Files put on a FAT diskette image before a run: name -> bytes.
+using FatFiles = std::vector<std::pair<std::string, std::string>>;
+
+void MakeFatDiskette(const TempDir& dir, const std::string& name, const FatFiles& files,
+                     const std::vector<std::string>& directories = {}) {
+  MakeFatDiskette(dir, name);
+  for (const std::string& directory : directories) {
+    ASSERT_EQ(Tool({"mmd", "-i", dir / name, "::/" + directory}, dir.path()).exit_code, 0);
+  }
+  for (const auto& [file, bytes] : files) {
+    WriteFile(dir / "put.tmp", bytes);
+    const RunResult put = Tool({"mcopy", "-i", dir / name, dir / "put.tmp", "::/" + file}, dir.path());
+    ASSERT_EQ(put.exit_code, 0) << put.err;
+  }
+  fs::remove(dir / "put.tmp");
+}
+
+// The root of a FAT diskette image holds exactly `files`, in directory
+// order, each read back by its own name with the bytes given.
+void ExpectFatDiskette(const TempDir& dir, const std::string& image, const FatFiles& files) {
+  std::string listing;
+  for (const auto& [name, bytes] : files) listing += "::/" + name + "\n";
+  EXPECT_EQ(Tool({"mdir", "-b", "-i", dir / image, "::/"}, dir.path()).out, listing);
+  for (const auto& [name, bytes] : files) {
+    EXPECT_TRUE(OnFatDiskette(dir, image, name) == bytes) << Shown(name) << " on the diskette";
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -545,47 +579,47 @@ std::vector<Fault> EndOfInputFaults() {
       {"EndOfInputAtTheReadPrompt", "trakkel", {"/s", "R", "A:", "DISK"},
        [](const TempDir& dir) { MakeMedium(dir, Disk()); }, env, "", 0,
        kReadPrompt + ReadProgress(0, 80) + kAllDoneRead, 0, [] { return ImagerSplitOf("DISK"); }},
-      // Every copy prompt goes on at once: all parts land on the one diskette.
-      {"EndOfInputAtTheCopyPrompts", "trakkel", {"/s", "/cB", "R", "A:", "DISK"},
+      // A copy prompt that meets the end of the input ends the copying:
+      // nobody is there to change the diskette, and each erase would take
+      // the part copied before it. The diskette in the drive keeps its file.
+      {"EndOfInputAtTheFirstCopyPromptCopiesNothing", "trakkel", {"/s", "/d", "/cB", "R", "A:", "N4"},
        [](const TempDir& dir) {
          MakeMedium(dir, Disk());
-         MakeFatDiskette(dir, "b.img");
+         MakeFatDiskette(dir, "b.img", {{"MINE.TXT", "the user's file"}});
        },
-       copy_env, "", 0,
-       kReadPrompt + ReadProgress(0, 80) + "Please insert disk and hit Return\n" + "Copying info file...\n" +
-           "Copying without verify...\n" + "Please insert next disk and hit Return\n" +
-           "Copying without verify...\n" + "Please insert next disk and hit Return\n" +
-           "Copying without verify...\n" + kAllDoneRead,
-       0,
+       copy_env, "\n", 0,
+       kReadPrompt + ReadProgress(0, 80) + kCopyInsert + kCopyStopped +
+           "\nNot copied to a diskette: N4.CHK, N4.ZLB, N4.Z01, N4.Z02\n",
+       1, [] { return ImagerSplitOf("N4"); }, true,
+       [](const TempDir& dir) { ExpectFatDiskette(dir, "b.img", {{"MINE.TXT", "the user's file"}}); }},
+      {"EndOfInputAtTheNextDiskPromptKeepsTheFirstDiskette", "trakkel",
+       {"/s", "/d", "/cB", "R", "A:", "N4"},
+       [](const TempDir& dir) {
+         MakeMedium(dir, Disk());
+         MakeFatDiskette(dir, "b.img", {{"MINE.TXT", "the user's file"}});
+       },
+       copy_env, "\n\n", 0,
+       kReadPrompt + ReadProgress(0, 80) + kCopyInsert + kCopyErase + kCopyInfo + kCopyPlain +
+           kCopyNext + kCopyStopped + "\nNot copied to a diskette: N4.Z01, N4.Z02\n",
+       1,
        [] {
-         Expected files = ImagerSplitOf("DISK");
+         Expected files = ImagerSplitOf("N4");
          files["b.img"] = std::nullopt;
          return files;
        },
        true,
        [](const TempDir& dir) {
-         for (const auto& [name, bytes] : ImagerSplitOf("DISK")) {
-           EXPECT_EQ(OnFatDiskette(dir, "b.img", name), *bytes) << name << " on the diskette";
-         }
+         ExpectFatDiskette(dir, "b.img",
+                           {{"N4.CHK", "Number_of_disks = 3\n"}, {"N4.ZLB", Cylinders(0, 39)}});
        }},
       // The read diskette is still in the copy drive A: when the eject prompt
-      // meets the end of the input; it is no FAT diskette, so nothing is
-      // erased or copied onto it, and the run says so.
+      // meets the end of the input: nothing is tried on it.
       {"EndOfInputAtTheEjectPromptLeavesTheMacDisk", "trakkel", {"/s", "/d", "/cA", "R", "A:", "DISK"},
        [](const TempDir& dir) { MakeMedium(dir, Disk()); }, copy_env, "", 0,
        kReadPrompt + ReadProgress(0, 80) +
            "Please eject disk and insert destination disk in drive A:\nHit Return when ready\n" +
-           "Files on this disk will be deleted...\n\nCan't erase the disk in drive A:\n" +
-           "Copying info file...\n\nCan't copy DISK.CHK to A:\n" +
-           "Copying without verify...\n\nCan't copy DISK.ZLB to A:\n" +
-           "Please insert next disk and hit Return\n" +
-           "Files on this disk will be deleted...\n\nCan't erase the disk in drive A:\n" +
-           "Copying without verify...\n\nCan't copy DISK.Z01 to A:\n" +
-           "Please insert next disk and hit Return\n" +
-           "Files on this disk will be deleted...\n\nCan't erase the disk in drive A:\n" +
-           "Copying without verify...\n\nCan't copy DISK.Z02 to A:\n" +
-           "\nNot copied to a diskette: DISK.CHK, DISK.ZLB, DISK.Z01, DISK.Z02\n",
-       1, [] { return ImagerSplitOf("DISK"); }, true},
+           kCopyStopped + "\nNot copied to a diskette: DISK.CHK, DISK.ZLB, DISK.Z01, DISK.Z02\n",
+       1, [] { return ImagerSplitOf("DISK"); }},
       {"EndOfInputAtZelbrinSplitPrompts", "zelbrin", {"-v1000", "S", "IN", "OUT"},
        [](const TempDir& dir) { MakeSource(dir); }, {}, "", 0,
        kZelbrinBanner + InsertDisk(1) + InsertDisk(2) + InsertDisk(3) + kSplitDone, 0,
