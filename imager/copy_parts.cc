@@ -55,6 +55,18 @@ std::vector<std::string> Stopped(Settings& settings, common::Console& console, i
 
 }  // namespace
 
+bool RefusesCopyNames(const std::vector<std::string>& files, common::Console& console,
+                      const CommandInterpreter& interpreter) {
+  for (const std::string& file : files) {
+    const std::string problem = interpreter.NameProblem(file);
+    if (problem.empty()) continue;
+    // The members share one base name: the first one told is enough.
+    console.Write("\nImage file " + file + " " + problem + ", refusing to use it\n");
+    return true;
+  }
+  return false;
+}
+
 std::vector<std::string> CopyParts(Settings& settings, common::Console& console,
                                    CommandInterpreter& interpreter) {
   const char letter = settings.copydrive == 1 ? 'B' : 'A';

@@ -24,7 +24,19 @@ class CommandInterpreter {
   virtual ~CommandInterpreter() = default;
   // Runs one command to its end; false when it failed (reported already).
   virtual bool Run(const DosCommand& command) = 0;
+  // Why `file` could not reach the diskette under its own name, as the end
+  // of "Image file NAME ..." (empty: it can). A DOS interpreter judges the
+  // names it is given itself.
+  virtual std::string NameProblem(const std::string& file) const {
+    static_cast<void>(file);
+    return "";
+  }
 };
+
+// Before a read with /c: a file of the read that the copy step could not
+// put on a diskette under its own name is told, and true returned.
+bool RefusesCopyNames(const std::vector<std::string>& files, common::Console& console,
+                      const CommandInterpreter& interpreter);
 
 // The copy step after a complete read with /c: the info file and part 0 on
 // the first diskette, every later part on a diskette of its own, with the

@@ -290,5 +290,29 @@ INSTANTIATE_TEST_SUITE_P(
                 {"DISK.ZLB", "DISK.Z02"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An interpreter that can't carry some names.
+class PickyInterpreter : public CommandInterpreter {
+ public:
+  bool Run(const DosCommand&) override { return true; }
+  std::string NameProblem(const std::string& file) const override {
+    return file.find('~') == std::string::npos ? "" : "can't have a tilde";
+  }
+};
+
+TEST(CopyStep, RefusesTheFirstNameTheInterpreterCantCarry) {
+  Transcript transcript("");
+  PickyInterpreter picky;
+  {
+    common::Console console(transcript.in(), transcript.out());
+    EXPECT_FALSE(RefusesCopyNames({"DISK.CHK", "DISK.ZLB"}, console, picky));
+    EXPECT_TRUE(RefusesCopyNames({"~D.CHK", "~D.ZLB"}, console, picky));
+    console.Flush();
+  }
+  EXPECT_EQ(transcript.text(), "\nImage file ~D.CHK can't have a tilde, refusing to use it\n");
+  // A DOS interpreter judges names itself.
+  FakeInterpreter dos(transcript, Settings{});
+  EXPECT_EQ(dos.NameProblem("~D.CHK"), "");
+}
+
 }  // namespace
 }  // namespace trakkel

@@ -31,6 +31,12 @@ bool ClashesWithMedium(const Settings& settings, const std::string& medium_path,
 int Drive(Settings& settings, TrackAccess& access, const std::string& medium_path,
           common::Console& console, CommandInterpreter& interpreter) {
   if (ClashesWithMedium(settings, medium_path, console)) return 1;
+  // A name the copy drive can't hold would not come back off the diskette:
+  // refused before the read, not after it.
+  if (settings.mode == 'R' && settings.copy &&
+      RefusesCopyNames(FilesToWrite(settings), console, interpreter)) {
+    return 1;
+  }
   access.force = settings.force;
   settings.old1E = access.old1E = access.drives[settings.drive]->Vector().Get();
   // The probe read: its status and data are never used.

@@ -1,10 +1,12 @@
 #include "imager/mtools_interpreter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "common/file_io.h"
@@ -21,19 +23,52 @@ std::string LastComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The files (not directories) among the lines of `mdir -b`, each a full
-// mtools path; directories end in "/".
-std::vector<std::string> FilesOfListing(const std::string& listing) {
-  std::vector<std::string> files;
+// A file of ours as mtools must get it: a relative name could start with
+// "-" (an option) or look like a drive ("a:NAME"), so it goes with "./".
+std::string AsLocalPath(const std::string& file) {
+  return file.empty() || file.front() == '/' ? file : "./" + file;
+}
+
+// An mtools path whose last component is taken as it is: mtools matches
+// the names it reads or deletes as patterns, and "[" and "]" are legal in
+// FAT long names.
+std::string Escaped(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  std::string escaped = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+  for (std::size_t i = escaped.size(); i < path.size(); ++i) {
+    if (std::string_view("*?[]\\").find(path[i]) != std::string_view::npos) escaped += '\\';
+    escaped += path[i];
+  }
+  return escaped;
+}
+
+// FAT compares names without regard to the case of ASCII letters.
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool Lists(const std::vector<std::string>& entries, const std::string& entry) {
+  for (const std::string& listed : entries) {
+    if (SameName(listed, entry)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
   std::size_t start = 0;
-  while (start < listing.size()) {
-    std::size_t end = listing.find('\n', start);
-    if (end == std::string::npos) end = listing.size();
-    const std::string line = listing.substr(start, end - start);
-    if (!line.empty() && line.back() != '/') files.push_back(line);
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  return files;
+  return lines;
 }
 
 // Reads what is in `fd` until its end.
@@ -77,15 +112,53 @@ MtoolsInterpreter::MtoolsInterpreter(char drive_letter, std::string image,
 }
 
 bool MtoolsInterpreter::Run(const DosCommand& command) {
+  // Both commands write the diskette.
+  if (WriteProtected()) {
+    console_.Printf("\nWrite protect error writing drive %c\n", drive_letter_);
+    return false;
+  }
   return command.kind == DosCommand::Kind::kErase ? Erase() : Copy(command);
 }
 
-bool MtoolsInterpreter::Erase() {
+std::string MtoolsInterpreter::NameProblem(const std::string& file) const {
+  const std::string name = LastComponent(file);
+  for (const char c : name) {
+    // Other bytes are stored through the locale's character set, so the
+    // name on the diskette is not the name written (nor the same elsewhere).
+    if (c < 0x20 || c > 0x7e) {
+      return "can't keep its name on a FAT diskette (a character that is not printable ASCII)";
+    }
+  }
+  if (name.find_first_of("\"*:<>?\\|") != std::string::npos) {
+    return "can't keep its name on a FAT diskette (one of \"*:<>?\\|)";
+  }
+  return "";
+}
+
+bool MtoolsInterpreter::WriteProtected() const {
+  // The write-protect tab of a virtual diskette, as the drive back ends
+  // read it; a device answers for itself.
+  struct stat info;
+  return !image_.empty() && stat(image_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         (info.st_mode & 0222) == 0;
+}
+
+MtoolsInterpreter::Outcome MtoolsInterpreter::ListRoot(std::vector<std::string>& entries) {
   std::string listing;
-  Outcome outcome = RunToolCollecting(Tool("mdir", {"-b", root_}), listing);
+  const Outcome outcome = RunToolCollecting(Tool("mdir", {"-b", root_}), listing);
+  entries = LinesOf(listing);
+  return outcome;
+}
+
+bool MtoolsInterpreter::Erase() {
+  std::vector<std::string> entries;
+  Outcome outcome = ListRoot(entries);
   if (outcome == Outcome::kOk) {
+    std::vector<std::string> files;
+    for (const std::string& entry : entries) {
+      if (entry.back() != '/') files.push_back(Escaped(entry));
+    }
     // mdel fails on a diskette without files; DOS finds nothing to erase.
-    const std::vector<std::string> files = FilesOfListing(listing);
     if (!files.empty()) outcome = RunTool(Tool("mdel", files));
   }
   if (outcome == Outcome::kFailed) {
@@ -95,13 +168,29 @@ bool MtoolsInterpreter::Erase() {
 }
 
 bool MtoolsInterpreter::Copy(const DosCommand& command) {
+  const char* file = command.file.c_str();
   const std::string on_disk = root_ + LastComponent(command.file);
-  const Outcome outcome = RunTool(Tool("mcopy", {"-o", command.file, on_disk}));
-  if (outcome == Outcome::kFailed) {
-    console_.Printf("\nCan't copy %s to %c:\n", command.file.c_str(), drive_letter_);
+  std::vector<std::string> entries;
+  Outcome outcome = ListRoot(entries);
+  if (outcome == Outcome::kOk && Lists(entries, on_disk + "/")) {
+    // mcopy would put the file into that directory.
+    console_.Printf("\nCan't copy %s to %c:, a directory of that name is in the way\n", file,
+                    drive_letter_);
+    return false;
   }
+  // The target is a name, not a pattern: mcopy takes it as it is.
+  if (outcome == Outcome::kOk) {
+    outcome = RunTool(Tool("mcopy", {"-o", AsLocalPath(command.file), on_disk}));
+  }
+  if (outcome == Outcome::kOk) outcome = ListRoot(entries);
+  if (outcome == Outcome::kFailed) console_.Printf("\nCan't copy %s to %c:\n", file, drive_letter_);
   if (outcome != Outcome::kOk) return false;
-  return !command.verify || Verify(command.file, on_disk);
+  if (!Lists(entries, on_disk)) {
+    console_.Printf("\nCopied %s, but drive %c: does not list it under that name\n", file,
+                    drive_letter_);
+    return false;
+  }
+  return !command.verify || Verify(command.file, Escaped(on_disk));
 }
 
 bool MtoolsInterpreter::Verify(const std::string& file, const std::string& on_disk) {

@@ -13,14 +13,23 @@ namespace trakkel {
 //   deleted (directories and hidden files stay, as with DOS); a diskette
 //   without files is left as it is;
 // - copy ("copy NAME X: ..."): the file goes into the root under the last
-//   component of its name, overwriting a file of that name; with verify
-//   ("/v") the copy is read back and compared byte for byte.
-// The tools get their arguments as a vector (no shell) and their standard
-// input from /dev/null, so they never ask a question or take the Return
-// meant for the next prompt; their own diagnostics go to standard error.
+//   component of its name, overwriting a file of that name, and must then
+//   be listed there under that name; with verify ("/v") the copy is read
+//   back by that name and compared byte for byte.
+// A diskette image without write permission bits is write-protected for
+// everyone (mtools would write it for root): erase and copy fail on it
+// without a tool being started.
+// The tools get their arguments as a vector (no shell), every file of ours
+// as a path no tool can take for an option, every name on the diskette with
+// mtools' wildcards escaped, and their standard input from /dev/null, so
+// they never ask a question or take the Return meant for the next prompt;
+// their own diagnostics go to standard error.
 // A failed command is told in one line on the console:
+//   "\nWrite protect error writing drive B\n"
 //   "\nCan't erase the disk in drive B:\n"
 //   "\nCan't copy NAME to B:\n"
+//   "\nCan't copy NAME to B:, a directory of that name is in the way\n"
+//   "\nCopied NAME, but drive B: does not list it under that name\n"
 //   "\nCan't read NAME back from B:\n"      (verify: the copy can't be read)
 //   "\nVerify failed: NAME differs on B:\n"  (verify: the bytes differ)
 //   "\nmtools is not installed (can't run TOOL)\n"
@@ -33,14 +42,22 @@ class MtoolsInterpreter : public CommandInterpreter {
   MtoolsInterpreter(char drive_letter, std::string image, common::Console& console);
 
   bool Run(const DosCommand& command) override;
+  // A name holds only what a FAT directory keeps as written whatever the
+  // locale: printable ASCII without "*:<>?\|. (Names longer than 8.3
+  // become long names, which mtools finds again by the name.)
+  std::string NameProblem(const std::string& file) const override;
 
  private:
   enum class Outcome { kOk, kFailed, kReported };
 
+  bool WriteProtected() const;
   bool Erase();
   bool Copy(const DosCommand& command);
-  // Reads the copy at `on_disk` back and compares it with `file`.
+  // Reads the copy of `file` back by the mtools path `on_disk` and compares.
   bool Verify(const std::string& file, const std::string& on_disk);
+  // The lines of "mdir -b" for the root: full mtools paths, directories
+  // ending in "/".
+  Outcome ListRoot(std::vector<std::string>& entries);
 
   // The tool's argument vector: the tool, the image option when bound,
   // then `rest`.

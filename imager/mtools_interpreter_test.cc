@@ -185,6 +185,135 @@ TEST_F(MtoolsTest, WithoutAnImageTheMtoolsDriveLetterIsUsed) {
   EXPECT_EQ(Listing(image), "::/DISK.CHK\n");
 }
 
+// A diskette image without write permission bits is write-protected even
+// for root, whom mtools would let write it: nothing is started, nothing
+// changes.
+TEST_F(MtoolsTest, AWriteProtectedImageIsNeitherErasedNorWritten) {
+  const std::string image = Floppy("b.img");
+  Put(image, "MINE.TXT", "the user's file");
+  ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+  const std::string before = ReadFile(image);
+  WriteFile(dir / "DISK.Z01", "part one");
+  MtoolsInterpreter interpreter('B', image, console_);
+  EXPECT_FALSE(interpreter.Run(Erase()));
+  EXPECT_FALSE(interpreter.Run(Copy(dir / "DISK.Z01", true)));
+  EXPECT_EQ(Output(), "\nWrite protect error writing drive B\n"
+                      "\nWrite protect error writing drive B\n");
+  EXPECT_TRUE(ReadFile(image) == before);
+  // With a write permission bit back, the same diskette takes the copy.
+  ASSERT_EQ(chmod(image.c_str(), 0644), 0);
+  EXPECT_TRUE(interpreter.Run(Copy(dir / "DISK.Z01", true)));
+  EXPECT_EQ(Listing(image), "::/MINE.TXT\n::/DISK.Z01\n");
+}
+
+// Runs the test in another working directory and goes back.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& path) {
+    char* old = getcwd(nullptr, 0);
+    old_ = old ? old : "/";
+    std::free(old);
+    EXPECT_EQ(chdir(path.c_str()), 0);
+  }
+  ~ScopedCwd() { EXPECT_EQ(chdir(old_.c_str()), 0); }
+
+ private:
+  std::string old_;
+};
+
+// Relative names reach mcopy as paths: "-vx" is no option, "-Do" does not
+// turn the copy around (the diskette's file copied over ours), "a:/" is a
+// directory here, not drive a:.
+TEST_F(MtoolsTest, RelativeNamesAreNeverOptionsOrDrives) {
+  const std::string image = Floppy("b.img");
+  Put(image, "-Do.RAW", "the diskette's old file");
+  mkdir((dir / "a:").c_str(), 0755);
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"-vx.RAW", "-vx.RAW"}, {"-Do.RAW", "-Do.RAW"}, {"a:/DISK.RAW", "DISK.RAW"}};
+  for (const auto& [file, name] : files) WriteFile(dir / file, "ours: " + file);
+  {
+    ScopedCwd cwd(dir.path());
+    MtoolsInterpreter interpreter('B', image, console_);
+    for (const auto& [file, name] : files) {
+      EXPECT_TRUE(interpreter.Run(Copy(file, true))) << file;
+    }
+  }
+  EXPECT_EQ(Output(), "");
+  for (const auto& [file, name] : files) {
+    EXPECT_EQ(ReadFile(dir / file), "ours: " + file);
+    EXPECT_EQ(OnDisk(image, name), "ours: " + file);
+  }
+}
+
+// "[" and "]" are legal in FAT long names and mtools' pattern characters:
+// such files are erased, copied and read back by their own names.
+TEST_F(MtoolsTest, BracketsInNamesAreNoPatterns) {
+  const std::string image = Floppy("b.img");
+  Put(image, "old[1].txt", "old one");
+  Put(image, "old1.txt", "old plain");
+  Put(image, "b].txt", "old two");
+  MtoolsInterpreter interpreter('B', image, console_);
+  EXPECT_TRUE(interpreter.Run(Erase()));
+  EXPECT_EQ(Listing(image), "");
+  WriteFile(dir / "disk[1].Z01", "part one");
+  WriteFile(dir / "disk1.Z01", "another file");
+  EXPECT_TRUE(interpreter.Run(Copy(dir / "disk1.Z01")));
+  EXPECT_TRUE(interpreter.Run(Copy(dir / "disk[1].Z01", true)));
+  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Listing(image), "::/disk1.Z01\n::/disk[1].Z01\n");
+  EXPECT_EQ(OnDisk(image, "disk1.Z01"), "another file");
+}
+
+// mcopy would put the file into a directory of its name and call that a
+// success.
+TEST_F(MtoolsTest, ADirectoryOfThePartsNameIsInTheWay) {
+  const std::string image = Floppy("b.img");
+  ASSERT_EQ(Mtool({"mmd", "-i", image, "::/disk.z01"}).exit_code, 0);
+  const std::string before = ReadFile(image);
+  WriteFile(dir / "DISK.Z01", "part one");
+  MtoolsInterpreter interpreter('B', image, console_);
+  EXPECT_FALSE(interpreter.Run(Copy(dir / "DISK.Z01", true)));
+  EXPECT_EQ(Output(), "\nCan't copy " + dir / "DISK.Z01" +
+                          " to B:, a directory of that name is in the way\n");
+  EXPECT_TRUE(ReadFile(image) == before);
+}
+
+// Only names a FAT directory keeps as written, in any locale, go onto a
+// diskette; the directories the file lies in don't count.
+TEST(MtoolsNames, PrintableAsciiWithoutTheCharactersFatRefuses) {
+  common::Console console(stdin, stdout);
+  const MtoolsInterpreter interpreter('B', "", console);
+  const std::string not_ascii =
+      "can't keep its name on a FAT diskette (a character that is not printable ASCII)";
+  const std::string refused = "can't keep its name on a FAT diskette (one of \"*:<>?\\|)";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"DISK.CHK", ""},
+      {"/images/\xc3\xbe/a:b/DISK.Z01", ""},
+      {"my disk image.z01", ""},
+      {" leading blank.ZLB", ""},
+      {"-vx.RAW", ""},
+      {"it's [1] a+b,c;d=e.ZLB", ""},
+      {"~!@#$%^&()_{}`'.BIN", ""},
+      {std::string(251, 'n') + ".CHK", ""},
+      {"\xc3\xbe.ZLB", not_ascii},
+      {"caf\xe9.ZLB", not_ascii},
+      {"tab\t.ZLB", not_ascii},
+      {"del\x7f.ZLB", not_ascii},
+      {"line\nend.ZLB", not_ascii},
+      {"it's \"a\" b;c.CHK", refused},
+      {"st*r.ZLB", refused},
+      {"what?.ZLB", refused},
+      {"a:b.RAW", refused},
+      {"back\\slash.RAW", refused},
+      {"<less.RAW", refused},
+      {"more>.RAW", refused},
+      {"pi|pe.RAW", refused},
+  };
+  for (const auto& [file, problem] : cases) {
+    EXPECT_EQ(interpreter.NameProblem(file), problem) << file;
+  }
+}
+
 // Stand-ins for the mtools, first in PATH: each logs its name, its
 // arguments one per line and where its standard input comes from.
 class FakeToolsTest : public MtoolsTest {
@@ -214,22 +343,71 @@ class FakeToolsTest : public MtoolsTest {
 };
 
 TEST_F(FakeToolsTest, ToolsGetAnArgumentVectorAndNoStandardInput) {
-  Tool("mdir", "printf '::/A.TXT\\n::/SUB/\\n::/B C.TXT\\n'");
+  Tool("mdir", "printf '::/A.TXT\\n::/SUB/\\n::/B C.TXT\\n::/a[1]\\\\*.TXT\\n"
+               "::/DISK 1.Z01\\n::/-x.Z01\\n::/x[1].Z01\\n'");
   Tool("mdel", "exit 0");
-  Tool("mcopy", "exit 0");
+  Tool("mcopy", "[ \"$4\" = - ] && cat \"${0%/bin/mcopy}/x[1].Z01\"; exit 0");
+  WriteFile(dir / "x[1].Z01", "part");
   ScopedEnv path("PATH", dir / "bin");
   MtoolsInterpreter interpreter('B', "/images/b img", console_);
   EXPECT_TRUE(interpreter.Run(Erase()));
   EXPECT_TRUE(interpreter.Run(Copy("/parts/DISK 1.Z01")));
+  EXPECT_TRUE(interpreter.Run(Copy("-x.Z01")));
+  EXPECT_TRUE(interpreter.Run(Copy(dir / "x[1].Z01", true)));
+  const std::string mdir = "mdir\n-i\n/images/b img\n-b\n::/\nstdin=/dev/null\n";
+  // A relative name goes as "./NAME"; names read from or deleted on the
+  // diskette have mtools' pattern characters escaped, the target has not.
   EXPECT_EQ(Log(),
-            "mdir\n-i\n/images/b img\n-b\n::/\nstdin=/dev/null\n"
-            "mdel\n-i\n/images/b img\n::/A.TXT\n::/B C.TXT\nstdin=/dev/null\n"
-            "mcopy\n-i\n/images/b img\n-o\n/parts/DISK 1.Z01\n::/DISK 1.Z01\nstdin=/dev/null\n");
+            mdir +
+                "mdel\n-i\n/images/b img\n::/A.TXT\n::/B C.TXT\n::/a\\[1\\]\\\\\\*.TXT\n"
+                "::/DISK 1.Z01\n::/-x.Z01\n::/x\\[1\\].Z01\nstdin=/dev/null\n" +
+                mdir + "mcopy\n-i\n/images/b img\n-o\n/parts/DISK 1.Z01\n::/DISK 1.Z01\n"
+                "stdin=/dev/null\n" +
+                mdir + mdir +
+                "mcopy\n-i\n/images/b img\n-o\n./-x.Z01\n::/-x.Z01\nstdin=/dev/null\n" +
+                mdir + mdir + "mcopy\n-i\n/images/b img\n-o\n" + dir / "x[1].Z01" +
+                "\n::/x[1].Z01\nstdin=/dev/null\n" + mdir +
+                "mcopy\n-i\n/images/b img\n::/x\\[1\\].Z01\n-\nstdin=/dev/null\n");
   EXPECT_EQ(Output(), "");
+}
+
+// After the copy the file must be in the root under its name (FAT ignores
+// the case of letters); a directory of that name stops the copy before it.
+TEST_F(FakeToolsTest, ACopyCountsWhenTheRootListsIt) {
+  const std::string name = dir / "DISK.Z01";
+  WriteFile(name, "the part");
+  struct Case {
+    const char* listing;  // what mdir prints, before and after
+    bool ok;
+    std::string message;
+    bool copied;  // mcopy was started
+  };
+  const Case cases[] = {
+      {"::/DISK.Z01\\n", true, "", true},
+      {"::/A.TXT\\n::/disk.z01\\n", true, "", true},
+      {"", false, "\nCopied " + name + ", but drive B: does not list it under that name\n", true},
+      {"::/DISK.Z01X\\n::/XDISK.Z01\\n", false,
+       "\nCopied " + name + ", but drive B: does not list it under that name\n", true},
+      {"::/DISK.Z01/\\n", false,
+       "\nCan't copy " + name + " to B:, a directory of that name is in the way\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listing);
+    std::remove((dir / "log").c_str());
+    Tool("mdir", std::string("printf '") + c.listing + "'");
+    Tool("mcopy", "exit 0");
+    const std::size_t before = Output().size();
+    ScopedEnv path("PATH", dir / "bin");
+    MtoolsInterpreter interpreter('B', "/images/b.img", console_);
+    EXPECT_EQ(interpreter.Run(Copy(name)), c.ok);
+    EXPECT_EQ(Output().substr(before), c.message);
+    EXPECT_EQ(Log().find("mcopy\n") != std::string::npos, c.copied);
+  }
 }
 
 TEST_F(FakeToolsTest, VerifyComparesTheCopyReadBackByteForByte) {
   WriteFile(dir / "DISK.Z01", "the part");
+  Tool("mdir", "printf '::/DISK.Z01\\n'");
   struct Case {
     const char* read_back;  // what the copy on the diskette reads as
     bool ok;
@@ -267,7 +445,7 @@ TEST_F(FakeToolsTest, WithoutMtoolsEveryCommandSaysSo) {
   EXPECT_FALSE(interpreter.Run(Copy("DISK.Z01", true)));
   EXPECT_EQ(Output(),
             "\nmtools is not installed (can't run mdir)\n"
-            "\nmtools is not installed (can't run mcopy)\n");
+            "\nmtools is not installed (can't run mdir)\n");
 }
 
 // The COMSPEC interpreter: PROGRAM /c COMMANDLINE, waited for.
@@ -276,9 +454,13 @@ TEST_F(FakeToolsTest, ComspecGetsSlashCAndTheCommandLine) {
   Tool("failing", "exit 1");
   ComspecInterpreter shell(dir / "bin/shell", console_);
   EXPECT_TRUE(shell.Run(Copy("DISK.Z01")));
+  // DOS switches begin with "/": the line keeps a name as the user gave it.
+  EXPECT_TRUE(shell.Run(Copy("-vx.Z01", true)));
   ComspecInterpreter failing(dir / "bin/failing", console_);
   EXPECT_FALSE(failing.Run(Erase()));
-  EXPECT_EQ(LogWithoutStdin(), "shell\n/c\ncopy DISK.Z01 B:   /b\nfailing\n/c\ndel B:*.*\n");
+  EXPECT_EQ(LogWithoutStdin(),
+            "shell\n/c\ncopy DISK.Z01 B:   /b\nshell\n/c\ncopy -vx.Z01 B: /v /b\n"
+            "failing\n/c\ndel B:*.*\n");
   ComspecInterpreter missing(dir / "bin/none", console_);
   EXPECT_FALSE(missing.Run(Erase()));
   EXPECT_EQ(Output(), "\nCan't run the command interpreter " + dir / "bin/none" + "\n");
@@ -287,6 +469,7 @@ TEST_F(FakeToolsTest, ComspecGetsSlashCAndTheCommandLine) {
 TEST_F(FakeToolsTest, TheChoiceFollowsComspecAndTheDriveBinding) {
   Tool("shell", "exit 0");
   Tool("mcopy", "exit 0");
+  Tool("mdir", "printf '::/DISK.Z01\\na:/DISK.Z02\\n'");
   ScopedEnv path("PATH", dir / "bin");
   ScopedEnv drive_b("TRAKKEL_DRIVE_B", "/images/b.img");
   ScopedEnv drive_a("TRAKKEL_DRIVE_A", std::nullopt);
@@ -301,8 +484,10 @@ TEST_F(FakeToolsTest, TheChoiceFollowsComspecAndTheDriveBinding) {
   }
   EXPECT_EQ(LogWithoutStdin(),
             "shell\n/c\ncopy DISK.Z01 B:   /b\n"
-            "mcopy\n-i\n/images/b.img\n-o\nDISK.Z01\n::/DISK.Z01\n"
-            "mcopy\n-o\nDISK.Z02\na:/DISK.Z02\n");
+            "mdir\n-i\n/images/b.img\n-b\n::/\n"
+            "mcopy\n-i\n/images/b.img\n-o\n./DISK.Z01\n::/DISK.Z01\n"
+            "mdir\n-i\n/images/b.img\n-b\n::/\n"
+            "mdir\n-b\na:/\nmcopy\n-o\n./DISK.Z02\na:/DISK.Z02\nmdir\n-b\na:/\n");
 }
 
 }  // namespace

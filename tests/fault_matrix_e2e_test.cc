@@ -212,7 +212,9 @@ const std::string kCopyNext = "Please insert next disk and hit Return\n";
 const std::string kCopyErase = "Files on this disk will be deleted...\n";
 const std::string kCopyInfo = "Copying info file...\n";
 const std::string kCopyPlain = "Copying without verify...\n";
+const std::string kCopyVerify = "Copying with verify...\n";
 const std::string kCopyStopped = "\nNo answer: end of input, copying stopped\n";
+const std::string kWriteProtectedB = "\nWrite protect error writing drive B\n";
 
 // trakkel mode R: cylinders [from, to) read and written.
 std::string ReadProgress(int from, int to) {
@@ -314,8 +316,15 @@ void MakeFatDiskette(const TempDir& dir, const std::string& name) {
   const RunResult made = Tool({"mformat", "-C", "-f", "2880", "-i", dir / name, "::"}, dir.path());
   ASSERT_EQ(made.exit_code, 0) << made.err;
 }
+// mtools takes the name of a file it reads as a pattern: "[" and "]" are
+// escaped so that only the file of that name matches.
 std::string OnFatDiskette(const TempDir& dir, const std::string& image, const std::string& name) {
-  const RunResult copy = Tool({"mcopy", "-i", dir / image, "::/" + name, "-"}, dir.path());
+  std::string pattern = "::/";
+  for (const char c : name) {
+    if (c == '[' || c == ']') pattern += '\\';
+    pattern += c;
+  }
+  const RunResult copy = Tool({"mcopy", "-i", dir / image, pattern, "-"}, dir.path());
   EXPECT_EQ(copy.exit_code, 0) << copy.err;
   return copy.out;
 }
@@ -855,10 +864,108 @@ std::vector<Fault> NameFaults() {
   };
 }
 
+// The copy step onto FAT diskette images with the real mtools: a
+// write-protected diskette, names that look like options, names a FAT
+// diskette can't hold, and what stands in a part's way.
+std::vector<Fault> CopyStepFaults() {
+  const std::map<std::string, std::string> env = {{"TRAKKEL_DRIVE_A", "a.img"},
+                                                  {"TRAKKEL_DRIVE_B", "b.img"},
+                                                  {"HOME", "."},
+                                                  {"MTOOLSRC", "no-mtoolsrc"}};
+  const auto with_diskette = [](FatFiles files, std::vector<std::string> directories = {}) {
+    return [files, directories](const TempDir& dir) {
+      MakeMedium(dir, Disk());
+      MakeFatDiskette(dir, "b.img", files, directories);
+    };
+  };
+  const FatFiles mine = {{"MINE.TXT", "the user's file"}};
+  const std::string read = kReadPrompt + ReadProgress(0, 80);
+  const auto diskette_changed = [](Expected files) {
+    files["b.img"] = std::nullopt;
+    return files;
+  };
+  const std::string kOddName = "it's \"a\" b;c";
+  const std::string kThorn = "\xc3\xbe";  // a thorn in UTF-8
+  return {
+      // No write permission bits: write-protected for root too, whom mtools
+      // would let write it; every erase and copy fails, the diskette stays.
+      {"CopyDriveWriteProtected", "trakkel", {"/s", "/d", "/cB", "/vc", "R", "A:", "DISK"},
+       [=](const TempDir& dir) {
+         with_diskette(mine)(dir);
+         WriteProtect(dir, "b.img");
+       },
+       env, "\n\n\n\n", 0,
+       read + kCopyInsert + kCopyErase + kWriteProtectedB + kCopyInfo + kWriteProtectedB + kCopyVerify +
+           kWriteProtectedB + kCopyNext + kCopyErase + kWriteProtectedB + kCopyVerify + kWriteProtectedB +
+           kCopyNext + kCopyErase + kWriteProtectedB + kCopyVerify + kWriteProtectedB +
+           "\nNot copied to a diskette: DISK.CHK, DISK.ZLB, DISK.Z01, DISK.Z02\n",
+       1, [] { return ImagerSplitOf("DISK"); }, true,
+       [=](const TempDir& dir) { ExpectFatDiskette(dir, "b.img", mine); }},
+      // Names beginning with "-" are no options to mcopy: "-vx" is no
+      // verbose flag, "-Do" does not turn the copy around.
+      {"CopyNameWithALeadingDash", "trakkel", {"/cB", "/vc", "R", "A:", "-vx"}, with_diskette(mine), env,
+       "\n\n", 0, read + kCopyInsert + kCopyVerify + kAllDoneRead, 0,
+       [=] { return diskette_changed({{"-vx.RAW", Disk()}}); }, true,
+       [=](const TempDir& dir) { ExpectFatDiskette(dir, "b.img", {mine[0], {"-vx.RAW", Disk()}}); }},
+      {"CopyNameDashDoOverAnOldCopy", "trakkel", {"/cB", "R", "A:", "-Do"},
+       with_diskette({{"-Do.RAW", "the diskette's old file"}}), env, "\n\n", 0,
+       read + kCopyInsert + kCopyPlain + kAllDoneRead, 0,
+       [=] { return diskette_changed({{"-Do.RAW", Disk()}}); }, true,
+       [](const TempDir& dir) { ExpectFatDiskette(dir, "b.img", {{"-Do.RAW", Disk()}}); }},
+      // A directory "a:" here is no mtools drive a:.
+      {"CopyNameInADirectoryLikeADrive", "trakkel", {"/cB", "R", "A:", "a:/DISK"},
+       [=](const TempDir& dir) {
+         with_diskette({})(dir);
+         fs::create_directory(dir / "a:");
+       },
+       env, "\n\n", 0, read + kCopyInsert + kCopyPlain + kAllDoneRead, 0,
+       [=] { return diskette_changed({{"a:/DISK.RAW", Disk()}}); }, true,
+       [](const TempDir& dir) { ExpectFatDiskette(dir, "b.img", {{"DISK.RAW", Disk()}}); }},
+      // Names longer than 8.3 become long names, found again by the name.
+      {"CopyNameLongerThan8Dot3", "trakkel", {"/s", "/cB", "/vc", "R", "A:", "my old disk"},
+       with_diskette({}), env, "\n\n\n\n", 0,
+       read + kCopyInsert + kCopyInfo + kCopyVerify + kCopyNext + kCopyVerify + kCopyNext + kCopyVerify +
+           kAllDoneRead,
+       0, [=] { return diskette_changed(ImagerSplitOf("my old disk")); }, true,
+       [](const TempDir& dir) {
+         ExpectFatDiskette(dir, "b.img",
+                           {{"my old disk.CHK", "Number_of_disks = 3\n"},
+                            {"my old disk.ZLB", Cylinders(0, 39)},
+                            {"my old disk.Z01", Cylinders(39, 78)},
+                            {"my old disk.Z02", Cylinders(78, 80)}});
+       }},
+      // "[" and "]" are mtools' pattern characters: such names are erased,
+      // copied and verified as they are.
+      {"CopyNameWithBrackets", "trakkel", {"/d", "/cB", "/vc", "R", "A:", "disk[1]"},
+       with_diskette({{"old[1].txt", "old"}, {"old1.txt", "older"}}), env, "\n\n", 0,
+       read + kCopyInsert + kCopyErase + kCopyVerify + kAllDoneRead, 0,
+       [=] { return diskette_changed({{"disk[1].RAW", Disk()}}); }, true,
+       [](const TempDir& dir) { ExpectFatDiskette(dir, "b.img", {{"disk[1].RAW", Disk()}}); }},
+      // mcopy would put the image into the directory and call it done.
+      {"CopyDirectoryOfThePartsNameInTheWay", "trakkel", {"/cB", "/vc", "R", "A:", "DISK"},
+       with_diskette(mine, {"DISK.RAW"}), env, "\n\n", 0,
+       read + kCopyInsert + kCopyVerify + "\nCan't copy DISK.RAW to B:, a directory of that name is in the way\n" +
+           "\nNot copied to a diskette: DISK.RAW\n",
+       1, [] { return Expected{{"DISK.RAW", Disk()}}; }, true},
+      // Names a FAT diskette can't hold as written are refused before the
+      // read: nothing is read, written or copied.
+      {"CopyNameNotAscii", "trakkel", {"/s", "/cB", "/vc", "R", "A:", kThorn}, with_diskette(mine), env,
+       "\n\n\n\n", 0,
+       "\nImage file " + kThorn +
+           ".CHK can't keep its name on a FAT diskette (a character that is not printable ASCII), "
+           "refusing to use it\n",
+       1, [] { return Expected{}; }, true},
+      {"CopyNameWithQuotes", "trakkel", {"/cB", "R", "A:", kOddName}, with_diskette(mine), env, "\n\n", 0,
+       "\nImage file " + kOddName +
+           ".RAW can't keep its name on a FAT diskette (one of \"*:<>?\\|), refusing to use it\n",
+       1, [] { return Expected{}; }, true},
+  };
+}
+
 std::vector<Fault> AllFaults() {
   std::vector<Fault> rows;
   for (auto group : {TrakkelMediumFaults(), FullDiskFaults(), EndOfInputFaults(), SplitSetFaults(),
-                     SameFileFaults(), NameFaults()}) {
+                     SameFileFaults(), NameFaults(), CopyStepFaults()}) {
     rows.insert(rows.end(), group.begin(), group.end());
   }
   return rows;

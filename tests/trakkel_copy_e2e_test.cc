@@ -343,11 +343,11 @@ class ComspecTest : public CopyE2e {
     chmod(path.c_str(), 0755);
     return path;
   }
-  RunResult Run(const std::string& comspec) {
+  RunResult Run(const std::string& comspec, const std::string& file = "DISK") {
     RunOptions options = Options();
     options.env["COMSPEC"] = comspec;
     options.input = "\n\n\n\n";
-    return RunProgram(ProgramPath("trakkel"), {"/s", "/cB", "/d", "/vc", "R", "A:", "DISK"},
+    return RunProgram(ProgramPath("trakkel"), {"/s", "/cB", "/d", "/vc", "R", "A:", file},
                       options);
   }
 };
@@ -364,6 +364,21 @@ TEST_F(ComspecTest, GetsEachCommandLineAfterItsMessage) {
             "/c\ndel B:*.*\n/c\ncopy DISK.CHK B:\n/c\ncopy DISK.ZLB B: /v /b\n"
             "/c\ndel B:*.*\n/c\ncopy DISK.Z01 B: /v /b\n"
             "/c\ndel B:*.*\n/c\ncopy DISK.Z02 B: /v /b\n");
+}
+
+// The command line is DOS's: there a name beginning with "-" is no
+// switch, and names are DOS's to judge, so they go as they are.
+TEST_F(ComspecTest, NamesGoIntoTheCommandLineAsTheyAre) {
+  const RunResult result = Run(Interpreter(0), "-vx");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(ReadFile(dir / "log"),
+            "/c\ndel B:*.*\n/c\ncopy -vx.CHK B:\n/c\ncopy -vx.ZLB B: /v /b\n"
+            "/c\ndel B:*.*\n/c\ncopy -vx.Z01 B: /v /b\n"
+            "/c\ndel B:*.*\n/c\ncopy -vx.Z02 B: /v /b\n");
+  std::remove((dir / "log").c_str());
+  const RunResult odd = Run(Interpreter(0), "caf\xc3\xa9*");
+  EXPECT_EQ(odd.exit_code, 0);
+  EXPECT_NE(ReadFile(dir / "log").find("/c\ncopy caf\xc3\xa9*.CHK B:\n"), std::string::npos);
 }
 
 TEST_F(ComspecTest, FailedCommandsEndTheRunWithTheFilesNamed) {
@@ -390,9 +405,8 @@ TEST_F(CopyE2e, WithoutMtoolsEveryCommandSaysSo) {
   const RunResult result =
       RunProgram(ProgramPath("trakkel"), {"/s737280", "/cB", "/d", "R", "A:", "DISK"}, options);
   const std::string mdir = "\nmtools is not installed (can't run mdir)\n";
-  const std::string mcopy = "\nmtools is not installed (can't run mcopy)\n";
-  EXPECT_EQ(result.out, ReadText() + kInsert + kErase + mdir + kInfo + mcopy + kPlain + mcopy +
-                            kNext + kErase + mdir + kPlain + mcopy +
+  EXPECT_EQ(result.out, ReadText() + kInsert + kErase + mdir + kInfo + mdir + kPlain + mdir +
+                            kNext + kErase + mdir + kPlain + mdir +
                             "\nNot copied to a diskette: DISK.CHK, DISK.ZLB, DISK.Z01\n");
   EXPECT_EQ(result.exit_code, 1);
 }
