@@ -3,10 +3,14 @@
 # (an HFS volume with a few files), reads it with trakkel into a split
 # container set as for 720K diskettes, and shows what came out: the parts,
 # their info file, and the files on the disk once the set is joined again.
+# Installs nothing: scripts/install-deps.sh demo brings what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh demo
+for tool in cmake ninja g++ hformat; do
+  command -v "$tool" >/dev/null ||
+    { echo "demo.sh: $tool is missing: run scripts/install-deps.sh demo first" >&2; exit 1; }
+done
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAKKEL_TESTS=OFF >/dev/null
 cmake --build build-demo -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 bin=$PWD/build-demo/bin

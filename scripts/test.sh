@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the project twice and runs every test in both builds: once as
 # users get it (warnings are errors), once under AddressSanitizer and UBSan.
+# Installs nothing: scripts/install-deps.sh test brings what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh test
+for tool in cmake ninja g++ mtools hformat groff lintian; do
+  command -v "$tool" >/dev/null ||
+    { echo "test.sh: $tool is missing: run scripts/install-deps.sh test first" >&2; exit 1; }
+done
 jobs=$(nproc 2>/dev/null || echo 2)
 
 run_build() {

@@ -18,6 +18,8 @@
 //   `cmake --install build ...` installs what was just built (into the
 //   scratch HOME).
 // - Lines left out, each run elsewhere:
+//     scripts/install-deps.sh ...,       installing packages changes the
+//                                        machine; CI (.ci/run) runs it;
 //     scripts/demo.sh, scripts/test.sh   run by CI (.ci/run) and by the lead;
 //     cmake -S ... / cmake --build ...   the build itself, as CI's
 //                                        scripts/test.sh runs it (it built
@@ -94,7 +96,7 @@ std::vector<Block> ShellBlocks(const std::string& readme) {
 // Lines that this test does not run (see the rules above).
 bool LeftOut(std::string_view line) {
   static constexpr std::string_view kLeftOut[] = {
-      "scripts/demo.sh", "scripts/test.sh",    "cmake -S",
+      "scripts/install-deps.sh", "scripts/demo.sh", "scripts/test.sh", "cmake -S",
       "cmake --build",   "(cd build && cpack", "cd build && cpack",
       "sudo ",
   };
@@ -266,6 +268,7 @@ TEST_F(ReadmeTest, EveryShellBlockRunsAndMakesWhatItSays) {
 // The rules themselves: what is left out and how devices are rebound.
 TEST(ReadmeRulesTest, LeavesOutOnlyTheBuildInstallAndScriptLines) {
   for (const char* line : {"scripts/demo.sh     # builds", "scripts/test.sh",
+                           "scripts/install-deps.sh test && scripts/test.sh",
                            "cmake -S . -B build -G Ninja && cmake --build build",
                            "cmake --build build", "(cd build && cpack -G DEB)   # x.deb",
                            "sudo adduser \"$USER\" floppy", "  sudo cmake --install build"}) {
