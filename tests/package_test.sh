@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # What a user installs: `cmake --install` into a scratch DESTDIR puts the
-# three programs in bin and their manual pages in share/man/man1, and
-# nothing else; the installed programs run. When dpkg-deb is there, cpack
-# makes a Debian package that recommends mtools, depends on the libraries
-# the programs link against, and holds the same files under /usr. The
-# package is only looked at, never installed.
+# programs in bin and their manual pages in share/man/man1, and nothing
+# else; the installed programs run. When dpkg-deb is there, cpack makes a
+# Debian package that recommends mtools, depends on the libraries the
+# programs link against, and holds the same programs under /usr with the
+# manual pages gzipped, plus the copyright file and the changelog; lintian
+# finds no error and no warning in it. The package is only looked at, never
+# installed.
 #
-# Usage: package_test.sh BUILD_DIR
+# Usage: package_test.sh BUILD_DIR "PROGRAM..." "MAN_PAGE..."
+#   the programs and the source paths of their manual pages, as
+#   trakkel_program() declared them
 set -euo pipefail
 
 build=$1
+read -r -a programs <<< "$2"
+read -r -a man_pages <<< "$3"
 work=$(mktemp -d "${TMPDIR:-/tmp}/package-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -19,12 +25,16 @@ fail() {
   failures=$((failures + 1))
 }
 
+# The files under PREFIX, sorted; SUFFIX follows each manual page's name.
 expected_files() {
-  local prefix=$1
-  printf '%s\n' "$prefix/bin/morfex" "$prefix/bin/trakkel" "$prefix/bin/zelbrin" \
-    "$prefix/share/man/man1/morfex.1" "$prefix/share/man/man1/trakkel.1" \
-    "$prefix/share/man/man1/zelbrin.1"
+  local prefix=$1 suffix=${2:-}
+  {
+    for program in "${programs[@]}"; do echo "$prefix/bin/$program"; done
+    for page in "${man_pages[@]}"; do echo "$prefix/share/man/man1/$(basename "$page")$suffix"; done
+  } | sort
 }
+
+[ "${#programs[@]}" -ge 3 ] || fail "the programs to check were not given: ${programs[*]}"
 
 # cmake --install, under a prefix of our choosing.
 DESTDIR=$work/root cmake --install "$build" --prefix /opt/trakkel > "$work/install.log"
@@ -33,18 +43,20 @@ if ! diff <(expected_files /opt/trakkel) "$work/installed" > "$work/diff"; then
   fail "cmake --install put other files than expected (< missing, > extra):"
   cat "$work/diff" >&2
 fi
-for program in trakkel morfex zelbrin; do
+for program in "${programs[@]}"; do
   installed=$work/root/opt/trakkel/bin/$program
   [ -x "$installed" ] || { fail "$program is not installed executable"; continue; }
   cmp -s "$installed" "$build/bin/$program" || fail "the installed $program is not the built one"
-  # Without arguments each program prints its usage text and refuses the
-  # command line.
+  # Without arguments each program prints its usage text (on standard
+  # output or error) and refuses the command line.
   status=0
-  "$installed" < /dev/null > "$work/usage" || status=$?
+  "$installed" < /dev/null > "$work/usage" 2>&1 || status=$?
   [ "$status" -eq 2 ] || fail "installed $program without arguments ended with $status, not 2"
   grep -qi "usage" "$work/usage" || fail "installed $program printed no usage text"
-  cmp -s "$work/root/opt/trakkel/share/man/man1/$program.1" \
-    "$(dirname "$0")/../man/$program.1" || fail "the installed $program.1 is not man/$program.1"
+done
+for page in "${man_pages[@]}"; do
+  cmp -s "$work/root/opt/trakkel/share/man/man1/$(basename "$page")" "$page" ||
+    fail "the installed $(basename "$page") is not $page"
 done
 
 if command -v dpkg-deb > /dev/null; then
@@ -69,12 +81,44 @@ if command -v dpkg-deb > /dev/null; then
     grep -q '^ Maintainer: ' "$work/control" || fail "the package names no maintainer"
     dpkg-deb -c "$deb" > "$work/listing"
     awk '$1 !~ /^d/ { print substr($6, 2) }' "$work/listing" | sort > "$work/packaged"
-    if ! diff <(expected_files /usr) "$work/packaged" > "$work/diff"; then
+    docs=/usr/share/doc/trakkel-tools
+    # A static build tells lintian that it links statically on purpose.
+    overrides=
+    ldd "$build/bin/${programs[0]}" > /dev/null 2>&1 || overrides=/usr/share/lintian/overrides/trakkel-tools
+    if ! diff <({ expected_files /usr .gz; echo $docs/changelog.gz; echo $docs/copyright
+                  [ -z "$overrides" ] || echo "$overrides"; } | sort) \
+        "$work/packaged" > "$work/diff"; then
       fail "the package holds other files than expected (< missing, > extra):"
       cat "$work/diff" >&2
     fi
-    grep -q '^-rwxr-xr-x .* \./usr/bin/trakkel$' "$work/listing" ||
-      fail "trakkel is not executable in the package"
+    for program in "${programs[@]}"; do
+      grep -q "^-rwxr-xr-x .* \./usr/bin/$program\$" "$work/listing" ||
+        fail "$program is not executable in the package"
+    done
+    grep -qx ' Priority: optional' "$work/control" || fail "the package's priority is not optional"
+    # What the package holds, taken out: stripped programs, the manual pages
+    # gzipped and otherwise the sources', the changelog of this version.
+    dpkg-deb -x "$deb" "$work/unpacked"
+    for program in "${programs[@]}"; do
+      ! readelf -S "$work/unpacked/usr/bin/$program" | grep -q ' \.symtab ' ||
+        fail "$program is not stripped in the package"
+    done
+    for page in "${man_pages[@]}"; do
+      gzip -dc "$work/unpacked/usr/share/man/man1/$(basename "$page").gz" | cmp -s - "$page" ||
+        fail "the packaged $(basename "$page").gz is not $page"
+    done
+    gzip -dc "$work/unpacked$docs/changelog.gz" | head -n 1 | grep -q '^trakkel-tools (0\.99) ' ||
+      fail "the changelog does not begin with version 0.99"
+    if command -v lintian > /dev/null; then
+      # Information tags stay: the programs' texts keep their spellings.
+      lintian --tag-display-limit 0 "$deb" > "$work/lintian" 2>&1 || true
+      if grep -E '^[EW]: ' "$work/lintian" > "$work/lintian.faults"; then
+        fail "lintian finds faults in the package:"
+        cat "$work/lintian.faults" >&2
+      fi
+    else
+      echo "lintian is not installed: the package's policy is not checked"
+    fi
   fi
 else
   echo "dpkg-deb is not installed: the Debian package is not checked"
@@ -84,4 +128,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures failures" >&2
   exit 1
 fi
-echo "install and package: the programs and their manual pages, nothing else"
+echo "install and package: ${programs[*]} and their manual pages, nothing else"
