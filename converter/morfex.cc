@@ -21,13 +21,13 @@ int Convert(const std::string& mode, Run& run, common::Console& console) {
       break;
     default:
       console.Write(kUnknownMode);
-      return kExitRefused;
+      return common::kExitUsage;
   }
   if (failure) {
     console.Write(*failure);
-    return kExitFailure;
+    return common::kExitFailed;
   }
-  return kExitDone;
+  return common::kExitDone;
 }
 
 int ConvertFiles(const std::string& mode, const std::string& srcfile,
@@ -35,23 +35,23 @@ int ConvertFiles(const std::string& mode, const std::string& srcfile,
   Run run;
   if (!run.in.Open(srcfile)) {
     console.Write(kCantOpenSrcfile);
-    return kExitFailure;
+    return common::kExitFailed;
   }
   // Opening the destination empties it: it must not be the source, under
   // whatever name, link or path it is given.
   if (common::SameFile(srcfile, destfile)) {
     console.Write(kSameFile);
-    return kExitFailure;
+    return common::kExitFailed;
   }
   if (!run.out.Create(destfile)) {
     console.Write(kCantOpenDestfile);
-    return kExitFailure;
+    return common::kExitFailed;
   }
   run.filesize = run.in.Size();
   int status = Convert(mode, run, console);
-  if (!run.out.Close() && status != kExitFailure) {
+  if (!run.out.Close() && status != common::kExitFailed) {
     console.Write("\n" + run.out.ErrorText() + "\n");
-    status = kExitFailure;
+    status = common::kExitFailed;
   }
   run.in.Close();
   return status;
@@ -64,7 +64,7 @@ int Morfex(const std::vector<std::string>& args, common::Console& console) {
   int status;
   if (args.size() != 3) {
     console.Write(kUsage);
-    status = kExitRefused;
+    status = common::kExitUsage;
   } else {
     status = ConvertFiles(args[0], args[1], args[2], console);
   }

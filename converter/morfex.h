@@ -3,16 +3,14 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/exit_status.h"
 
 // The converter's driver: MORFEX <mode> <srcfile> <destfile>.
 namespace converter {
 
-inline constexpr int kExitDone = 0;     // the conversion was done
-inline constexpr int kExitFailure = 1;  // a failure message ended the run
-inline constexpr int kExitRefused = 2;  // usage text or unknown mode
-
 // Runs one conversion with `args` (the arguments after the program name) and
-// returns the exit status. Checks in this order, the first failure ending
+// returns the exit status (common/exit_status.h; usage text or unknown mode:
+// kExitUsage). Checks in this order, the first failure ending
 // the run: argument count, the source opens, the destination is not the
 // source itself, the destination opens, the mode, the source's size. The
 // destination is created before the mode and the size are tested, so a

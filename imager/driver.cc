@@ -1,5 +1,6 @@
 #include "imager/driver.h"
 
+#include "common/exit_status.h"
 #include "common/file_io.h"
 #include "imager/read_disk.h"
 #include "imager/write_disk.h"
@@ -30,12 +31,12 @@ bool ClashesWithMedium(const Settings& settings, const std::string& medium_path,
 
 int Drive(Settings& settings, TrackAccess& access, const std::string& medium_path,
           common::Console& console, CommandInterpreter& interpreter) {
-  if (ClashesWithMedium(settings, medium_path, console)) return 1;
+  if (ClashesWithMedium(settings, medium_path, console)) return common::kExitFailed;
   // A name the copy drive can't hold would not come back off the diskette:
   // refused before the read, not after it.
   if (settings.mode == 'R' && settings.copy &&
       RefusesCopyNames(FilesToWrite(settings), console, interpreter)) {
-    return 1;
+    return common::kExitFailed;
   }
   access.force = settings.force;
   settings.old1E = access.old1E = access.drives[settings.drive]->Vector().Get();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/exit_status.h"
 #include "common/file_io.h"
 #include "imager/command_line.h"
 #include "imager/driver.h"
@@ -17,18 +18,18 @@ int main(int argc, char** argv) {
   trakkel::Settings settings;
   const trakkel::CommandLine command_line =
       trakkel::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), settings);
-  int status = 0;
+  int status = common::kExitDone;
   switch (command_line.action) {
     case trakkel::Action::kUsage:
       console.Write(trakkel::UsageText());
-      status = 2;
+      status = common::kExitUsage;
       break;
     case trakkel::Action::kInfo:
       trakkel::SI(console);
       break;
     case trakkel::Action::kRefused:
       console.Write(command_line.message);
-      status = 2;
+      status = common::kExitUsage;
       break;
     case trakkel::Action::kRun: {
       const std::string medium = trakkel::DrivePath(settings.drive);

@@ -11,12 +11,12 @@ namespace {
 
 int Refuse(common::Console& console, const char* message) {
   console.Write(message);
-  return kExitRefused;
+  return common::kExitUsage;
 }
 
 int Finish(common::Console& console, const Outcome& outcome) {
   console.Write(outcome.message);
-  return outcome.ok() ? kExitDone : kExitFailed;
+  return outcome.ok() ? common::kExitDone : common::kExitFailed;
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ int Run(const std::vector<std::string>& args, common::Console& console) {
     case Action::kTooFewArguments:
       console.Write(kTooFewArguments);
       Usage(console);
-      return kExitRefused;
+      return common::kExitUsage;
     case Action::kUnknownOption:
       return Refuse(console, kUnknownOption);
     case Action::kCantAllocate:
@@ -40,7 +40,7 @@ int Run(const std::vector<std::string>& args, common::Console& console) {
   // Allocated before the mode is looked at, as the one buffer of the run.
   if (!AllocateBuffer(settings)) {
     console.Write(kCantAllocateMemory);
-    return kExitFailed;
+    return common::kExitFailed;
   }
   switch (action) {
     case Action::kSplit:

@@ -3,13 +3,9 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/exit_status.h"
 
 namespace splitter {
-
-// Exit statuses of a run.
-inline constexpr int kExitDone = 0;      // the job was done
-inline constexpr int kExitFailed = 1;    // a failure message ended the run, or the user quit
-inline constexpr int kExitRefused = 2;   // the command line was refused
 
 // One whole zelbrin run with the arguments after the program name: banner,
 // command line, buffer, then the split or the join. Returns the exit status.

@@ -94,10 +94,10 @@ TEST(RunTest, SplitsAndJoinsInOneProcess) {
   WriteFile(dir / "IN.DAT", source);
   {
     TestConsole test("\n\n\n");
-    EXPECT_EQ(splitter::Run({"-v4000", "-b999", "S", dir / "IN.DAT", dir / "SET.OUT"}, test.console()), kExitDone);
+    EXPECT_EQ(splitter::Run({"-v4000", "-b999", "S", dir / "IN.DAT", dir / "SET.OUT"}, test.console()), common::kExitDone);
   }
   TestConsole test;
-  EXPECT_EQ(splitter::Run({"-n", "J", dir / "SET.ZLB", dir / "BACK"}, test.console()), kExitDone);
+  EXPECT_EQ(splitter::Run({"-n", "J", dir / "SET.ZLB", dir / "BACK"}, test.console()), common::kExitDone);
   EXPECT_EQ(ReadFile(dir / "BACK"), source);
   EXPECT_EQ(test.Output(), "\n Zelbrin v1.32 - splits files across diskettes and joins them\n\n All done\n\n");
 }
@@ -105,10 +105,10 @@ TEST(RunTest, SplitsAndJoinsInOneProcess) {
 TEST(RunTest, ExitStatusTellsRefusedFromFailed) {
   TempDir dir;
   TestConsole a, b, c, d;
-  EXPECT_EQ(splitter::Run({"S", "IN"}, a.console()), kExitRefused);
-  EXPECT_EQ(splitter::Run({"-b0", "S", "IN", "OUT"}, b.console()), kExitRefused);
-  EXPECT_EQ(splitter::Run({"-v0", "S", "IN", "OUT"}, c.console()), kExitRefused);
-  EXPECT_EQ(splitter::Run({"S", dir / "MISSING", dir / "OUT"}, d.console()), kExitFailed);
+  EXPECT_EQ(splitter::Run({"S", "IN"}, a.console()), common::kExitUsage);
+  EXPECT_EQ(splitter::Run({"-b0", "S", "IN", "OUT"}, b.console()), common::kExitUsage);
+  EXPECT_EQ(splitter::Run({"-v0", "S", "IN", "OUT"}, c.console()), common::kExitUsage);
+  EXPECT_EQ(splitter::Run({"S", dir / "MISSING", dir / "OUT"}, d.console()), common::kExitFailed);
 }
 
 }  // namespace
