@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "tests/support/files.h"
+#include "tests/support/test_console.h"
 
 namespace converter {
 namespace {
@@ -22,17 +21,9 @@ struct Transcript {
 };
 
 Transcript RunMorfex(const std::vector<std::string>& args) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
-  std::FILE* in = std::fopen("/dev/null", "r");
-  common::Console console(in, out);
-  const int status = Morfex(args, console);
-  std::fclose(in);
-  std::fclose(out);
-  Transcript transcript{status, std::string(data, size)};
-  std::free(data);
-  return transcript;
+  testing_support::TestConsole test;
+  const int status = Morfex(args, test.console());
+  return {status, test.Output()};
 }
 
 // The checks run in a fixed order, so the first of several faults is the

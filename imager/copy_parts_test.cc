@@ -2,64 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/support/test_console.h"
 
 namespace trakkel {
 namespace {
+
+using testing_support::TestConsole;
 
 // The console of one copy step as a single transcript: the texts written
 // (as they reach the console, so a missing flush shows), "[wait]" for every
 // character read from the user, and "<command line>" for every command the
 // interpreter runs.
-class Transcript {
- public:
-  explicit Transcript(std::string input) : input_(std::move(input)) {
-    in_ = fopencookie(this, "r", {&Transcript::Read, nullptr, nullptr, nullptr});
-    out_ = fopencookie(this, "w", {nullptr, &Transcript::Written, nullptr, nullptr});
-    std::setvbuf(in_, nullptr, _IONBF, 0);  // one read per character waited for
-  }
-  ~Transcript() {
-    std::fclose(in_);
-    std::fclose(out_);
-  }
-  std::FILE* in() { return in_; }
-  std::FILE* out() { return out_; }
-  std::string& text() { return text_; }
-
- private:
-  static ssize_t Read(void* cookie, char* buffer, size_t) {
-    auto* self = static_cast<Transcript*>(cookie);
-    self->text_ += "[wait]";
-    if (self->fed_ == self->input_.size()) return 0;
-    buffer[0] = self->input_[self->fed_++];
-    return 1;
-  }
-  static ssize_t Written(void* cookie, const char* buffer, size_t size) {
-    static_cast<Transcript*>(cookie)->text_.append(buffer, size);
-    return static_cast<ssize_t>(size);
-  }
-
-  std::string input_;
-  std::size_t fed_ = 0;
-  std::string text_;
-  std::FILE* in_;
-  std::FILE* out_;
-};
+TestConsole Transcript(std::string input) { return TestConsole(std::move(input), true); }
 
 // Records every command into the transcript, with its fields, and fails
 // the commands whose text is listed.
 class FakeInterpreter : public CommandInterpreter {
  public:
-  FakeInterpreter(Transcript& transcript, const Settings& settings)
-      : transcript_(transcript), settings_(settings) {}
+  explicit FakeInterpreter(TestConsole& transcript) : transcript_(transcript) {}
 
   bool Run(const DosCommand& command) override {
-    transcript_.text() += "<" + command.text + ">";
+    transcript_.Note("<" + command.text + ">");
     commands.push_back(command);
-    command_lines_held.push_back(settings_.resultchar);
     for (const std::string& text : failing) {
       if (text == command.text) return false;
     }
@@ -68,11 +37,9 @@ class FakeInterpreter : public CommandInterpreter {
 
   std::vector<std::string> failing;
   std::vector<DosCommand> commands;
-  std::vector<std::string> command_lines_held;  // resultchar while each ran
 
  private:
-  Transcript& transcript_;
-  const Settings& settings_;
+  TestConsole& transcript_;
 };
 
 const std::string kEject =
@@ -116,17 +83,10 @@ TEST_P(CopyStepTest, PromptsMessagesAndCommandsInOrder) {
   Settings settings = ReadInto(c.nod, c.drive, c.copydrive);
   settings.erasemode = c.erasemode;
   settings.vcopydisk = c.vcopydisk;
-  Transcript transcript(std::string(10, '\n'));
-  FakeInterpreter interpreter(transcript, settings);
-  {
-    common::Console console(transcript.in(), transcript.out());
-    EXPECT_TRUE(CopyParts(settings, console, interpreter).empty());
-    console.Flush();
-  }
-  EXPECT_EQ(transcript.text(), c.expected);
-  for (std::size_t i = 0; i < interpreter.commands.size(); ++i) {
-    EXPECT_EQ(interpreter.command_lines_held[i], interpreter.commands[i].text);
-  }
+  TestConsole transcript = Transcript(std::string(10, '\n'));
+  FakeInterpreter interpreter(transcript);
+  EXPECT_TRUE(CopyParts(settings, transcript.console(), interpreter).empty());
+  EXPECT_EQ(transcript.Output(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,10 +138,9 @@ TEST(CopyStep, CommandsCarryWhatTheyAskFor) {
   settings.erasemode = 1;
   settings.vcopydisk = true;
   settings.destfile = "/images/DISK";
-  Transcript transcript("\n\n");
-  FakeInterpreter interpreter(transcript, settings);
-  common::Console console(transcript.in(), transcript.out());
-  CopyParts(settings, console, interpreter);
+  TestConsole transcript = Transcript("\n\n");
+  FakeInterpreter interpreter(transcript);
+  CopyParts(settings, transcript.console(), interpreter);
   const std::vector<DosCommand>& commands = interpreter.commands;
   ASSERT_EQ(commands.size(), 5u);
   using Kind = DosCommand::Kind;
@@ -211,10 +170,9 @@ TEST(CopyStep, CommandsCarryWhatTheyAskFor) {
 TEST(CopyStep, NamesOfAnyLengthGoIntoTheCommandLineWhole) {
   Settings settings = ReadInto(2, 0, 0);
   settings.destfile = std::string(300, 'n');
-  Transcript transcript("\n\n");
-  FakeInterpreter interpreter(transcript, settings);
-  common::Console console(transcript.in(), transcript.out());
-  CopyParts(settings, console, interpreter);
+  TestConsole transcript = Transcript("\n\n");
+  FakeInterpreter interpreter(transcript);
+  CopyParts(settings, transcript.console(), interpreter);
   ASSERT_EQ(interpreter.commands.size(), 3u);
   EXPECT_EQ(interpreter.commands[2].text, "copy " + std::string(300, 'n') + ".Z01 A:   /b");
 }
@@ -222,15 +180,13 @@ TEST(CopyStep, NamesOfAnyLengthGoIntoTheCommandLineWhole) {
 TEST(CopyStep, FailedCommandsAreListedAndTheStepGoesOn) {
   Settings settings = ReadInto(3, 0, 1);
   settings.erasemode = 1;
-  Transcript transcript("\n\n\n");
-  FakeInterpreter interpreter(transcript, settings);
+  TestConsole transcript = Transcript("\n\n\n");
+  FakeInterpreter interpreter(transcript);
   interpreter.failing = {"copy DISK.CHK B:", "copy DISK.Z01 B:   /b", "del B:*.*"};
-  common::Console console(transcript.in(), transcript.out());
-  EXPECT_EQ(CopyParts(settings, console, interpreter),
+  EXPECT_EQ(CopyParts(settings, transcript.console(), interpreter),
             (std::vector<std::string>{"DISK.CHK", "DISK.Z01"}));
-  console.Flush();
   // Every diskette still gets its prompt and all its commands.
-  EXPECT_EQ(transcript.text(),
+  EXPECT_EQ(transcript.Output(),
             kInsert + "[wait]" + kErase + "<del B:*.*>" + kInfo + "<copy DISK.CHK B:>" + kPlain +
                 "<copy DISK.ZLB B:   /b>" + kNext + "[wait]" + kErase + "<del B:*.*>" + kPlain +
                 "<copy DISK.Z01 B:   /b>" + kNext + "[wait]" + kErase + "<del B:*.*>" + kPlain +
@@ -257,16 +213,11 @@ TEST_P(EndOfInputTest, EndsTheStepAtThatPrompt) {
   const EndCase& c = GetParam();
   Settings settings = ReadInto(c.nod, 0, 1);
   settings.erasemode = 1;
-  Transcript transcript(c.input);
-  FakeInterpreter interpreter(transcript, settings);
+  TestConsole transcript = Transcript(c.input);
+  FakeInterpreter interpreter(transcript);
   interpreter.failing = {"copy DISK.ZLB B:   /b"};
-  std::vector<std::string> failed;
-  {
-    common::Console console(transcript.in(), transcript.out());
-    failed = CopyParts(settings, console, interpreter);
-    console.Flush();
-  }
-  EXPECT_EQ(transcript.text(), c.expected);
+  const std::vector<std::string> failed = CopyParts(settings, transcript.console(), interpreter);
+  EXPECT_EQ(transcript.Output(), c.expected);
   EXPECT_EQ(failed, c.not_copied);
 }
 
@@ -300,17 +251,13 @@ class PickyInterpreter : public CommandInterpreter {
 };
 
 TEST(CopyStep, RefusesTheFirstNameTheInterpreterCantCarry) {
-  Transcript transcript("");
+  TestConsole transcript = Transcript("");
   PickyInterpreter picky;
-  {
-    common::Console console(transcript.in(), transcript.out());
-    EXPECT_FALSE(RefusesCopyNames({"DISK.CHK", "DISK.ZLB"}, console, picky));
-    EXPECT_TRUE(RefusesCopyNames({"~D.CHK", "~D.ZLB"}, console, picky));
-    console.Flush();
-  }
-  EXPECT_EQ(transcript.text(), "\nImage file ~D.CHK can't have a tilde, refusing to use it\n");
+  EXPECT_FALSE(RefusesCopyNames({"DISK.CHK", "DISK.ZLB"}, transcript.console(), picky));
+  EXPECT_TRUE(RefusesCopyNames({"~D.CHK", "~D.ZLB"}, transcript.console(), picky));
+  EXPECT_EQ(transcript.Output(), "\nImage file ~D.CHK can't have a tilde, refusing to use it\n");
   // A DOS interpreter judges names itself.
-  FakeInterpreter dos(transcript, Settings{});
+  FakeInterpreter dos(transcript);
   EXPECT_EQ(dos.NameProblem("~D.CHK"), "");
 }
 

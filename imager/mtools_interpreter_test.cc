@@ -13,6 +13,7 @@
 #include "imager/interpreter_choice.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/test_console.h"
 
 namespace trakkel {
 namespace {
@@ -72,16 +73,7 @@ DosCommand Erase() {
 // A console whose output is kept, and FAT diskette images to work on.
 class MtoolsTest : public ::testing::Test {
  protected:
-  MtoolsTest() : out_(open_memstream(&text_, &size_)), console_(stdin, out_) {}
-  ~MtoolsTest() override {
-    std::fclose(out_);
-    std::free(text_);
-  }
-
-  std::string Output() {
-    std::fflush(out_);
-    return std::string(text_, size_);
-  }
+  std::string Output() { return test_.Output(); }
 
   // A freshly formatted diskette of `kilobytes` (360, 720, 1440).
   std::string Floppy(const std::string& name, int kilobytes = 720) {
@@ -106,10 +98,8 @@ class MtoolsTest : public ::testing::Test {
   }
 
   testing_support::TempDir dir;
-  char* text_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* out_;
-  common::Console console_;
+  testing_support::TestConsole test_;
+  common::Console& console_ = test_.console();
 };
 
 TEST_F(MtoolsTest, CopyPutsTheFileIntoTheRootUnderItsLastNameAndOverwrites) {

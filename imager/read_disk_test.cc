@@ -6,6 +6,7 @@
 #include "common/split_names.h"
 #include "drives/fake_drive_backend.h"
 #include "tests/support/files.h"
+#include "tests/support/test_console.h"
 
 namespace trakkel {
 namespace {
@@ -33,18 +34,11 @@ struct ReadRun : ::testing::Test {
     settings.mode = 'R';
     settings.destfile = where + "/DISK";
     if (settings.tracksize == 0) settings.tracksize = settings.splitsize / 18432;
-    std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    common::Console console(in, out);
+    testing_support::TestConsole test(input);
     TrackAccess access;
     access.drives[0] = &drive;
-    const int status = Drive(settings, access, dir / "no-medium-file", console, interpreter);
-    std::fclose(in);
-    std::fclose(out);
-    output.assign(text, size);
-    std::free(text);
+    const int status = Drive(settings, access, dir / "no-medium-file", test.console(), interpreter);
+    output = test.Output();
     return status;
   }
 

@@ -5,6 +5,7 @@
 #include "imager/driver.h"
 #include "drives/fake_drive_backend.h"
 #include "tests/support/files.h"
+#include "tests/support/test_console.h"
 
 namespace trakkel {
 namespace {
@@ -19,17 +20,12 @@ struct WriteRun : ::testing::Test {
   int Run(Settings& settings) {
     settings.mode = 'W';
     settings.destfile = dir / "DISK";
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    common::Console console(stdin, out);
+    testing_support::TestConsole test;
     TrackAccess access;
     access.drives[0] = &drive;
     NoInterpreter interpreter;
-    const int status = Drive(settings, access, dir / "medium", console, interpreter);
-    std::fclose(out);
-    output.assign(text, size);
-    std::free(text);
+    const int status = Drive(settings, access, dir / "medium", test.console(), interpreter);
+    output = test.Output();
     return status;
   }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "splitter/test_console.h"
+#include "tests/support/test_console.h"
 
 namespace splitter {
 namespace {
+
+using testing_support::TestConsole;
 
 constexpr char kQuestion[] = "\n Can't open outputfile %s, enter R to retry, Q to quit:";
 

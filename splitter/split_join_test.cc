@@ -3,7 +3,7 @@
 #include "splitter/join.h"
 #include "splitter/run.h"
 #include "splitter/split.h"
-#include "splitter/test_console.h"
+#include "tests/support/test_console.h"
 #include "tests/support/files.h"
 
 namespace splitter {
@@ -11,6 +11,7 @@ namespace {
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
+using testing_support::TestConsole;
 using testing_support::WriteFile;
 
 void Prepare(Settings& settings, const TempDir& dir, std::int32_t disksize, std::int32_t buffersize) {
