@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace splitter {
 namespace {
 
@@ -9,6 +11,12 @@ struct ParseCase {
   std::vector<std::string> args;
   Action action;
 };
+
+// A failing row shows as its command line.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << "zelbrin";
+  for (const std::string& arg : c.args) *os << " '" << arg << "'";
+}
 
 class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/support/test_console.h"
 
 namespace splitter {
@@ -34,6 +36,13 @@ struct AnswerCase {
   std::string key;
   std::string unread;
 };
+
+// A failing row shows as the input it was given, line ends visible.
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  std::string shown;
+  for (const char ch : c.input.substr(0, 24)) shown += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+  *os << "input \"" << shown << (c.input.size() > 24 ? "...\"" : "\"");
+}
 
 class AskRetryTest : public ::testing::TestWithParam<AnswerCase> {};
 

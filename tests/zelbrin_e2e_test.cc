@@ -3,19 +3,19 @@
 // writes compared with what went in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -23,6 +23,7 @@ namespace {
 using testing_support::PatternBytes;
 using testing_support::FileExists;
 using testing_support::FileSize;
+using testing_support::InteractiveProgram;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
@@ -90,6 +91,8 @@ struct CommandCase {
   int exit_code;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
 class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandLineTest, PrintsExactlyThis) {
@@ -154,6 +157,8 @@ struct SplitCase {
   std::size_t size;
   std::vector<std::size_t> parts;  // the sizes of the parts written
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -305,6 +310,8 @@ struct InfoCase {
   int exit_code;
 };
 
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+
 class InfoFileTest : public ::testing::TestWithParam<InfoCase> {};
 
 TEST_P(InfoFileTest, CountIsTakenOrRefused) {
@@ -345,6 +352,8 @@ struct RetryCase {
   std::string out;  // after the banner
   std::vector<std::pair<std::string, long long>> sizes;  // -1: the file must not exist
 };
+
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 
 class RetryTest : public ::testing::TestWithParam<RetryCase> {};
 
@@ -402,98 +411,29 @@ INSTANTIATE_TEST_SUITE_P(
 // Retries answered while the program waits, so a member can appear between
 // the question and the answer.
 
-class Session {
- public:
-  Session(const TempDir& dir, const std::vector<std::string>& args) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    signal(SIGPIPE, SIG_IGN);
-    const std::string program = testing_support::ProgramPath("zelbrin");
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-  }
-  ~Session() {
-    if (in_ >= 0) close(in_);
-    if (out_ >= 0) close(out_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Reads until the output holds `text` past what was waited for before.
-  // False when the program ends or falls silent first.
-  bool WaitFor(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      if (const std::size_t at = out_text_.find(text, seen_); at != std::string::npos) {
-        seen_ = at + text.size();
-        return true;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
-      struct pollfd fd = {out_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0 || !ReadSome()) return false;
-    }
-  }
-  void Send(const std::string& text) { ASSERT_EQ(write(in_, text.data(), text.size()), ssize_t(text.size())); }
-  // Ends standard input, reads the rest of the output and returns the exit status.
-  int Finish() {
-    close(in_);
-    in_ = -1;
-    while (ReadSome()) {
-    }
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  const std::string& out() const { return out_text_; }
-
- private:
-  bool ReadSome() {
-    char block[4096];
-    const ssize_t got = read(out_, block, sizeof block);
-    if (got <= 0) return false;
-    out_text_.append(block, static_cast<std::size_t>(got));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  std::string out_text_;
-  std::size_t seen_ = 0;
-};
+// zelbrin started in `dir`, answered as the user would.
+std::unique_ptr<InteractiveProgram> Session(const TempDir& dir, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.cwd = dir.path();
+  return std::make_unique<InteractiveProgram>(testing_support::ProgramPath("zelbrin"), args, options);
+}
 
 TEST(RetryWhileWaitingTest, InfoFileCreatedAfterItsDirectoryIsMade) {
   TempDir dir;
   const std::string source = PatternBytes(1500);
   WriteFile(dir / "IN", source);
-  Session session(dir, {"-v1000", "S", "IN", "NEW/OUT"});
-  session.Send("\n");
-  ASSERT_TRUE(session.WaitFor(RetryOutputfile("NEW/OUT.CHK"))) << session.out();
+  const auto session = Session(dir, {"-v1000", "S", "IN", "NEW/OUT"});
+  ASSERT_TRUE(session->Send("\n"));
+  ASSERT_TRUE(session->WaitFor(RetryOutputfile("NEW/OUT.CHK"))) << session->out();
   ASSERT_EQ(mkdir((dir / "NEW").c_str(), 0777), 0);
   // The answer's line end satisfies the prompt for disk 1 again; disk 2
   // waits for a Return of its own.
-  session.Send("R\n");
-  ASSERT_TRUE(session.WaitFor(Disk(2))) << session.out();
-  session.Send("\n");
-  EXPECT_EQ(session.Finish(), 0);
-  EXPECT_EQ(session.out(), kBanner + Disk(1) + RetryOutputfile("NEW/OUT.CHK") + Disk(1) + Disk(2) + kSplitDone);
+  ASSERT_TRUE(session->Send("R\n"));
+  ASSERT_TRUE(session->WaitFor(Disk(2))) << session->out();
+  ASSERT_TRUE(session->Send("\n"));
+  const RunResult result = session->Finish();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, kBanner + Disk(1) + RetryOutputfile("NEW/OUT.CHK") + Disk(1) + Disk(2) + kSplitDone);
   EXPECT_EQ(ReadFile(dir / "NEW/OUT.ZLB") + ReadFile(dir / "NEW/OUT.Z01"), source);
 }
 
@@ -504,16 +444,17 @@ TEST(RetryWhileWaitingTest, MissingPartJoinedOnceItIsThere) {
   ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "IN", "SET"}).exit_code, 0);
   const std::string part2 = ReadFile(dir / "SET.Z02");
   ASSERT_EQ(unlink((dir / "SET.Z02").c_str()), 0);
-  Session session(dir, {"J", "SET", "JOINED"});
+  const auto session = Session(dir, {"J", "SET", "JOINED"});
   // Typed ahead: one character for each of the first three prompts.
-  session.Send("ab\n");
-  ASSERT_TRUE(session.WaitFor(RetryInputfile("SET.Z02"))) << session.out();
+  ASSERT_TRUE(session->Send("ab\n"));
+  ASSERT_TRUE(session->WaitFor(RetryInputfile("SET.Z02"))) << session->out();
   WriteFile(dir / "SET.Z02", part2);
-  session.Send("R\n");
-  ASSERT_TRUE(session.WaitFor(Disk(4))) << session.out();
-  session.Send("\n");
-  EXPECT_EQ(session.Finish(), 0);
-  EXPECT_EQ(session.out(),
+  ASSERT_TRUE(session->Send("R\n"));
+  ASSERT_TRUE(session->WaitFor(Disk(4))) << session->out();
+  ASSERT_TRUE(session->Send("\n"));
+  const RunResult result = session->Finish();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out,
             kBanner + Disk(1) + Disk(2) + Disk(3) + RetryInputfile("SET.Z02") + Disk(3) + Disk(4) + kJoinDone);
   EXPECT_EQ(ReadFile(dir / "JOINED"), source);
 }
@@ -624,6 +565,8 @@ struct SameFileCase {
   std::vector<std::string> args;
   std::string out;  // after the banner
 };
+
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.name; }
 
 class SameFileTest : public ::testing::TestWithParam<SameFileCase> {};
 
