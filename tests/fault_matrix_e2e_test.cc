@@ -19,23 +19,34 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expect_files.h"
 #include "tests/support/files.h"
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
+#include "tests/support/trakkel_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Expected;
+using testing_support::ExpectFiles;
+using testing_support::Files;
 using testing_support::PatternBytes;
 using testing_support::InteractiveProgram;
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
+using testing_support::ReadFails;
+using testing_support::ReadProgress;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
+using testing_support::Shown;
+using testing_support::Snapshot;
 using testing_support::TempDir;
+using testing_support::WriteFails;
 using testing_support::WriteFile;
+using testing_support::WriteProgress;
 
 constexpr std::size_t kCylinder = 18432;
 constexpr std::size_t kSide = 9216;
@@ -76,72 +87,6 @@ RunResult Tool(const std::vector<std::string>& args, const std::string& cwd) {
 bool HaveMtools() {
   TempDir dir;
   return Tool({"mformat", "--version"}, dir.path()).exit_code == 0;
-}
-
-// ---------------------------------------------------------------------------
-// The files of a directory, before and after a run.
-
-// Relative path -> content; a symbolic link as "-> target", a directory as
-// its name with a trailing "/" and no content.
-using Files = std::map<std::string, std::string>;
-
-Files Snapshot(const std::string& root) {
-  Files files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
-    if (entry.is_symlink()) {
-      files[name] = "-> " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      files[name + "/"] = "";
-    } else {
-      files[name] = ReadFile(entry.path().string());
-    }
-  }
-  return files;
-}
-
-// A name in the messages: long ones are cut for reading, never in the test.
-std::string Shown(const std::string& name) {
-  return name.size() <= 60 ? name : name.substr(0, 28) + "..." + name.substr(name.size() - 28);
-}
-
-std::string FirstDifference(const std::string& got, const std::string& want) {
-  std::size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-  return "holds " + std::to_string(got.size()) + " bytes, expected " + std::to_string(want.size()) +
-         ", first difference at byte " + std::to_string(at);
-}
-
-// What a row expects of the files it names: exact bytes, or nullopt for a
-// file that must exist and that the row's own check looks at.
-using Expected = std::map<std::string, std::optional<std::string>>;
-
-void ExpectFiles(const Files& before, const Files& after, const Expected& expected,
-                 const std::set<std::string>& gone = {}) {
-  std::set<std::string> names;
-  for (const auto& [name, bytes] : before) names.insert(name);
-  for (const auto& [name, bytes] : after) names.insert(name);
-  for (const auto& [name, bytes] : expected) names.insert(name);
-  for (const std::string& name : names) {
-    const auto now = after.find(name);
-    const auto named = expected.find(name);
-    const auto was = before.find(name);
-    if (gone.count(name) == 1) {
-      if (now != after.end()) ADD_FAILURE() << Shown(name) << " is still there";
-    } else if (named != expected.end()) {
-      if (now == after.end()) {
-        ADD_FAILURE() << Shown(name) << " is missing";
-      } else if (named->second && now->second != *named->second) {
-        ADD_FAILURE() << Shown(name) << " " << FirstDifference(now->second, *named->second);
-      }
-    } else if (was == before.end()) {
-      ADD_FAILURE() << Shown(name) << " appeared";
-    } else if (now == after.end()) {
-      ADD_FAILURE() << Shown(name) << " is gone";
-    } else if (now->second != was->second) {
-      ADD_FAILURE() << Shown(name) << " changed: it " << FirstDifference(now->second, was->second);
-    }
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +151,6 @@ const std::string kZelbrinBanner =
 const std::string kSplitDone = "\n All Done\n";
 const std::string kJoinDone = "\n All done\n\n";
 const std::string kEndOfInput = "\n No answer: end of input, quit\n";
-const std::string kNotBuilt = "The copy step is not built yet";
 const std::string kCopyInsert = "Please insert disk and hit Return\n";
 const std::string kCopyNext = "Please insert next disk and hit Return\n";
 const std::string kCopyErase = "Files on this disk will be deleted...\n";
@@ -216,35 +160,9 @@ const std::string kCopyVerify = "Copying with verify...\n";
 const std::string kCopyStopped = "\nNo answer: end of input, copying stopped\n";
 const std::string kWriteProtectedB = "\nWrite protect error writing drive B\n";
 
-// trakkel mode R: cylinders [from, to) read and written.
-std::string ReadProgress(int from, int to) {
-  std::string text;
-  for (int c = from; c < to; ++c) {
-    text += "Reading track " + std::to_string(c) + "...        \r";
-    text += "Writing track " + std::to_string(c) + " to file...\r";
-  }
-  return text;
-}
-// trakkel mode R: the read of `cylinder` fails with `error`.
-std::string ReadFails(int cylinder, const std::string& error) {
-  return "Reading track " + std::to_string(cylinder) + "...        \r" + error + ", exiting\n\n";
-}
 // trakkel mode R: the read of `cylinder` went well, writing it fails.
 std::string WriteToFileFails(int cylinder, const std::string& file) {
-  return "Reading track " + std::to_string(cylinder) + "...        \rWriting track " +
-         std::to_string(cylinder) + " to file...\r\nWrite error on " + file + ": File too large\n";
-}
-// trakkel mode W: cylinders [from, to) taken from the file and written.
-std::string WriteProgress(int from, int to) {
-  std::string text;
-  for (int c = from; c < to; ++c) {
-    text += "Reading track " + std::to_string(c) + " from file...\r";
-    text += "Writing track " + std::to_string(c) + "             \r";
-  }
-  return text;
-}
-std::string WriteFails(int cylinder, const std::string& error) {
-  return WriteProgress(cylinder, cylinder + 1) + error + ", exiting\n\n";
+  return ReadProgress(cylinder, cylinder + 1) + "\nWrite error on " + file + ": File too large\n";
 }
 std::string MediumClash(const std::string& file) {
   return "\nImage file " + file + " is the disk in drive A:, refusing to use it\n";
@@ -988,7 +906,6 @@ TEST_P(FaultMatrix, EndsWithItsMessageAndLosesNothing) {
   for (const auto& [name, value] : row.env) options.env[name] = value;
   if (row.program == "trakkel") options.env["COMSPEC"] = std::nullopt;
   const RunResult result = RunDeadlined(row.program, row.args, options);
-  if (result.out.find(kNotBuilt) != std::string::npos) GTEST_SKIP() << "the copy step is not built yet";
 
   EXPECT_EQ(result.out, row.out);
   EXPECT_EQ(result.exit_code, row.exit_code);

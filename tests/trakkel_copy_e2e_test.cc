@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
+#include "tests/support/trakkel_run.h"
 
 namespace {
 
@@ -40,14 +41,7 @@ const std::string kVerify = "Copying with verify...\n";
 const std::string kAllDone = "\nAll done.\n";
 
 // What mode R prints for a whole disk, up to the copy step.
-std::string ReadText() {
-  std::string text = kReadPrompt;
-  for (int c = 0; c < 80; ++c) {
-    text += "Reading track " + std::to_string(c) + "...        \r";
-    text += "Writing track " + std::to_string(c) + " to file...\r";
-  }
-  return text;
-}
+std::string ReadText() { return kReadPrompt + testing_support::ReadProgress(0, 80); }
 
 RunResult Mtool(const std::vector<std::string>& args) {
   RunOptions options;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expect_files.h"
 #include "tests/support/files.h"
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
@@ -37,6 +38,7 @@ using testing_support::MemberFile;
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
 using testing_support::ReadFile;
+using testing_support::ReadFails;
 using testing_support::ReadProgress;
 using testing_support::RequestFailure;
 using testing_support::RunOptions;
@@ -142,22 +144,15 @@ const std::string kDirectory = "<directory>";
 
 // `dir` holds exactly `files`, each with its content (or a directory).
 void ExpectFiles(const std::string& dir, const std::map<std::string, std::string>& files) {
-  std::set<std::string> names;
-  for (const auto& [name, content] : files) names.insert(name);
-  EXPECT_EQ(FilesIn(dir), names);
+  testing_support::Expected expected;
   for (const auto& [name, content] : files) {
-    const std::string path = dir + "/" + name;
     if (content == kDirectory) {
-      EXPECT_TRUE(std::filesystem::is_directory(path)) << name;
-      continue;
+      expected[name + "/"] = "";
+    } else {
+      expected[name] = content;
     }
-    if (!std::filesystem::is_regular_file(path)) {
-      ADD_FAILURE() << name << " is missing";
-      continue;
-    }
-    EXPECT_EQ(FileSize(path), static_cast<long long>(content.size())) << name;
-    EXPECT_TRUE(ReadFile(path) == content) << name << " differs";
   }
+  testing_support::ExpectFiles({}, testing_support::Snapshot(dir), expected);
 }
 
 // A working directory for the images and a virtual diskette in drive A:
@@ -521,10 +516,8 @@ TEST_F(TrakkelReadTest, AShortDisketteEndsTheReadWithSectorNotFound) {
     args.insert(args.end(), {"R", "A:", "DISK"});
     const RunResult result = RunTrakkel(args, TrakkelOptions(cwd.path(), medium));
     const int failed = static_cast<int>(c.medium_bytes / kCylinderBytes);
-    char reading[40];
-    std::snprintf(reading, sizeof reading, "Reading track %d...        \r", failed);
-    EXPECT_EQ(result.out, kReadPrompt + ReadProgress(0, failed) + reading +
-                              RequestFailure("Sector not found error"));
+    EXPECT_EQ(result.out,
+              kReadPrompt + ReadProgress(0, failed) + ReadFails(failed, "Sector not found error"));
     EXPECT_EQ(result.exit_code, 1);
     std::map<std::string, std::string> files = ExpectedFiles("DISK", c.set, disk_);
     files["short.img"] = disk_.substr(0, c.medium_bytes);
@@ -541,7 +534,7 @@ TEST_F(TrakkelReadTest, NoDisketteInTheDriveIsBiosErrorAtTrackZero) {
     const RunResult result = RunTrakkel(args, TrakkelOptions(cwd.path(), media_ / "no-such.img"));
     // The probe read fails too, silently.
     EXPECT_EQ(result.out,
-              kReadPrompt + "Reading track 0...        \r" + RequestFailure("Bios error %x80"));
+              kReadPrompt + ReadFails(0, "Bios error %x80"));
     EXPECT_EQ(result.exit_code, 1);
     ExpectFiles(cwd.path(), ExpectedFiles("DISK",
                                           options.empty() ? ImageSet{1, {0}, false}
@@ -561,7 +554,7 @@ TEST_F(TrakkelReadTest, ADisketteChangedAtThePromptIsDiskchangeError) {
   ASSERT_TRUE(trakkel.Send("\n"));
   const RunResult result = trakkel.Finish();
   EXPECT_EQ(result.out,
-            kReadPrompt + "Reading track 0...        \r" + RequestFailure("Diskchange error"));
+            kReadPrompt + ReadFails(0, "Diskchange error"));
   EXPECT_EQ(result.exit_code, 1);
   ExpectFiles(work_.path(), {{"DISK.RAW", ""}});
   EXPECT_TRUE(ReadFile(drive_a_) == other_disk);

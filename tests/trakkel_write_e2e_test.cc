@@ -39,6 +39,7 @@ using testing_support::RunTrakkel;
 using testing_support::TempDir;
 using testing_support::TrakkelOptions;
 using testing_support::Transcript;
+using testing_support::WriteFails;
 using testing_support::WriteFile;
 using testing_support::WriteProgress;
 
@@ -307,7 +308,7 @@ TEST_F(TrakkelWriteTest, AnImageFileThatIsTheDisketteIsRefused) {
 
 // ---- runs ended by a failing request ----------------------------------
 
-const std::string kFirstRequestFails = "Reading track 0 from file...\rWriting track 0             \r";
+const std::string kFirstRequestFails = WriteProgress(0, 1);
 
 TEST_F(TrakkelWriteTest, AWriteProtectedDisketteIsLeftAlone) {
   WriteFile(work_ / "DISK.RAW", disk_);
@@ -356,9 +357,7 @@ TEST_F(TrakkelWriteTest, AShortDisketteEndsTheWriteWithSectorNotFound) {
     SCOPED_TRACE(Joined(options));
     WriteFile(drive_a_, old_disk_.substr(0, 40 * kCylinderBytes));
     const RunResult result = Write(options);
-    EXPECT_EQ(result.out, WriteProgress(0, 40) +
-                              "Reading track 40 from file...\rWriting track 40             \r" +
-                              RequestFailure("Sector not found error"));
+    EXPECT_EQ(result.out, WriteProgress(0, 40) + WriteFails(40, "Sector not found error"));
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(FileSize(drive_a_), 40 * kCylinderBytes);
     EXPECT_TRUE(ReadFile(drive_a_) == Cylinders(disk_, 0, 40));
@@ -367,9 +366,7 @@ TEST_F(TrakkelWriteTest, AShortDisketteEndsTheWriteWithSectorNotFound) {
   // found.
   WriteFile(drive_a_, old_disk_.substr(0, 40 * kCylinderBytes + 9216));
   const RunResult result = Write({});
-  EXPECT_EQ(result.out, WriteProgress(0, 40) +
-                            "Reading track 40 from file...\rWriting track 40             \r" +
-                            RequestFailure("Sector not found error"));
+  EXPECT_EQ(result.out, WriteProgress(0, 40) + WriteFails(40, "Sector not found error"));
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(ReadFile(drive_a_) == disk_.substr(0, 40 * kCylinderBytes + 9216));
 }

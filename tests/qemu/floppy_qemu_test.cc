@@ -16,36 +16,30 @@
 #include "tests/qemu/guest_system.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/trakkel_run.h"
 
 namespace {
 
+using testing_support::kAllDone;
+using testing_support::kReadPrompt;
 using testing_support::PatternDisk;
+using testing_support::ReadFails;
 using testing_support::ReadFile;
+using testing_support::ReadProgress;
+using testing_support::WriteFails;
 using testing_support::WriteFile;
+using testing_support::WriteProgress;
 
 constexpr std::size_t kCylinderBytes = common::kCylinderRecordSize;
 
 std::string ReadOutput(int cylinders_read, const std::string& failure = "") {
-  std::string out = "\nPlease insert a write protected Mac HD disk and hit Return\n\n";
-  for (int c = 0; c < cylinders_read; ++c) {
-    out += "Reading track " + std::to_string(c) + "...        \r";
-    out += "Writing track " + std::to_string(c) + " to file...\r";
-  }
-  if (!failure.empty()) {
-    return out + "Reading track " + std::to_string(cylinders_read) + "...        \r" + failure +
-           ", exiting\n\n";
-  }
-  return out + "\nAll done.\n";
+  const std::string out = kReadPrompt + ReadProgress(0, cylinders_read);
+  return out + (failure.empty() ? kAllDone : ReadFails(cylinders_read, failure));
 }
 
 std::string WriteOutput(int cylinders_written, const std::string& failure = "") {
-  std::string out;
-  const int shown = failure.empty() ? cylinders_written : cylinders_written + 1;
-  for (int c = 0; c < shown; ++c) {
-    out += "Reading track " + std::to_string(c) + " from file...\r";
-    out += "Writing track " + std::to_string(c) + "             \r";
-  }
-  return failure.empty() ? out : out + failure + ", exiting\n\n";
+  const std::string out = WriteProgress(0, cylinders_written);
+  return failure.empty() ? out : out + WriteFails(cylinders_written, failure);
 }
 
 std::string Container(const std::string& disk) {

@@ -36,6 +36,14 @@ std::string WriteProgress(int first, int end) {
 
 std::string RequestFailure(const std::string& text) { return text + ", exiting\n\n"; }
 
+std::string ReadFails(int cylinder, const std::string& text) {
+  return "Reading track " + std::to_string(cylinder) + "...        \r" + RequestFailure(text);
+}
+
+std::string WriteFails(int cylinder, const std::string& text) {
+  return WriteProgress(cylinder, cylinder + 1) + RequestFailure(text);
+}
+
 std::string Cylinders(const std::string& disk, int first, int count) {
   return disk.substr(static_cast<std::size_t>(first * kCylinderBytes),
                      static_cast<std::size_t>(count * kCylinderBytes));

@@ -16,6 +16,8 @@ inline const std::string kReadPrompt =
     "\nPlease insert a write protected Mac HD disk and hit Return\n\n";
 inline const std::string kAllDone = "\nAll done.\n";
 
+// trakkel's progress lines, the one place the tests build them.
+//
 // The progress lines of mode R for the cylinders first to end - 1: a
 // reading line and a writing line each.
 std::string ReadProgress(int first, int end);
@@ -24,6 +26,10 @@ std::string WriteProgress(int first, int end);
 // The line with which a failing track request ends a run, e.g.
 // RequestFailure("Write protect error").
 std::string RequestFailure(const std::string& text);
+// Mode R: the reading line of `cylinder`, whose read then fails with `text`.
+std::string ReadFails(int cylinder, const std::string& text);
+// Mode W: both lines of `cylinder`, whose write (or verify) fails with `text`.
+std::string WriteFails(int cylinder, const std::string& text);
 
 // `count` cylinder records of `disk` from cylinder `first` on.
 std::string Cylinders(const std::string& disk, int first, int count);
