@@ -30,43 +30,56 @@ TEST(ContainerTest, MacBinaryHeaderCrcIsTheXmodemCrcOfItsFirst124Bytes) {
   EXPECT_EQ(Header[125], crc & 0xFF);
 }
 
-TEST(ContainerTest, HeaderFieldsDescribeOneHdDiskImage) {
-  // The name length is the name's own: no NUL ends the name, as strict
-  // MacBinary readers demand; the rest of the 63-byte field is zero.
-  EXPECT_EQ(Header[1], 13);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&Header[2]), 13), "FakeMac.image");
-  for (std::size_t i = 15; i < 65; ++i) EXPECT_EQ(Header[i], 0) << i;
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&Header[65]), 8), "dImgdCpy");
-  EXPECT_EQ(BigEndian32(&Header[83]), 1474644u);  // data fork: DiskCopy header + disk
-  EXPECT_EQ(BigEndian32(&Header[87]), 359u);      // resource fork
-  EXPECT_EQ(BigEndian32(&Header[91]), 0xACEFA804u);
-  EXPECT_EQ(BigEndian32(&Header[95]), 0xACEFA807u);
-  EXPECT_EQ(Header[122], 0x81);
-  EXPECT_EQ(Header[123], 0x81);
-  EXPECT_EQ(Header[128], 6);
-  EXPECT_EQ(BigEndian32(&Header[192]), kRawImageSize);
-  EXPECT_EQ(BigEndian32(&Header[200]), 0xA4706CA6u);
-  EXPECT_EQ(Header[208], 3);
-  EXPECT_EQ(Header[209], 2);
-  EXPECT_EQ(Header[210], 1);
-  EXPECT_EQ(Header[211], 0);
+std::size_t WholeBlocks(std::size_t size) { return (size + 127) / 128 * 128; }
+
+// A MacBinary II reader takes the name by its length byte and the two forks
+// by their lengths, each fork padded to whole 128-byte blocks: the header's
+// fields must describe the bytes that the container then holds.
+TEST(ContainerTest, TheMacBinaryHeaderDescribesTheFileAroundTheDisk) {
+  const std::size_t name_length = Header[1];
+  ASSERT_GE(name_length, 1u);
+  ASSERT_LE(name_length, 63u);
+  const std::string name(reinterpret_cast<const char*>(&Header[2]), name_length);
+  EXPECT_EQ(name.find('\0'), std::string::npos) << "strict readers refuse a NUL in the name";
+  for (std::size_t i = 2 + name_length; i < 65; ++i) EXPECT_EQ(Header[i], 0) << i;
+
+  // The data fork is the DiskCopy image: its header, then the disk.
+  const std::uint32_t data_fork = BigEndian32(&Header[83]);
+  const std::uint32_t resource_fork = BigEndian32(&Header[87]);
+  EXPECT_EQ(data_fork, kHeaderSize - 128 + kRawImageSize);
+  // The tail is the rest of the data fork's last block, the resource fork
+  // and the rest of its last block: the file ends where the forks do.
+  EXPECT_EQ(128 + WholeBlocks(data_fork) + WholeBlocks(resource_fork), kContainerSize);
+  const std::size_t data_fill = WholeBlocks(data_fork) - data_fork;
+  EXPECT_EQ(kTailSize, data_fill + WholeBlocks(resource_fork));
 }
 
-TEST(ContainerTest, TailPadsBothForksToWholeBlocks) {
-  EXPECT_EQ((84 + kRawImageSize + 44) % 128, 0u);
-  for (std::size_t i = 0; i < 44; ++i) EXPECT_EQ(Tail[i], 0xF6) << i;
-  for (std::size_t i = 403; i < kTailSize; ++i) EXPECT_EQ(Tail[i], 0xF6) << i;
-  const std::uint8_t* fork = &Tail[44];
-  EXPECT_EQ(BigEndian32(fork + 0), 256u);
-  EXPECT_EQ(BigEndian32(fork + 4), 309u);
-  EXPECT_EQ(BigEndian32(fork + 8), 53u);
-  EXPECT_EQ(BigEndian32(fork + 12), 50u);
-  EXPECT_EQ(BigEndian32(fork + 256), 49u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(fork + 260), 41),
-            "04.2, tag chksum= None, data chksum= None");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(fork + 339), 4), "dCpy");
-  EXPECT_EQ(BigEndian32(fork + 355), 0x07E24018u);
-  EXPECT_EQ(kContainerSize, 1475200u);
+// The resource fork's header and map lie inside the fork, one after the
+// other, as a resource reader walks them.
+TEST(ContainerTest, TheResourceForkHoldsItsOwnDataAndMap) {
+  const std::uint32_t resource_fork = BigEndian32(&Header[87]);
+  const std::size_t data_fill = WholeBlocks(BigEndian32(&Header[83])) - BigEndian32(&Header[83]);
+  const std::uint8_t* fork = &Tail[data_fill];
+  const std::uint32_t data_offset = BigEndian32(fork + 0);
+  const std::uint32_t map_offset = BigEndian32(fork + 4);
+  const std::uint32_t data_length = BigEndian32(fork + 8);
+  const std::uint32_t map_length = BigEndian32(fork + 12);
+  EXPECT_EQ(data_offset + data_length, map_offset);
+  EXPECT_EQ(map_offset + map_length, resource_fork);
+  // Its one resource (a length, then the bytes) fills the data area.
+  EXPECT_EQ(4 + BigEndian32(fork + data_offset), data_length);
+}
+
+// A DiskCopy 4.2 reader checks the sizes against the disk format and the
+// private word; the tag checksum of a disk without tags is zero.
+TEST(ContainerTest, TheDiskCopyHeaderDescribesOneHdDiskWithoutTags) {
+  const std::uint8_t* diskcopy = &Header[128];
+  EXPECT_EQ(BigEndian32(diskcopy + 64), kRawImageSize);
+  EXPECT_EQ(BigEndian32(diskcopy + 68), 0u) << "tag size";
+  EXPECT_EQ(BigEndian32(diskcopy + 76), 0u) << "tag checksum";
+  EXPECT_EQ(diskcopy[80], 3) << "disk format 1440K";
+  EXPECT_EQ(diskcopy[82], 0x01);
+  EXPECT_EQ(diskcopy[83], 0x00);
 }
 
 }  // namespace

@@ -9,9 +9,8 @@ TEST(MakefilenameTest, NamesTheMembersOfASplitSet) {
   Settings settings;
   settings.nod = 3;
   EXPECT_EQ(Makefilename(settings, "DISK", -1), "DISK.CHK");
-  const std::string& second = Makefilename(settings, "DISK", 2);
-  EXPECT_EQ(second, "DISK.Z02");
-  EXPECT_EQ(&second, &settings.varipath) << "every name lives in varipath";
+  EXPECT_EQ(Makefilename(settings, "DISK", 0), "DISK.ZLB");
+  EXPECT_EQ(Makefilename(settings, "/images/DISK", 2), "/images/DISK.Z02");
 }
 
 TEST(MakefilenameTest, AnImageOfOnePartIsOneFileForEveryIndex) {

@@ -147,7 +147,11 @@ TEST_F(ReadRun, CopyStepRunsAfterACompleteReadOnly) {
   settings.copy = true;
   settings.copydrive = 1;
   EXPECT_EQ(Run(settings, "\n\n\n\n"), 0);
-  EXPECT_FALSE(interpreter.texts.empty());
+  const std::string base = dir / "DISK";
+  EXPECT_EQ(interpreter.texts, (std::vector<std::string>{"copy " + base + ".CHK B:",
+                                                         "copy " + base + ".ZLB B:   /b",
+                                                         "copy " + base + ".Z01 B:   /b",
+                                                         "copy " + base + ".Z02 B:   /b"}));
   EXPECT_EQ(output.substr(output.size() - 11), "\nAll done.\n");
 }
 

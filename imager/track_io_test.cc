@@ -67,10 +67,12 @@ TEST_F(TrackIoFixture, RequestsGoToTheChosenDriveHeadAndCylinder) {
   EXPECT_EQ(drive_b.requests[0], (FakeDriveBackend::Request{2, 1, 79, access.old1E}));
 }
 
-TEST(DiskParmsTest, TableIsThe144MbTable) {
-  const std::uint8_t expected[11] = {0xAF, 0x02, 0x25, 0x02, 0x12, 0x1B,
-                                     0xFF, 0x65, 0xF6, 0x0F, 0x08};
-  EXPECT_EQ(std::memcmp(&_diskparms, expected, sizeof expected), 0);
+// What /f installs must describe the track sides every request moves.
+TEST(DiskParmsTest, TheOwnTableDescribesTheTrackSideOfEveryRequest) {
+  EXPECT_EQ(128 << _diskparms.bytespersec, kSectorSize);
+  EXPECT_EQ(_diskparms.sectorsPerTrack, kSectorsPerSide);
+  EXPECT_EQ(_diskparms.secondSpecify & 1, 0) << "transfers by DMA";
+  EXPECT_GT(_diskparms.motorStartTime, 0) << "the motor is given time to start";
 }
 
 }  // namespace

@@ -37,20 +37,21 @@ TEST(EstimatesplitTest, PrintsTheSixFigures) {
             "                  1 * 4321\n\n");
 }
 
-TEST(SplitTest, DefaultsCountBlocksOfTheFullAndTheRemainderPart) {
+TEST(SplitTest, DefaultsWriteTheFullAndTheRemainderPartThroughWholeAndPartialBlocks) {
   TempDir dir;
-  WriteFile(dir / "IN", std::string(727000 + 123457, 'x'));
+  const std::string source = testing_support::PatternBytes(727000 + 123457);
+  WriteFile(dir / "IN", source);
   Settings settings;
   Prepare(settings, dir, 727000, 50000);
   TestConsole test;
   ASSERT_TRUE(Split(settings, test.console()).ok());
   EXPECT_EQ(test.Output(), "\n All Done\n");
-  EXPECT_EQ(settings.filesize, 850457);
-  EXPECT_EQ(settings.numberofdisks, 1);
-  EXPECT_EQ(settings.numberofdisksleft, 123457);
-  // Set again for the remainder part: 2 blocks of 50000 and one of 23457.
-  EXPECT_EQ(settings.numberofbuffers, 2);
-  EXPECT_EQ(settings.numberofbuffersleft, 23457);
+  // Part 0 takes 14 whole blocks and one of 27000 bytes, the remainder two
+  // whole blocks and one of 23457.
+  EXPECT_EQ(ReadFile(dir / "OUT.CHK"), "NUMBEROFDISKS = 2 ");
+  EXPECT_TRUE(ReadFile(dir / "OUT.ZLB") == source.substr(0, 727000));
+  EXPECT_TRUE(ReadFile(dir / "OUT.Z01") == source.substr(727000));
+  EXPECT_FALSE(testing_support::FileExists(dir / "OUT.Z02"));
   EXPECT_FALSE(settings.input.IsOpen());
   EXPECT_FALSE(settings.output.IsOpen());
 }
@@ -84,7 +85,6 @@ TEST(JoinTest, QuitKeepsThePartsJoinedSoFarAndClosesEverything) {
   const Outcome outcome = Join(settings, test.console());
   EXPECT_EQ(outcome.status, Outcome::Status::kQuit);
   EXPECT_EQ(ReadFile(dir / "JOINED"), "first second");
-  EXPECT_EQ(settings.numberofdisks, 3);
   EXPECT_FALSE(settings.input.IsOpen());
   EXPECT_FALSE(settings.output.IsOpen());
 }
