@@ -12,41 +12,45 @@ constexpr std::size_t kBlocksPerDisk = common::kRawImageSize / kBufferSize;  // 
 // Messages start with a line feed like every other text of the program.
 std::string AsMessage(const std::string& text) { return "\n" + text + "\n"; }
 
-Failure Write(Run& run, const void* data, std::size_t size) {
-  if (run.out.Write(data, size)) return std::nullopt;
-  return AsMessage(run.out.ErrorText());
+Outcome Write(Run& run, const void* data, std::size_t size) {
+  if (run.out.Write(data, size)) return Outcome::Done();
+  return Outcome::Failed(AsMessage(run.out.ErrorText()));
 }
 
-Failure ReadExactly(Run& run, void* data, std::size_t size) {
-  if (run.in.ReadExactly(data, size)) return std::nullopt;
-  return AsMessage(run.in.ErrorText());
+Outcome ReadExactly(Run& run, void* data, std::size_t size) {
+  if (run.in.ReadExactly(data, size)) return Outcome::Done();
+  return Outcome::Failed(AsMessage(run.in.ErrorText()));
 }
 
 }  // namespace
 
-Failure SuperRW(Run& run) {
+Outcome SuperRW(Run& run) {
   for (std::size_t block = 0; block < kBlocksPerDisk; ++block) {
-    if (Failure failure = ReadExactly(run, run.buffer.data(), kBufferSize)) return failure;
-    if (Failure failure = Write(run, run.buffer.data(), kBufferSize)) return failure;
+    if (Outcome read = ReadExactly(run, run.buffer.data(), kBufferSize); !read.ok()) return read;
+    if (Outcome written = Write(run, run.buffer.data(), kBufferSize); !written.ok()) return written;
   }
-  return std::nullopt;
+  return Outcome::Done();
 }
 
-Failure DoRaw(Run& run) {
+Outcome DoRaw(Run& run) {
   if (run.filesize != static_cast<std::int64_t>(common::kContainerSize)) {
-    return std::string(kNotAContainer);
+    return Outcome::Failed(std::string(kNotAContainer));
   }
   static_assert(common::kHeaderSize <= kBufferSize);
-  if (Failure failure = ReadExactly(run, run.buffer.data(), common::kHeaderSize)) return failure;
+  if (Outcome read = ReadExactly(run, run.buffer.data(), common::kHeaderSize); !read.ok()) {
+    return read;
+  }
   return SuperRW(run);
 }
 
-Failure DoBin(Run& run) {
+Outcome DoBin(Run& run) {
   if (run.filesize != static_cast<std::int64_t>(common::kRawImageSize)) {
-    return std::string(kNotRaw);
+    return Outcome::Failed(std::string(kNotRaw));
   }
-  if (Failure failure = Write(run, common::Header.data(), common::Header.size())) return failure;
-  if (Failure failure = SuperRW(run)) return failure;
+  if (Outcome written = Write(run, common::Header.data(), common::Header.size()); !written.ok()) {
+    return written;
+  }
+  if (Outcome copied = SuperRW(run); !copied.ok()) return copied;
   return Write(run, common::Tail.data(), common::Tail.size());
 }
 

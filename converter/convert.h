@@ -9,15 +9,15 @@ namespace converter {
 // Copies the 1474560 disk bytes from run.in to run.out in 45 blocks of
 // run.buffer, strictly in sequence from both files' current positions.
 // A read or write that fails or falls short is reported with the file's name.
-Failure SuperRW(Run& run);
+Outcome SuperRW(Run& run);
 
 // Container to raw image: refuses a source that is not exactly 1475200
 // bytes without writing anything, drops the 212 header bytes unexamined and
 // copies the disk; the 428 bytes behind it are never read.
-Failure DoRaw(Run& run);
+Outcome DoRaw(Run& run);
 
 // Raw image to container: refuses a source that is not exactly 1474560
 // bytes without writing anything, then writes Header, the disk and Tail.
-Failure DoBin(Run& run);
+Outcome DoBin(Run& run);
 
 }  // namespace converter

@@ -17,6 +17,12 @@ using testing_support::WriteFile;
 
 std::string Templates(const auto& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// The message of a step that failed and ends the run with status 1.
+std::string FailureOf(const Outcome& outcome) {
+  EXPECT_EQ(outcome.status, common::kExitFailed);
+  return outcome.message;
+}
+
 // A run over a source holding `source` and a fresh destination, sized as the
 // driver sizes it.
 class ConvertTest : public ::testing::Test {
@@ -39,7 +45,7 @@ class ConvertTest : public ::testing::Test {
 TEST_F(ConvertTest, DoBinFramesTheDiskWithTheTemplates) {
   const std::string disk = testing_support::PatternDisk(3);
   Open(disk);
-  EXPECT_EQ(DoBin(*run_), std::nullopt);
+  EXPECT_TRUE(DoBin(*run_).ok());
   EXPECT_EQ(Destination(), Templates(common::Header) + disk + Templates(common::Tail));
 }
 
@@ -47,14 +53,14 @@ TEST_F(ConvertTest, DoRawKeepsOnlyTheDiskBytes) {
   const std::string disk = testing_support::PatternDisk(5);
   // Template bytes that are not the templates: nothing of them is examined.
   Open(std::string(212, 'h') + disk + std::string(428, 't'));
-  EXPECT_EQ(DoRaw(*run_), std::nullopt);
+  EXPECT_TRUE(DoRaw(*run_).ok());
   EXPECT_EQ(Destination(), disk);
 }
 
 TEST_F(ConvertTest, WrongSizesAreRefusedWithoutWriting) {
   struct Case {
     std::size_t size;
-    Failure (*convert)(converter::Run&);
+    Outcome (*convert)(converter::Run&);
     const char* message;
   };
   const char* not_raw = "\nCan't convert, file is not a raw file\n";
@@ -68,7 +74,7 @@ TEST_F(ConvertTest, WrongSizesAreRefusedWithoutWriting) {
   for (const Case& c : cases) {
     run_ = std::make_unique<converter::Run>();
     Open(std::string(c.size, 'x'));
-    EXPECT_EQ(c.convert(*run_), c.message) << c.size;
+    EXPECT_EQ(FailureOf(c.convert(*run_)), c.message) << c.size;
     EXPECT_EQ(Destination(), "") << c.size;
   }
 }
@@ -76,11 +82,11 @@ TEST_F(ConvertTest, WrongSizesAreRefusedWithoutWriting) {
 TEST_F(ConvertTest, ASizeThatWrapsIn32BitsIsNoImage) {
   Open(testing_support::PatternDisk());
   run_->filesize = (std::int64_t{1} << 32) + 1474560;
-  EXPECT_EQ(DoBin(*run_), "\nCan't convert, file is not a raw file\n");
+  EXPECT_EQ(FailureOf(DoBin(*run_)), "\nCan't convert, file is not a raw file\n");
   run_->filesize = (std::int64_t{1} << 32) + 1475200;
-  EXPECT_EQ(DoRaw(*run_), "\nCan't convert, file is not an encoded (MBin) DiskCopy image\n");
+  EXPECT_EQ(FailureOf(DoRaw(*run_)), "\nCan't convert, file is not an encoded (MBin) DiskCopy image\n");
   run_->filesize = -1;  // could not be measured
-  EXPECT_EQ(DoBin(*run_), "\nCan't convert, file is not a raw file\n");
+  EXPECT_EQ(FailureOf(DoBin(*run_)), "\nCan't convert, file is not a raw file\n");
   EXPECT_EQ(Destination(), "");
 }
 
@@ -88,13 +94,13 @@ TEST_F(ConvertTest, ASourceThatEndsDuringTheCopyIsReportedWithItsName) {
   // The size was taken before the file shrank.
   Open(std::string(100000, 'x'));
   run_->filesize = 1474560;
-  EXPECT_EQ(DoBin(*run_), "\nRead error on " + (dir_ / "src") + ": the file ends early\n");
+  EXPECT_EQ(FailureOf(DoBin(*run_)), "\nRead error on " + (dir_ / "src") + ": the file ends early\n");
 }
 
 TEST_F(ConvertTest, AFailingReadIsReportedWithItsName) {
   ASSERT_TRUE(run_->in.Open(dir_.path()));  // a directory opens but can't be read
   ASSERT_TRUE(run_->out.Create(dir_ / "dest"));
-  EXPECT_EQ(SuperRW(*run_), "\nRead error on " + dir_.path() + ": Is a directory\n");
+  EXPECT_EQ(FailureOf(SuperRW(*run_)), "\nRead error on " + dir_.path() + ": Is a directory\n");
 }
 
 TEST_F(ConvertTest, AFullDestinationIsReportedWithItsName) {
@@ -102,7 +108,7 @@ TEST_F(ConvertTest, AFullDestinationIsReportedWithItsName) {
   ASSERT_TRUE(run_->in.Open(dir_ / "src"));
   ASSERT_TRUE(run_->out.Create("/dev/full"));
   run_->filesize = run_->in.Size();
-  EXPECT_EQ(DoBin(*run_), "\nWrite error on /dev/full: No space left on device\n");
+  EXPECT_EQ(FailureOf(DoBin(*run_)), "\nWrite error on /dev/full: No space left on device\n");
 }
 
 }  // namespace

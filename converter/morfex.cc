@@ -8,68 +8,46 @@
 namespace converter {
 namespace {
 
-// Decodes the mode and runs its conversion. The status tells an unknown
-// mode (a refused command line) apart from a conversion that failed.
-int Convert(const std::string& mode, Run& run, common::Console& console) {
-  Failure failure;
+// Decodes the mode and runs its conversion: an unknown mode is a refused
+// command line, not a failed conversion.
+Outcome Convert(const std::string& mode, Run& run) {
   switch (TestMode(mode)) {
     case kContainerToRaw:
-      failure = DoRaw(run);
-      break;
+      return DoRaw(run);
     case kRawToContainer:
-      failure = DoBin(run);
-      break;
+      return DoBin(run);
     default:
-      console.Write(kUnknownMode);
-      return common::kExitUsage;
+      return Outcome::Refused(std::string(kUnknownMode));
   }
-  if (failure) {
-    console.Write(*failure);
-    return common::kExitFailed;
-  }
-  return common::kExitDone;
 }
 
-int ConvertFiles(const std::string& mode, const std::string& srcfile,
-                 const std::string& destfile, common::Console& console) {
+Outcome ConvertFiles(const std::string& mode, const std::string& srcfile,
+                     const std::string& destfile) {
   Run run;
-  if (!run.in.Open(srcfile)) {
-    console.Write(kCantOpenSrcfile);
-    return common::kExitFailed;
-  }
+  if (!run.in.Open(srcfile)) return Outcome::Failed(std::string(kCantOpenSrcfile));
   // Opening the destination empties it: it must not be the source, under
   // whatever name, link or path it is given.
-  if (common::SameFile(srcfile, destfile)) {
-    console.Write(kSameFile);
-    return common::kExitFailed;
-  }
-  if (!run.out.Create(destfile)) {
-    console.Write(kCantOpenDestfile);
-    return common::kExitFailed;
-  }
+  if (common::SameFile(srcfile, destfile)) return Outcome::Failed(std::string(kSameFile));
+  if (!run.out.Create(destfile)) return Outcome::Failed(std::string(kCantOpenDestfile));
   run.filesize = run.in.Size();
-  int status = Convert(mode, run, console);
-  if (!run.out.Close() && status != common::kExitFailed) {
-    console.Write("\n" + run.out.ErrorText() + "\n");
-    status = common::kExitFailed;
+  Outcome outcome = Convert(mode, run);
+  if (!run.out.Close() && outcome.status != common::kExitFailed) {
+    // Told after whatever the conversion had to say.
+    outcome = Outcome::Failed(outcome.message + "\n" + run.out.ErrorText() + "\n");
   }
   run.in.Close();
-  return status;
+  return outcome;
 }
 
 }  // namespace
 
 int Morfex(const std::vector<std::string>& args, common::Console& console) {
   console.Write(kBanner);
-  int status;
-  if (args.size() != 3) {
-    console.Write(kUsage);
-    status = common::kExitUsage;
-  } else {
-    status = ConvertFiles(args[0], args[1], args[2], console);
-  }
+  const Outcome outcome = args.size() == 3 ? ConvertFiles(args[0], args[1], args[2])
+                                           : Outcome::Refused(std::string(kUsage));
+  console.Write(outcome.message);
   console.Flush();
-  return status;
+  return outcome.status;
 }
 
 }  // namespace converter

@@ -2,10 +2,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "common/file_io.h"
+#include "common/outcome.h"
 
 // The state of one conversion, filled by the driver and handed to the
 // conversion steps.
@@ -23,7 +23,7 @@ struct Run {
   std::array<std::uint8_t, kBufferSize> buffer{};  // every data byte passes here
 };
 
-// The message that ends the run, ready to print; none when the step worked.
-using Failure = std::optional<std::string>;
+// How a step ended: done, or the message that ends the run, ready to print.
+using common::Outcome;
 
 }  // namespace converter

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome.ok()) {
     fuzz::Check(attempts == opens_at, "opened without a successful open");
   } else {
-    fuzz::Check(outcome.status == splitter::Outcome::Status::kQuit, "a failure other than quit");
+    fuzz::Check(outcome.status == common::kExitFailed, "a quit that does not end the run");
     const bool quit_answer =
         !settings.key.empty() && (settings.key[0] == 'q' || settings.key[0] == 'Q');
     fuzz::Check(quit_answer == outcome.message.empty(),

@@ -1,6 +1,13 @@
 #include "splitter/prompts.h"
 
 namespace splitter {
+namespace {
+
+// The user quits: the run ends, with `message` when the program has
+// something to say about it.
+Outcome Quit(std::string message = {}) { return Outcome::Failed(std::move(message)); }
+
+}  // namespace
 
 std::string WithName(std::string_view text, std::string_view name) {
   std::string result(text);
@@ -34,9 +41,9 @@ Outcome OpenMember(Settings& settings, common::Console& console, std::string_vie
       case Answer::kRetry:
         break;
       case Answer::kQuit:
-        return Outcome::Quit();
+        return Quit();
       case Answer::kEndOfInput:
-        return Outcome::Quit("\n No answer: end of input, quit\n");
+        return Quit("\n No answer: end of input, quit\n");
     }
   }
 }

@@ -124,12 +124,12 @@ TEST(OpenMemberTest, QuitAndTheEndOfInputBothQuit) {
   FailingOpen never{1000, {}};
   auto open = [&never](const std::string& n) { return never(n); };
   Outcome outcome = OpenMember(settings, quit.console(), "SET", -1, kQuestion, open);
-  EXPECT_EQ(outcome.status, Outcome::Status::kQuit);
+  EXPECT_EQ(outcome.status, common::kExitFailed) << "a quit ends the run";
   EXPECT_EQ(outcome.message, "");
 
   TestConsole ended("\nR\n");
   outcome = OpenMember(settings, ended.console(), "SET", -1, kQuestion, open);
-  EXPECT_EQ(outcome.status, Outcome::Status::kQuit);
+  EXPECT_EQ(outcome.status, common::kExitFailed) << "a quit ends the run";
   EXPECT_EQ(outcome.message, "\n No answer: end of input, quit\n");
   EXPECT_EQ(ended.Output(),
             "\n Please insert disk 1 and press return"

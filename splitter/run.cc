@@ -1,7 +1,10 @@
 #include "splitter/run.h"
 
+#include <string>
+
 #include "splitter/command_line.h"
 #include "splitter/join.h"
+#include "splitter/outcome.h"
 #include "splitter/settings.h"
 #include "splitter/split.h"
 #include "splitter/texts.h"
@@ -9,14 +12,31 @@
 namespace splitter {
 namespace {
 
-int Refuse(common::Console& console, const char* message) {
-  console.Write(message);
-  return common::kExitUsage;
-}
-
-int Finish(common::Console& console, const Outcome& outcome) {
-  console.Write(outcome.message);
-  return outcome.ok() ? common::kExitDone : common::kExitFailed;
+// The command line, the buffer, then the split or the join.
+Outcome Job(const std::vector<std::string>& args, Settings& settings, common::Console& console) {
+  const Action action = ParseCommandLine(args, settings);
+  switch (action) {
+    case Action::kTooFewArguments:
+      return Outcome::Refused(kTooFewArguments + UsageText());
+    case Action::kUnknownOption:
+      return Outcome::Refused(kUnknownOption);
+    case Action::kCantAllocate:
+      return Outcome::Refused(kCantAllocateMemory);
+    default:
+      break;
+  }
+  // Allocated before the mode is looked at, as the one buffer of the run.
+  if (!AllocateBuffer(settings)) return Outcome::Failed(kCantAllocateMemory);
+  switch (action) {
+    case Action::kSplit:
+      return Split(settings, console);
+    case Action::kJoin:
+      return Join(settings, console);
+    case Action::kBadDiskSize:
+      return Outcome::Refused(kBadDiskSize);
+    default:
+      return Outcome::Refused(kUnknownMode);
+  }
 }
 
 }  // namespace
@@ -24,34 +44,9 @@ int Finish(common::Console& console, const Outcome& outcome) {
 int Run(const std::vector<std::string>& args, common::Console& console) {
   Settings settings;
   Intro(console);
-  const Action action = ParseCommandLine(args, settings);
-  switch (action) {
-    case Action::kTooFewArguments:
-      console.Write(kTooFewArguments);
-      Usage(console);
-      return common::kExitUsage;
-    case Action::kUnknownOption:
-      return Refuse(console, kUnknownOption);
-    case Action::kCantAllocate:
-      return Refuse(console, kCantAllocateMemory);
-    default:
-      break;
-  }
-  // Allocated before the mode is looked at, as the one buffer of the run.
-  if (!AllocateBuffer(settings)) {
-    console.Write(kCantAllocateMemory);
-    return common::kExitFailed;
-  }
-  switch (action) {
-    case Action::kSplit:
-      return Finish(console, Split(settings, console));
-    case Action::kJoin:
-      return Finish(console, Join(settings, console));
-    case Action::kBadDiskSize:
-      return Refuse(console, kBadDiskSize);
-    default:
-      return Refuse(console, kUnknownMode);
-  }
+  const Outcome outcome = Job(args, settings, console);
+  console.Write(outcome.message);
+  return outcome.status;
 }
 
 }  // namespace splitter

@@ -83,7 +83,8 @@ TEST(JoinTest, QuitKeepsThePartsJoinedSoFarAndClosesEverything) {
   Prepare(settings, dir, 1, 4);
   TestConsole test("Q\n");
   const Outcome outcome = Join(settings, test.console());
-  EXPECT_EQ(outcome.status, Outcome::Status::kQuit);
+  EXPECT_EQ(outcome.status, common::kExitFailed);
+  EXPECT_EQ(outcome.message, "") << "a quit says nothing more";
   EXPECT_EQ(ReadFile(dir / "JOINED"), "first second");
   EXPECT_FALSE(settings.input.IsOpen());
   EXPECT_FALSE(settings.output.IsOpen());

@@ -1,5 +1,7 @@
 #include "splitter/texts.h"
 
+#include <cstdio>
+
 #include "splitter/settings.h"
 
 namespace splitter {
@@ -8,9 +10,8 @@ void Intro(common::Console& console) {
   console.Write("\n Zelbrin v1.32 - splits files across diskettes and joins them\n");
 }
 
-void Usage(common::Console& console) {
-  // Always the built-in defaults, whatever options were given.
-  console.Printf(
+std::string UsageText() {
+  static const char kFormat[] =
       "\n Usage:\tZelbrin [options] <mode> <source> <destination>\n\n"
       "\t\tMode:\t\tS\t\tSplit file\n"
       "\t\t\t\tJ\t\tJoin file\n\n"
@@ -21,8 +22,11 @@ void Usage(common::Console& console) {
       " (s) = Split mode only (j)= Join mode only \n\n"
       " Examples:\t"
       "Zelbrin  -v724000 -b800000 S SCOLOR.GIF B:Scolor\n"
-      "\t\tZelbrin -b800000 J B:Scolor Macintosh:Pictures/Scolor.gif\n\n",
-      static_cast<long>(kDefaultDiskSize), static_cast<long>(kDefaultBufferSize));
+      "\t\tZelbrin -b800000 J B:Scolor Macintosh:Pictures/Scolor.gif\n\n";
+  char text[sizeof kFormat + 40];
+  std::snprintf(text, sizeof text, kFormat, static_cast<long>(kDefaultDiskSize),
+                static_cast<long>(kDefaultBufferSize));
+  return text;
 }
 
 }  // namespace splitter

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "common/console.h"
 
 // zelbrin's fixed texts. Messages begin with a line feed and a blank;
@@ -6,7 +8,8 @@
 namespace splitter {
 
 void Intro(common::Console& console);
-void Usage(common::Console& console);
+// The usage text, with the built-in defaults whatever options were given.
+std::string UsageText();
 
 inline constexpr const char kTooFewArguments[] = "\n To few arguments\n";
 inline constexpr const char kUnknownOption[] = "\n Unknown option !\n";
