@@ -1,6 +1,7 @@
 #include "converter/convert.h"
 
 #include "common/container.h"
+#include "common/image_format.h"
 #include "converter/texts.h"
 
 namespace converter {
@@ -32,26 +33,28 @@ Outcome SuperRW(Run& run) {
   return Outcome::Done();
 }
 
-Outcome DoRaw(Run& run) {
-  if (run.filesize != static_cast<std::int64_t>(common::kContainerSize)) {
-    return Outcome::Failed(std::string(kNotAContainer));
+Outcome Reframe(Run& run, const common::ImageFormat& from, const common::ImageFormat& to,
+                std::string_view not_that_form) {
+  if (run.filesize != static_cast<std::int64_t>(from.FileSize())) {
+    return Outcome::Failed(std::string(not_that_form));
   }
-  static_assert(common::kHeaderSize <= kBufferSize);
-  if (Outcome read = ReadExactly(run, run.buffer.data(), common::kHeaderSize); !read.ok()) {
+  static_assert(common::kContainerImage.header.size() <= kBufferSize);
+  if (Outcome read = ReadExactly(run, run.buffer.data(), from.header.size()); !read.ok()) {
     return read;
   }
-  return SuperRW(run);
-}
-
-Outcome DoBin(Run& run) {
-  if (run.filesize != static_cast<std::int64_t>(common::kRawImageSize)) {
-    return Outcome::Failed(std::string(kNotRaw));
-  }
-  if (Outcome written = Write(run, common::Header.data(), common::Header.size()); !written.ok()) {
+  if (Outcome written = Write(run, to.header.data(), to.header.size()); !written.ok()) {
     return written;
   }
   if (Outcome copied = SuperRW(run); !copied.ok()) return copied;
-  return Write(run, common::Tail.data(), common::Tail.size());
+  return Write(run, to.tail.data(), to.tail.size());
+}
+
+Outcome DoRaw(Run& run) {
+  return Reframe(run, common::kContainerImage, common::kRawImage, kNotAContainer);
+}
+
+Outcome DoBin(Run& run) {
+  return Reframe(run, common::kRawImage, common::kContainerImage, kNotRaw);
 }
 
 }  // namespace converter
