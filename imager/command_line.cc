@@ -6,7 +6,9 @@
 
 #include "common/container.h"
 #include "common/extension_cut.h"
+#include "common/image_format.h"
 #include "common/number.h"
+#include "imager/texts.h"
 
 namespace trakkel {
 namespace {
@@ -23,13 +25,13 @@ CommandLine Refuse(const char* message) { return {Action::kRefused, message}; }
 
 // Applies one option; returns a refusal, or kRun when it was taken.
 CommandLine ApplyOption(const std::string& option, Settings& settings) {
-  if (At(option, 0) != '/') return Refuse("\nUnknown option!\n");
+  if (At(option, 0) != '/') return Refuse(kUnknownOption);
   const char third = At(option, 2);
   switch (Upper(At(option, 1))) {
     case 'A':
       return {Action::kInfo, ""};
     case 'C':
-      if (Upper(third) != 'A' && Upper(third) != 'B') return Refuse("\nWrong drive in copy option\n");
+      if (Upper(third) != 'A' && Upper(third) != 'B') return Refuse(kWrongDriveInCopyOption);
       settings.copy = true;
       settings.copydrive = Upper(third) == 'B' ? 1 : 0;
       break;
@@ -37,13 +39,13 @@ CommandLine ApplyOption(const std::string& option, Settings& settings) {
       settings.erasemode = Upper(third) == 'L' ? 2 : 1;
       break;
     case 'F':
-      settings.force = true;
+      settings.access.force = true;
       break;
     case 'M':
-      settings.macbin = true;
+      settings.format = &common::kContainerImage;
       break;
     case 'R':
-      settings.macbin = false;
+      settings.format = &common::kRawImage;
       break;
     case 'S': {
       const std::int32_t size = common::ParseLeadingInt32(option.substr(2));
@@ -56,11 +58,11 @@ CommandLine ApplyOption(const std::string& option, Settings& settings) {
       } else if (third == 'w') {
         settings.vwritedisk = true;
       } else {
-        return Refuse("\nUnknown verify option\n");
+        return Refuse(kUnknownVerifyOption);
       }
       break;
     default:
-      return Refuse("\nUnknown option!\n");
+      return Refuse(kUnknownOption);
   }
   return {};
 }
@@ -75,10 +77,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
   const std::string& mode = args[args.size() - 3];
   const std::string& drive = args[args.size() - 2];
   const char mode_letter = Upper(At(mode, 0));
-  if (mode_letter != 'R' && mode_letter != 'W') return Refuse("\nUnknown mode!\n");
+  if (mode_letter != 'R' && mode_letter != 'W') return Refuse(kUnknownMode);
   const char drive_letter = Upper(At(drive, 0));
   if ((drive_letter != 'A' && drive_letter != 'B') || drive.size() > 2) {
-    return Refuse("\nWrong drive!\n");
+    return Refuse(kWrongDrive);
   }
   settings.mode = mode_letter;
   settings.drive = drive_letter == 'B' ? 1 : 0;
@@ -86,20 +88,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
     const CommandLine option = ApplyOption(args[i], settings);
     if (option.action != Action::kRun) return option;
   }
-  if (settings.macbin) {
-    // The tail of the container goes into the last part; a size that can't
-    // hold it stays at the lowest value rather than wrapping round.
-    const std::int64_t reduced = std::int64_t{settings.splitsize} - std::int64_t{common::kTailSize};
-    settings.splitsize = static_cast<std::int32_t>(
-        std::max<std::int64_t>(reduced, std::numeric_limits<std::int32_t>::min()));
-  }
+  // The container's tail goes into the last part; a size that can't hold
+  // it stays at the lowest value rather than wrapping round.
+  const std::int64_t reduced =
+      std::int64_t{settings.splitsize} - std::int64_t(settings.format->BytesTakenOffAPart());
+  settings.splitsize = static_cast<std::int32_t>(
+      std::max<std::int64_t>(reduced, std::numeric_limits<std::int32_t>::min()));
   settings.tracksize = settings.splitsize / static_cast<std::int32_t>(common::kCylinderRecordSize);
   if (settings.mode == 'R' && settings.tracksize <= 0) {
-    return Refuse(settings.macbin
-                      ? "\nSplit size too small: a part must hold at least one track "
-                        "(18860 bytes with /m)\n"
-                      : "\nSplit size too small: a part must hold at least one track "
-                        "(18432 bytes)\n");
+    return Refuse(settings.format->BytesTakenOffAPart() > 0 ? kSplitSizeTooSmallContainer
+                                                            : kSplitSizeTooSmall);
   }
   settings.destfile = args.back();
   common::CutExtension(settings.destfile);

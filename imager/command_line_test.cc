@@ -93,7 +93,7 @@ TEST(CommandLineTest, OptionsSetTheRunSettingsLeftToRight) {
     const Expected& e = c.expected;
     std::string line;
     for (const auto& arg : c.options) line += arg + " ";
-    EXPECT_EQ(settings.macbin, e.macbin) << line;
+    EXPECT_EQ(settings.format, e.macbin ? &common::kContainerImage : &common::kRawImage) << line;
     EXPECT_EQ(settings.splitsize, e.splitsize) << line;
     EXPECT_EQ(settings.tracksize, e.splitsize / 18432) << line;
     EXPECT_EQ(settings.erasemode, e.erasemode) << line;
@@ -101,7 +101,7 @@ TEST(CommandLineTest, OptionsSetTheRunSettingsLeftToRight) {
     EXPECT_EQ(settings.copydrive, e.copydrive) << line;
     EXPECT_EQ(settings.vcopydisk, e.vcopydisk) << line;
     EXPECT_EQ(settings.vwritedisk, e.vwritedisk) << line;
-    EXPECT_EQ(settings.force, e.force) << line;
+    EXPECT_EQ(settings.access.force, e.force) << line;
     EXPECT_EQ(settings.drive, 1);
     EXPECT_EQ(settings.destfile, "DISK");
   }

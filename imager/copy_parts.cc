@@ -4,6 +4,7 @@
 
 #include "common/split_names.h"
 #include "imager/member_names.h"
+#include "imager/texts.h"
 
 namespace trakkel {
 namespace {
@@ -29,12 +30,10 @@ DosCommand CopyCommand(const std::string& file, char letter, bool part, bool ver
   return command;
 }
 
-// One step of the copy: its message, then its command, which the settings'
-// command-line buffer holds while it runs.
-bool Announce(Settings& settings, common::Console& console, CommandInterpreter& interpreter,
-              const char* message, const DosCommand& command) {
+// One step of the copy: its message, then its command.
+bool Announce(common::Console& console, CommandInterpreter& interpreter, const char* message,
+              const DosCommand& command) {
   console.Write(message);
-  settings.resultchar = command.text;
   console.Flush();
   return interpreter.Run(command);
 }
@@ -55,16 +54,16 @@ std::vector<std::string> Stopped(Settings& settings, common::Console& console, i
 
 }  // namespace
 
-bool RefusesCopyNames(const std::vector<std::string>& files, common::Console& console,
-                      const CommandInterpreter& interpreter) {
+common::Outcome CheckCopyNames(const std::vector<std::string>& files,
+                               const CommandInterpreter& interpreter) {
   for (const std::string& file : files) {
     const std::string problem = interpreter.NameProblem(file);
     if (problem.empty()) continue;
     // The members share one base name: the first one told is enough.
-    console.Write("\nImage file " + file + " " + problem + ", refusing to use it\n");
-    return true;
+    return common::Outcome::Failed(
+        Formatted(kImageNameRefused, file.c_str(), problem.c_str()));
   }
-  return false;
+  return common::Outcome::Done();
 }
 
 std::vector<std::string> CopyParts(Settings& settings, common::Console& console,
@@ -83,20 +82,20 @@ std::vector<std::string> CopyParts(Settings& settings, common::Console& console,
   for (int i = 0; i <= settings.diskcount; ++i) {
     if (settings.erasemode == 1 || (settings.erasemode == 2 && i != settings.diskcount)) {
       // A failed erase is told by the interpreter; the file may still land.
-      Announce(settings, console, interpreter, "Files on this disk will be deleted...\n",
+      Announce(console, interpreter, "Files on this disk will be deleted...\n",
                EraseCommand(letter));
     }
     // An image of one part has no info file: every member name is the
     // image's own, which the part copy below puts on the diskette.
     if (i == 0 && settings.nod > 1) {
       const std::string info = Makefilename(settings, settings.destfile, common::kInfoFileIndex);
-      if (!Announce(settings, console, interpreter, "Copying info file...\n",
+      if (!Announce(console, interpreter, "Copying info file...\n",
                     CopyCommand(info, letter, false, false))) {
         failed.push_back(info);
       }
     }
     const std::string part = Makefilename(settings, settings.destfile, i);
-    if (!Announce(settings, console, interpreter,
+    if (!Announce(console, interpreter,
                   settings.vcopydisk ? "Copying with verify...\n" : "Copying without verify...\n",
                   CopyCommand(part, letter, true, settings.vcopydisk))) {
       failed.push_back(part);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/outcome.h"
 #include "imager/settings.h"
 
 namespace trakkel {
@@ -34,9 +35,9 @@ class CommandInterpreter {
 };
 
 // Before a read with /c: a file of the read that the copy step could not
-// put on a diskette under its own name is told, and true returned.
-bool RefusesCopyNames(const std::vector<std::string>& files, common::Console& console,
-                      const CommandInterpreter& interpreter);
+// put on a diskette under its own name ends the run, the first one named.
+common::Outcome CheckCopyNames(const std::vector<std::string>& files,
+                               const CommandInterpreter& interpreter);
 
 // The copy step after a complete read with /c: the info file and part 0 on
 // the first diskette, every later part on a diskette of its own, with the

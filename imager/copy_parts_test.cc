@@ -253,9 +253,11 @@ class PickyInterpreter : public CommandInterpreter {
 TEST(CopyStep, RefusesTheFirstNameTheInterpreterCantCarry) {
   TestConsole transcript = Transcript("");
   PickyInterpreter picky;
-  EXPECT_FALSE(RefusesCopyNames({"DISK.CHK", "DISK.ZLB"}, transcript.console(), picky));
-  EXPECT_TRUE(RefusesCopyNames({"~D.CHK", "~D.ZLB"}, transcript.console(), picky));
-  EXPECT_EQ(transcript.Output(), "\nImage file ~D.CHK can't have a tilde, refusing to use it\n");
+  EXPECT_TRUE(CheckCopyNames({"DISK.CHK", "DISK.ZLB"}, picky).ok());
+  const common::Outcome refused = CheckCopyNames({"~D.CHK", "~D.ZLB"}, picky);
+  EXPECT_EQ(refused.status, common::kExitFailed);
+  EXPECT_EQ(refused.message, "\nImage file ~D.CHK can't have a tilde, refusing to use it\n");
+  EXPECT_EQ(transcript.Output(), "") << "told by the run's top, not here";
   // A DOS interpreter judges names itself.
   FakeInterpreter dos(transcript);
   EXPECT_EQ(dos.NameProblem("~D.CHK"), "");

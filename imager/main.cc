@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/exit_status.h"
 #include "common/file_io.h"
+#include "common/outcome.h"
+#include "drives/drive_binding.h"
 #include "imager/command_line.h"
 #include "imager/driver.h"
-#include "drives/drive_binding.h"
 #include "imager/interpreter_choice.h"
 #include "imager/texts.h"
 
@@ -18,29 +18,28 @@ int main(int argc, char** argv) {
   trakkel::Settings settings;
   const trakkel::CommandLine command_line =
       trakkel::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), settings);
-  int status = common::kExitDone;
+  common::Outcome outcome;
   switch (command_line.action) {
     case trakkel::Action::kUsage:
-      console.Write(trakkel::UsageText());
-      status = common::kExitUsage;
+      outcome = common::Outcome::Refused(trakkel::UsageText());
       break;
     case trakkel::Action::kInfo:
       trakkel::SI(console);
       break;
     case trakkel::Action::kRefused:
-      console.Write(command_line.message);
-      status = common::kExitUsage;
+      outcome = common::Outcome::Refused(command_line.message);
       break;
     case trakkel::Action::kRun: {
       const std::string medium = trakkel::DrivePath(settings.drive);
       auto backend = trakkel::MakeDriveBackend(
           medium, settings.mode == 'R' ? trakkel::Access::kReadOnly : trakkel::Access::kReadWrite);
-      trakkel::TrackAccess access;
-      access.drives[settings.drive] = backend.get();
+      settings.access.drives[settings.drive] = backend.get();
       const auto interpreter = trakkel::MakeCommandInterpreter(settings.copydrive, console);
-      status = trakkel::Drive(settings, access, medium, console, *interpreter);
+      outcome = trakkel::Drive(settings, medium, console, *interpreter);
     }
   }
+  // The one place a failure is told.
+  console.Write(outcome.message);
   console.Flush();
-  return status;
+  return outcome.status;
 }

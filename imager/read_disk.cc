@@ -3,61 +3,73 @@
 #include "common/info_file.h"
 #include "common/split_names.h"
 #include "imager/member_names.h"
+#include "imager/texts.h"
 
 namespace trakkel {
 namespace {
 
+using common::Outcome;
+
 constexpr int kCylinders = common::kCylinders;
 
-
-int WriteFailed(Settings& settings, common::Console& console) {
-  console.Write("\n" + settings.out.ErrorText() + "\n");
+// The write to settings.out failed: the outcome names the file, which is
+// closed.
+Outcome WriteFailed(Settings& settings) {
+  Outcome failed = Outcome::Failed("\n" + settings.out.ErrorText() + "\n");
   settings.out.Close();
-  return 1;
+  return failed;
 }
 
 // The info file (with more than one part) and the file that receives
-// cylinder 0, opened into settings.out. Returns 0, or the exit status.
-int CreateFirstFiles(Settings& settings, common::Console& console) {
+// cylinder 0, opened into settings.out; with the container its header opens
+// that file.
+Outcome CreateFirstFiles(Settings& settings) {
   if (!settings.out.Create(Makefilename(settings, settings.destfile, common::kInfoFileIndex))) {
-    console.Write("\nCan't open destination file\n");
-    return 1;
+    return Outcome::Failed(kCantOpenDestinationFile);
   }
   if (settings.nod > 1) {
     const std::string info = common::ImagerInfoText(settings.nod);
     if (!settings.out.Write(info.data(), info.size()) || !settings.out.Close()) {
-      return WriteFailed(settings, console);
+      return WriteFailed(settings);
     }
     if (!settings.out.Create(Makefilename(settings, settings.destfile, 0))) {
-      console.Write("\nCan't open file!\n");
-      return 1;
+      return Outcome::Failed(kCantOpenFile);
     }
   }
-  if (settings.macbin && !settings.out.Write(common::Header.data(), common::Header.size())) {
-    return WriteFailed(settings, console);
-  }
-  return 0;
+  const auto& header = settings.format->header;
+  if (!settings.out.Write(header.data(), header.size())) return WriteFailed(settings);
+  return Outcome::Done();
 }
 
-// Reads both track sides of one cylinder; false when a request failed (its
-// message printed).
-bool ReadCylinder(Settings& settings, TrackAccess& access, common::Console& console,
-                  int cylinder) {
-  console.Printf("Reading track %d...        \r", cylinder);
-  settings.error = TrackIO(access, kRead, settings.drive, 0, cylinder, settings.buffer1.data());
+// Reads both track sides of one cylinder.
+Outcome ReadCylinder(Settings& settings, common::Console& console, int cylinder) {
+  console.Printf(kReadingTrack, cylinder);
+  settings.error =
+      TrackIO(settings.access, kRead, settings.drive, 0, cylinder, settings.buffer1.data());
   if (settings.error == 0) {
-    settings.error = TrackIO(access, kRead, settings.drive, 1, cylinder, settings.buffer2.data());
+    settings.error =
+        TrackIO(settings.access, kRead, settings.drive, 1, cylinder, settings.buffer2.data());
   }
-  if (settings.error != 0) console.Printf("%s\n", DoError(settings.error).c_str());
-  return settings.error == 0;
+  if (settings.error != 0) return Outcome::Failed(DoError(settings.error) + "\n");
+  return Outcome::Done();
+}
+
+// After the cylinder loop, whether it ran through or not: the container's
+// tail closes the file, which is then closed. A failure here is told after
+// the one that ended the loop.
+Outcome FinishImage(Settings& settings, const Outcome& read) {
+  const auto& tail = settings.format->tail;
+  if (!settings.out.Write(tail.data(), tail.size()) || !settings.out.Close()) {
+    return Outcome::Failed(read.message + WriteFailed(settings).message);
+  }
+  return read;
 }
 
 // Names the files that did not reach a diskette, once, at the end.
-int ReportUncopied(const std::vector<std::string>& failed, common::Console& console) {
+Outcome Uncopied(const std::vector<std::string>& failed) {
   std::string names;
   for (const std::string& name : failed) names += (names.empty() ? "" : ", ") + name;
-  console.Write("\nNot copied to a diskette: " + names + "\n");
-  return 1;
+  return Outcome::Failed(kNotCopied + names + "\n");
 }
 
 }  // namespace
@@ -66,13 +78,9 @@ int PartCount(std::int32_t tracksize) {
   return kCylinders % tracksize == 0 ? kCylinders / tracksize : kCylinders / tracksize + 1;
 }
 
-std::string ImageName(const Settings& settings) {
-  return settings.destfile + (settings.macbin ? ".BIN" : ".RAW");
-}
-
 std::vector<std::string> FilesToWrite(const Settings& settings) {
   const int parts = PartCount(settings.tracksize);
-  if (parts == 1) return {ImageName(settings)};
+  if (parts == 1) return {settings.format->FileName(settings.destfile)};
   std::vector<std::string> names = {common::MemberName(settings.destfile, common::kInfoFileIndex)};
   for (int index = 0; index < parts; ++index) {
     names.push_back(common::MemberName(settings.destfile, index));
@@ -95,39 +103,34 @@ SecFileResult WriteSecFile(Settings& settings, int track, std::int32_t tracksize
   return SecFileResult::kOk;
 }
 
-int ReadDisk(Settings& settings, TrackAccess& access, common::Console& console,
-             CommandInterpreter& interpreter) {
-  console.Write("\nPlease insert a write protected Mac HD disk and hit Return\n\n");
+Outcome ReadDisk(Settings& settings, common::Console& console, CommandInterpreter& interpreter) {
+  console.Write(kInsertDisk);
   console.WaitChar();
-  settings.varipath = ImageName(settings);
+  // An image of one part is this one file: Makefilename gives its name.
+  settings.varipath = settings.format->FileName(settings.destfile);
   settings.nod = PartCount(settings.tracksize);
-  if (const int status = CreateFirstFiles(settings, console); status != 0) return status;
-  bool complete = true;
+  if (Outcome created = CreateFirstFiles(settings); !created.ok()) return created;
+  Outcome read = Outcome::Done();
   for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {
-    complete = ReadCylinder(settings, access, console, cylinder);
-    if (!complete) break;
-    console.Printf("Writing track %d to file...\r", cylinder);
+    read = ReadCylinder(settings, console, cylinder);
+    if (!read.ok()) break;
+    console.Printf(kWritingTrackToFile, cylinder);
     switch (WriteSecFile(settings, cylinder + 1, settings.tracksize)) {
       case SecFileResult::kOk:
         break;
       case SecFileResult::kCantCreatePart:
-        console.Write("\nCan't open file!\n");
-        return 1;
+        return Outcome::Failed(kCantOpenFile);
       case SecFileResult::kWriteFailed:
-        return WriteFailed(settings, console);
+        return WriteFailed(settings);
     }
   }
-  if (settings.macbin && !settings.out.Write(common::Tail.data(), common::Tail.size())) {
-    return WriteFailed(settings, console);
-  }
-  if (!settings.out.Close()) return WriteFailed(settings, console);
-  if (!complete) return 1;
+  if (Outcome finished = FinishImage(settings, read); !finished.ok()) return finished;
   if (settings.copy) {
     const std::vector<std::string> failed = CopyParts(settings, console, interpreter);
-    if (!failed.empty()) return ReportUncopied(failed, console);
+    if (!failed.empty()) return Uncopied(failed);
   }
-  console.Write("\nAll done.\n");
-  return 0;
+  console.Write(kAllDone);
+  return Outcome::Done();
 }
 
 }  // namespace trakkel

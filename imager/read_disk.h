@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/outcome.h"
 #include "imager/copy_parts.h"
 #include "imager/settings.h"
 #include "imager/track_io.h"
@@ -11,8 +12,6 @@ namespace trakkel {
 
 // The number of parts of tracksize cylinders that hold the 80 cylinders.
 int PartCount(std::int32_t tracksize);
-// The name of an image that is not split: base name + ".RAW" or ".BIN".
-std::string ImageName(const Settings& settings);
 // Every file mode R will create for these settings.
 std::vector<std::string> FilesToWrite(const Settings& settings);
 
@@ -23,9 +22,11 @@ enum class SecFileResult { kOk, kCantCreatePart, kWriteFailed };
 // and creates the next one.
 SecFileResult WriteSecFile(Settings& settings, int track, std::int32_t tracksize);
 
-// Mode R: reads the diskette into a raw image or a container, whole or as a
-// split set, then runs the copy step when asked. Returns the exit status.
-int ReadDisk(Settings& settings, TrackAccess& access, common::Console& console,
-             CommandInterpreter& interpreter);
+// Mode R: reads the diskette into an image of settings.format, whole or as
+// a split set, then runs the copy step when asked. Its progress and the
+// copy step's prompts are printed as they happen; a failure comes back as
+// the outcome, its message unprinted.
+common::Outcome ReadDisk(Settings& settings, common::Console& console,
+                         CommandInterpreter& interpreter);
 
 }  // namespace trakkel

@@ -35,11 +35,11 @@ struct ReadRun : ::testing::Test {
     settings.destfile = where + "/DISK";
     if (settings.tracksize == 0) settings.tracksize = settings.splitsize / 18432;
     testing_support::TestConsole test(input);
-    TrackAccess access;
-    access.drives[0] = &drive;
-    const int status = Drive(settings, access, dir / "no-medium-file", test.console(), interpreter);
-    output = test.Output();
-    return status;
+    settings.access.drives[0] = &drive;
+    const common::Outcome outcome =
+        Drive(settings, dir / "no-medium-file", test.console(), interpreter);
+    output = test.Output() + outcome.message;
+    return outcome.status;
   }
 
   testing_support::TempDir dir;
@@ -69,7 +69,7 @@ TEST_F(ReadRun, ProbeReadFailureIsSilent) {
 
 TEST_F(ReadRun, WithForceEveryRequestRunsWithTheOwnTableAndTheVectorIsRestored) {
   Settings settings;
-  settings.force = true;
+  settings.access.force = true;
   const dparms* system = drive.vector.Get();
   drive.FailOn(2, 1, 30, 0x10);
   EXPECT_EQ(Run(settings), 1);
@@ -79,7 +79,7 @@ TEST_F(ReadRun, WithForceEveryRequestRunsWithTheOwnTableAndTheVectorIsRestored) 
 
 TEST_F(ReadRun, HeadOneFailingLosesTheWholeCylinder) {
   Settings settings;
-  settings.macbin = true;
+  settings.format = &common::kContainerImage;
   drive.FailOn(2, 1, 5, 0x10);
   EXPECT_EQ(Run(settings), 1);
   const std::string image = ReadFile(dir / "DISK.BIN");
@@ -122,7 +122,7 @@ TEST_F(ReadRun, SplitPartsChangeAfterEveryFullPartOnly) {
     const std::string base = fresh / "DISK";
     Settings settings;
     settings.splitsize = c.splitsize;
-    settings.macbin = c.macbin;
+    if (c.macbin) settings.format = &common::kContainerImage;
     ASSERT_EQ(RunIn(fresh.path(), settings), 0);
     if (c.sizes.size() == 1) {
       EXPECT_EQ(testing_support::FileSize(base + (c.macbin ? ".BIN" : ".RAW")), c.sizes[0]);

@@ -5,32 +5,34 @@
 
 #include "common/container.h"
 #include "common/file_io.h"
-#include "drives/diskparms.h"
+#include "common/image_format.h"
+#include "imager/track_io.h"
 
 namespace trakkel {
 
 // The settings and buffers of one run, filled by main from the command line
 // and handed to every step.
 struct Settings {
-  char mode = 'R';             // 'R' read the diskette, 'W' write it
-  int drive = 0;               // 0 = A:, 1 = B:
-  bool macbin = false;         // /m container image, /r raw image
+  char mode = 'R';  // 'R' read the diskette, 'W' write it
+  int drive = 0;    // 0 = A:, 1 = B:
+  // The image's form: /m the container, /r raw.
+  const common::ImageFormat* format = &common::kRawImage;
   std::int32_t splitsize = 2000000;  // bytes wanted per part (/s, /sN)
-  std::int32_t tracksize = 0;  // cylinders per part, from splitsize
-  int nod = 0;                 // number of parts of the image (mode R)
-  int diskcount = 0;           // index of the part open for writing
-  bool copy = false;           // /c: copy the parts onto diskettes afterwards
-  int copydrive = 0;           // drive of the copy step: 0 = A:, 1 = B:
-  int erasemode = 0;           // 0 none, 1 /d erase every disk, 2 /dl all but the last
-  bool vcopydisk = false;      // /vc: verify the copies
-  bool vwritedisk = false;     // /vw: verify every written track side
-  bool force = false;          // /f: own parameter table around every request
-  std::uint16_t error = 0;     // status of the last request
-  const dparms* old1E = nullptr;  // the system's parameter table, saved at start
+  std::int32_t tracksize = 0;        // cylinders per part, from splitsize
+  int nod = 0;                       // number of parts of the image (mode R)
+  int diskcount = 0;                 // index of the part open for writing
+  bool copy = false;                 // /c: copy the parts onto diskettes afterwards
+  int copydrive = 0;                 // drive of the copy step: 0 = A:, 1 = B:
+  int erasemode = 0;                 // 0 none, 1 /d erase every disk, 2 /dl all but the last
+  bool vcopydisk = false;            // /vc: verify the copies
+  bool vwritedisk = false;           // /vw: verify every written track side
+  std::uint16_t error = 0;           // status of the last request
+  // What every request needs: the drives, /f (force) and the parameter
+  // vector saved before the first request (old1E).
+  TrackAccess access;
 
-  std::string destfile;    // the file argument, then its base name
-  std::string varipath;    // the last member name built (Makefilename)
-  std::string resultchar;  // the command line being built (copy step)
+  std::string destfile;  // the file argument, then its base name
+  std::string varipath;  // the last member name built (Makefilename)
   std::array<std::uint8_t, common::kTrackSideSize> buffer1{};  // head 0's track side
   std::array<std::uint8_t, common::kTrackSideSize> buffer2{};  // head 1's track side
   common::OutputFile out;  // the image file or part being written

@@ -1,5 +1,6 @@
 #include "imager/texts.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace trakkel {
@@ -58,6 +59,20 @@ void SI(common::Console& console) {
       "    Trakkel Software, P.O. Box 1440, 1440 HD Floppydorp, The Netherlands\n"
       "    e-mail: trakkel@example.org\n"
       "\n");
+}
+
+std::string Formatted(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  // Names are as long as the system allows: the text is made to measure.
+  std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 }  // namespace trakkel

@@ -3,6 +3,10 @@
 
 #include "common/console.h"
 
+// Everything trakkel prints, byte for byte, but the copy step's prompts and
+// commands (copy_parts, the interpreters) and the request failures
+// (DoError). Messages begin with a line feed; progress lines end in a
+// carriage return, so each overwrites the one before.
 namespace trakkel {
 
 // The usage text, with the inch mark in its /f line.
@@ -11,5 +15,46 @@ std::string UsageText();
 // The information text (/a): the first part, a wait for one character, the
 // second part.
 void SI(common::Console& console);
+
+// The command line refused.
+inline constexpr char kUnknownMode[] = "\nUnknown mode!\n";
+inline constexpr char kWrongDrive[] = "\nWrong drive!\n";
+inline constexpr char kUnknownOption[] = "\nUnknown option!\n";
+inline constexpr char kWrongDriveInCopyOption[] = "\nWrong drive in copy option\n";
+inline constexpr char kUnknownVerifyOption[] = "\nUnknown verify option\n";
+inline constexpr char kSplitSizeTooSmall[] =
+    "\nSplit size too small: a part must hold at least one track (18432 bytes)\n";
+inline constexpr char kSplitSizeTooSmallContainer[] =
+    "\nSplit size too small: a part must hold at least one track (18860 bytes with /m)\n";
+
+// Either mode, before the first request: the image file (the medium's path
+// and the drive letter in it) would be the diskette itself.
+inline constexpr char kImageIsTheDisk[] =
+    "\nImage file %s is the disk in drive %c:, refusing to use it\n";
+
+// Mode R with /c, before the read: a file the copy step could not put on
+// a diskette under its own name, and why ("can't have a tilde").
+inline constexpr char kImageNameRefused[] = "\nImage file %s %s, refusing to use it\n";
+
+// Mode R.
+inline constexpr char kInsertDisk[] =
+    "\nPlease insert a write protected Mac HD disk and hit Return\n\n";
+inline constexpr char kReadingTrack[] = "Reading track %d...        \r";
+inline constexpr char kWritingTrackToFile[] = "Writing track %d to file...\r";
+inline constexpr char kCantOpenDestinationFile[] = "\nCan't open destination file\n";
+inline constexpr char kCantOpenFile[] = "\nCan't open file!\n";
+// Then the names of the files, ", " between them.
+inline constexpr char kNotCopied[] = "\nNot copied to a diskette: ";
+inline constexpr char kAllDone[] = "\nAll done.\n";
+
+// Mode W.
+inline constexpr char kReadingTrackFromFile[] = "Reading track %d from file...\r";
+inline constexpr char kWritingTrack[] = "Writing track %d             \r";
+inline constexpr char kCantOpenInputFile[] = "\nCan't open input file \n";
+inline constexpr char kImageTooShort[] =
+    "\nImage file %s is too short: it holds %lld bytes, a disk needs %lld\n";
+
+// A text of the table with its values filled in.
+std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace trakkel

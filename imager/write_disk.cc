@@ -2,38 +2,40 @@
 
 #include <string>
 
+#include "imager/texts.h"
+
 namespace trakkel {
 namespace {
+
+using common::Outcome;
 
 constexpr std::int64_t kCylinders = common::kCylinders;
 
 // Refuses an image that can't fill every cylinder, before the first write
 // request, so a diskette never receives stale buffer contents.
-bool LongEnough(Settings& settings, common::InputFile& image, common::Console& console) {
-  const std::int64_t needed =
-      static_cast<std::int64_t>(common::kRawImageSize) +
-      (settings.macbin ? static_cast<std::int64_t>(common::kHeaderSize) : 0);
+Outcome LongEnough(const common::ImageFormat& format, common::InputFile& image) {
+  const auto needed = static_cast<std::int64_t>(format.header.size() + common::kRawImageSize);
   const std::int64_t size = image.Size();
-  if (size >= needed) return true;
-  console.Printf("\nImage file %s is too short: it holds %lld bytes, a disk needs %lld\n",
-                 settings.destfile.c_str(), static_cast<long long>(size),
-                 static_cast<long long>(needed));
-  return false;
+  if (size >= needed) return Outcome::Done();
+  return Outcome::Failed(Formatted(kImageTooShort, image.Path().c_str(),
+                                   static_cast<long long>(size), static_cast<long long>(needed)));
 }
 
-// One request; false when it failed (its message printed).
-bool Request(Settings& settings, TrackAccess& access, common::Console& console, int command,
-             int head, int cylinder, std::uint8_t* buffer) {
-  settings.error = TrackIO(access, command, settings.drive, head, cylinder, buffer);
-  if (settings.error != 0) console.Printf("%s\n", DoError(settings.error).c_str());
-  return settings.error == 0;
+Outcome ReadFailed(const common::InputFile& image) {
+  return Outcome::Failed("\n" + image.ErrorText() + "\n");
 }
 
-bool WriteSide(Settings& settings, TrackAccess& access, common::Console& console, int head,
-               int cylinder, std::uint8_t* buffer) {
-  return Request(settings, access, console, kWrite, head, cylinder, buffer) &&
-         (!settings.vwritedisk ||
-          Request(settings, access, console, kVerify, head, cylinder, buffer));
+// One request.
+Outcome Request(Settings& settings, int command, int head, int cylinder, std::uint8_t* buffer) {
+  settings.error = TrackIO(settings.access, command, settings.drive, head, cylinder, buffer);
+  if (settings.error != 0) return Outcome::Failed(DoError(settings.error) + "\n");
+  return Outcome::Done();
+}
+
+Outcome WriteSide(Settings& settings, int head, int cylinder, std::uint8_t* buffer) {
+  Outcome written = Request(settings, kWrite, head, cylinder, buffer);
+  if (!written.ok() || !settings.vwritedisk) return written;
+  return Request(settings, kVerify, head, cylinder, buffer);
 }
 
 }  // namespace
@@ -43,36 +45,25 @@ bool ReadSecFile(Settings& settings, common::InputFile& image) {
          image.ReadExactly(settings.buffer2.data(), settings.buffer2.size());
 }
 
-std::string WriteSourceName(const Settings& settings) {
-  return settings.destfile + (settings.macbin ? ".BIN" : ".RAW");
-}
-
-int WriteDisk(Settings& settings, TrackAccess& access, common::Console& console) {
-  settings.varipath = settings.destfile;
-  settings.destfile = WriteSourceName(settings);
+Outcome WriteDisk(Settings& settings, common::Console& console) {
+  const common::ImageFormat& format = *settings.format;
   common::InputFile image;
-  if (!image.Open(settings.destfile)) {
-    console.Write("\nCan't open input file \n");
-    return 1;
-  }
-  if (!LongEnough(settings, image, console)) return 1;
-  if (settings.macbin && !image.ReadExactly(settings.buffer1.data(), common::kHeaderSize)) {
-    console.Write("\n" + image.ErrorText() + "\n");
-    return 1;
-  }
+  if (!image.Open(format.FileName(settings.destfile))) return Outcome::Failed(kCantOpenInputFile);
+  if (Outcome long_enough = LongEnough(format, image); !long_enough.ok()) return long_enough;
+  // The container's header is skipped unexamined.
+  if (!image.ReadExactly(settings.buffer1.data(), format.header.size())) return ReadFailed(image);
   for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {
-    console.Printf("Reading track %d from file...\r", cylinder);
-    if (!ReadSecFile(settings, image)) {
-      console.Write("\n" + image.ErrorText() + "\n");
-      return 1;
+    console.Printf(kReadingTrackFromFile, cylinder);
+    if (!ReadSecFile(settings, image)) return ReadFailed(image);
+    console.Printf(kWritingTrack, cylinder);
+    if (Outcome head0 = WriteSide(settings, 0, cylinder, settings.buffer1.data()); !head0.ok()) {
+      return head0;
     }
-    console.Printf("Writing track %d             \r", cylinder);
-    if (!WriteSide(settings, access, console, 0, cylinder, settings.buffer1.data()) ||
-        !WriteSide(settings, access, console, 1, cylinder, settings.buffer2.data())) {
-      return 1;
+    if (Outcome head1 = WriteSide(settings, 1, cylinder, settings.buffer2.data()); !head1.ok()) {
+      return head1;
     }
   }
-  return 0;
+  return Outcome::Done();
 }
 
 }  // namespace trakkel

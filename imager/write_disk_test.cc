@@ -21,12 +21,11 @@ struct WriteRun : ::testing::Test {
     settings.mode = 'W';
     settings.destfile = dir / "DISK";
     testing_support::TestConsole test;
-    TrackAccess access;
-    access.drives[0] = &drive;
+    settings.access.drives[0] = &drive;
     NoInterpreter interpreter;
-    const int status = Drive(settings, access, dir / "medium", test.console(), interpreter);
-    output = test.Output();
-    return status;
+    const common::Outcome outcome = Drive(settings, dir / "medium", test.console(), interpreter);
+    output = test.Output() + outcome.message;
+    return outcome.status;
   }
 
   testing_support::TempDir dir;
@@ -73,7 +72,7 @@ TEST_F(WriteRun, VerifyFailureOnHeadOneOfCylinder12StopsRightThere) {
 TEST_F(WriteRun, ContainerSkipsTheHeader) {
   testing_support::WriteFile(dir / "DISK.BIN", std::string(212, 'H') + image + std::string(428, 'T'));
   Settings settings;
-  settings.macbin = true;
+  settings.format = &common::kContainerImage;
   ASSERT_EQ(Run(settings), 0);
   EXPECT_EQ(drive.medium, image);
 }
@@ -98,7 +97,7 @@ TEST_F(WriteRun, ShortImageIsRefusedBeforeAnyWrite) {
     testing_support::WriteFile(name, (std::string(212, 'H') + image).substr(0, needed - 1));
     drive.requests.clear();
     Settings settings;
-    settings.macbin = macbin;
+    if (macbin) settings.format = &common::kContainerImage;
     EXPECT_EQ(Run(settings), 1);
     EXPECT_EQ(drive.requests.size(), 1u) << "the probe read only";
     EXPECT_EQ(output, "\nImage file " + name + " is too short: it holds " +
