@@ -42,7 +42,7 @@ bool Announce(common::Console& console, CommandInterpreter& interpreter, const c
 // every file from diskette `from` on joins the ones that failed.
 std::vector<std::string> Stopped(Settings& settings, common::Console& console, int from,
                                  std::vector<std::string> failed) {
-  console.Write("\nNo answer: end of input, copying stopped\n");
+  console.Write(kCopyingStopped);
   if (from == 0 && settings.nod > 1) {
     failed.push_back(Makefilename(settings, settings.destfile, common::kInfoFileIndex));
   }
@@ -60,8 +60,7 @@ common::Outcome CheckCopyNames(const std::vector<std::string>& files,
     const std::string problem = interpreter.NameProblem(file);
     if (problem.empty()) continue;
     // The members share one base name: the first one told is enough.
-    return common::Outcome::Failed(
-        Formatted(kImageNameRefused, file.c_str(), problem.c_str()));
+    return common::Outcome::Failed(Formatted(kImageNameRefused, file.c_str(), problem.c_str()));
   }
   return common::Outcome::Done();
 }
@@ -71,37 +70,34 @@ std::vector<std::string> CopyParts(Settings& settings, common::Console& console,
   const char letter = settings.copydrive == 1 ? 'B' : 'A';
   if (settings.drive == settings.copydrive) {
     // The diskette that was read is still in the copy drive.
-    console.Printf("Please eject disk and insert destination disk in drive %c:\n"
-                   "Hit Return when ready\n",
-                   letter);
+    console.Printf(kEjectDisk, letter);
   } else {
-    console.Write("Please insert disk and hit Return\n");
+    console.Write(kInsertDestinationDisk);
   }
   std::vector<std::string> failed;
   if (!console.WaitChar()) return Stopped(settings, console, 0, std::move(failed));
   for (int i = 0; i <= settings.diskcount; ++i) {
     if (settings.erasemode == 1 || (settings.erasemode == 2 && i != settings.diskcount)) {
       // A failed erase is told by the interpreter; the file may still land.
-      Announce(console, interpreter, "Files on this disk will be deleted...\n",
-               EraseCommand(letter));
+      Announce(console, interpreter, kErasing, EraseCommand(letter));
     }
     // An image of one part has no info file: every member name is the
     // image's own, which the part copy below puts on the diskette.
     if (i == 0 && settings.nod > 1) {
       const std::string info = Makefilename(settings, settings.destfile, common::kInfoFileIndex);
-      if (!Announce(console, interpreter, "Copying info file...\n",
+      if (!Announce(console, interpreter, kCopyingInfoFile,
                     CopyCommand(info, letter, false, false))) {
         failed.push_back(info);
       }
     }
     const std::string part = Makefilename(settings, settings.destfile, i);
     if (!Announce(console, interpreter,
-                  settings.vcopydisk ? "Copying with verify...\n" : "Copying without verify...\n",
+                  settings.vcopydisk ? kCopyingWithVerify : kCopyingWithoutVerify,
                   CopyCommand(part, letter, true, settings.vcopydisk))) {
       failed.push_back(part);
     }
     if (i != settings.diskcount) {
-      console.Write("Please insert next disk and hit Return\n");
+      console.Write(kInsertNextDisk);
       if (!console.WaitChar()) return Stopped(settings, console, i + 1, std::move(failed));
     }
   }

@@ -3,9 +3,9 @@
 
 #include "common/console.h"
 
-// Everything trakkel prints, byte for byte, but the copy step's prompts and
-// commands (copy_parts, the interpreters) and the request failures
-// (DoError). Messages begin with a line feed; progress lines end in a
+// Everything trakkel prints, byte for byte, but the command lines of the
+// copy step and what its interpreters print (copy_parts, the interpreters)
+// and the request failures (DoError). Messages begin with a line feed; progress lines end in a
 // carriage return, so each overwrites the one before.
 namespace trakkel {
 
@@ -46,6 +46,18 @@ inline constexpr char kCantOpenFile[] = "\nCan't open file!\n";
 // Then the names of the files, ", " between them.
 inline constexpr char kNotCopied[] = "\nNot copied to a diskette: ";
 inline constexpr char kAllDone[] = "\nAll done.\n";
+
+// Mode R, the copy step (/c) after a complete read: the first prompt when
+// the copy drive is the drive read (its letter in it) or another one.
+inline constexpr char kEjectDisk[] =
+    "Please eject disk and insert destination disk in drive %c:\nHit Return when ready\n";
+inline constexpr char kInsertDestinationDisk[] = "Please insert disk and hit Return\n";
+inline constexpr char kErasing[] = "Files on this disk will be deleted...\n";
+inline constexpr char kCopyingInfoFile[] = "Copying info file...\n";
+inline constexpr char kCopyingWithVerify[] = "Copying with verify...\n";
+inline constexpr char kCopyingWithoutVerify[] = "Copying without verify...\n";
+inline constexpr char kInsertNextDisk[] = "Please insert next disk and hit Return\n";
+inline constexpr char kCopyingStopped[] = "\nNo answer: end of input, copying stopped\n";
 
 // Mode W.
 inline constexpr char kReadingTrackFromFile[] = "Reading track %d from file...\r";
