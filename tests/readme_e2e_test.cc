@@ -43,6 +43,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/trakkel_run.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
+using testing_support::Transcript;
 
 namespace fs = std::filesystem;
 
@@ -163,11 +165,6 @@ std::set<std::string> DevicesNamed(const std::vector<Block>& blocks) {
     ForEachDevice(block.text, [&](std::size_t, const std::string& name) { devices.insert(name); });
   }
   return devices;
-}
-
-std::string Transcript(const RunResult& result) {
-  return "exit " + std::to_string(result.exit_code) + "\nstdout:\n" + result.out +
-         "\nstderr:\n" + result.err;
 }
 
 class ReadmeTest : public ::testing::Test {
