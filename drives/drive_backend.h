@@ -24,6 +24,17 @@ enum Status : std::uint8_t {
   kStatusBadCrc = 0x10,
   kStatusControllerFailure = 0x20,
   kStatusNotReady = 0x80,
+  // Ours, not the BIOS's: a write refused before anything moved because the
+  // medium is larger than a 1.44 MB diskette (a file or a disk that is not a
+  // diskette). MediumSize() tells how large it is.
+  kStatusMediumTooLarge = 0x0C,
+};
+
+// Sectors of the disk counted from 0 (cylinder 0, head 0, sector 1) to 2879.
+struct SectorRange {
+  int first;
+  int last;  // inclusive
+  bool operator==(const SectorRange&) const = default;
 };
 
 // The diskette parameter vector: which parameter table the next request is
@@ -35,6 +46,12 @@ class ParamVector {
   virtual ~ParamVector() = default;
   virtual const dparms* Get() const = 0;
   virtual void Set(const dparms* table) = 0;
+  // Makes the drive itself hold the table Get() gives now. A vector of a
+  // real drive may keep the imager's table in the drive between requests,
+  // where the next request would only install it again; before anything
+  // else uses the drive (a child process, the end of the run) it is put
+  // back.
+  virtual void Settle() {}
 };
 
 // A vector held in memory: the table pointer is all there is. Serves media
@@ -75,6 +92,24 @@ class DriveBackend {
   // driver's track buffer, the page cache), so the next read of it comes
   // from the medium again.
   virtual std::uint8_t Reseek(int head, int cylinder) = 0;
+  // The sectors that a read of `sector` moves as one unit, and that fail
+  // together when it fails: the sector alone, or every sector of the
+  // device's logical block that holds it (a disk of 2,048- or 4,096-byte
+  // blocks), which may reach into the next track side.
+  virtual SectorRange ReadUnit(int head, int cylinder, int sector) const = 0;
+
+  // The user has just been asked to insert a disk: whatever stands in the
+  // drive at the next request is the disk of the run, and a change of disk
+  // before that request is not reported. A change after it still is (6).
+  virtual void AcceptNewMedium() = 0;
+  // The medium's size in bytes as the last request found it (0 when none
+  // was found): for the message of a write refused as kStatusMediumTooLarge.
+  virtual std::uint64_t MediumSize() const = 0;
 };
+
+// The sector number of sector `sector` (1 to 18) of a track side.
+inline int DiskSector(int head, int cylinder, int sector) {
+  return (cylinder * 2 + head) * kSectorsPerSide + sector - 1;
+}
 
 }  // namespace trakkel

@@ -1,19 +1,12 @@
 #include "drives/drive_binding.h"
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cstdlib>
 
-#include "drives/block_device_backend.h"
-#include "drives/floppy_backend.h"
+#include "drives/image_backend.h"
 
 namespace trakkel {
-namespace {
-
-constexpr unsigned kFloppyMajor = 2;  // the Linux floppy driver's block devices
-
-}  // namespace
 
 std::string DrivePath(int drive) {
   const char* bound = std::getenv(drive == 0 ? "TRAKKEL_DRIVE_A" : "TRAKKEL_DRIVE_B");
@@ -24,8 +17,7 @@ std::string DrivePath(int drive) {
 std::unique_ptr<DriveBackend> MakeDriveBackend(const std::string& path, Access access) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode)) {
-    if (major(info.st_rdev) == kFloppyMajor) return std::make_unique<FloppyBackend>(path, access);
-    return std::make_unique<BlockDeviceBackend>(path, access);
+    return MakeDeviceBackend(path, access, info.st_rdev);
   }
   // A regular file, or nothing at all yet: a virtual diskette, looked at
   // again by every request.

@@ -1,9 +1,10 @@
 #pragma once
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
 #include "drives/drive_backend.h"
-#include "drives/image_backend.h"
 
 namespace trakkel {
 
@@ -12,9 +13,16 @@ namespace trakkel {
 std::string DrivePath(int drive);
 
 // The back end for the medium at `path`, chosen by what stands there: a
-// drive of the Linux floppy driver (block major 2), any other block device
-// (a USB floppy drive), else a virtual diskette (an image file, or nothing
-// yet). Nothing is opened yet: the medium is looked at by each request.
+// block device (MakeDeviceBackend), else a virtual diskette (an image file,
+// or nothing yet). Nothing is opened yet: the medium is looked at by each
+// request.
 std::unique_ptr<DriveBackend> MakeDriveBackend(const std::string& path, Access access);
+
+// The back end for the block device `device` at `path`, one choice for each
+// system: on Linux a drive of the floppy driver (block major 2) gets a back
+// end of its own (drive_binding_linux.cc); every other device, and every
+// device elsewhere (drive_binding_posix.cc), is used by offset.
+std::unique_ptr<DriveBackend> MakeDeviceBackend(const std::string& path, Access access,
+                                                dev_t device);
 
 }  // namespace trakkel

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drives/drive_backend.h"
+#include "drives/drive_status.h"
 
 namespace trakkel {
 
@@ -12,7 +13,10 @@ namespace trakkel {
 // the parameter table in force during it, fails a chosen request with a
 // chosen status, and has bad sectors: permanent ones, and transient ones
 // that read after a number of failed tries. A track-side read fails (0x10)
-// while any sector of it is bad, and costs each of them a try.
+// while any sector of it is bad, and costs each of them a try. A disk can be
+// changed (ChangeDisk): the next request reports 6 and the new disk is used
+// from then on, unless AcceptNewMedium came between. Writes need a medium
+// of exactly 1,474,560 bytes, as on every back end.
 class FakeDriveBackend : public DriveBackend {
  public:
   struct Request {
@@ -45,12 +49,35 @@ class FakeDriveBackend : public DriveBackend {
     return 0;
   }
   std::uint8_t Write(int head, int cylinder, const std::uint8_t* buffer) override {
-    const std::uint8_t status = Record(3, head, cylinder);
+    std::uint8_t status = Record(3, head, cylinder);
+    if (status == 0) status = WriteExtentStatus(medium.size());
     if (status == 0) std::memcpy(medium.data() + Offset(head, cylinder), buffer, 9216);
     return status;
   }
   std::uint8_t Verify(int head, int cylinder) override { return Record(4, head, cylinder); }
   ParamVector& Vector() override { return vector; }
+  SectorRange ReadUnit(int head, int cylinder, int sector) const override {
+    const int number = DiskSector(head, cylinder, sector);
+    return {number, number};
+  }
+  void AcceptNewMedium() override {
+    TakeScheduledChange();
+    ++accepted;
+    disk_changed = false;
+  }
+  std::uint64_t MediumSize() const override { return medium.size(); }
+
+  // Another disk in the drive, seen by the next request (6).
+  void ChangeDisk(std::string new_medium) {
+    medium = std::move(new_medium);
+    disk_changed = true;
+  }
+  // The same, right after request number `index` (0 = the first): the user
+  // swaps disks while the program waits.
+  void ChangeDiskAfter(std::size_t index, std::string new_medium) {
+    change_after = index;
+    next_medium = std::move(new_medium);
+  }
 
   // Makes request number `index` (0 = the first) return `status`.
   void FailRequest(std::size_t index, std::uint8_t status) {
@@ -74,6 +101,8 @@ class FakeDriveBackend : public DriveBackend {
   std::vector<std::pair<int, int>> reseeks;  // head, cylinder of each Reseek
   std::map<int, int> bad_sectors;            // lba -> tries left to fail, -1 always
   HeldParamVector vector;
+  int accepted = 0;           // AcceptNewMedium calls
+  bool disk_changed = false;  // a change the next request reports
 
  private:
   static std::size_t Offset(int head, int cylinder) {
@@ -92,8 +121,18 @@ class FakeDriveBackend : public DriveBackend {
     for (int lba = first; lba < first + 18; ++lba) bad = TryBadSector(lba) || bad;
     return bad;
   }
+  void TakeScheduledChange() {
+    if (change_after == static_cast<std::size_t>(-1) || requests.size() <= change_after) return;
+    change_after = static_cast<std::size_t>(-1);
+    ChangeDisk(std::move(next_medium));
+  }
   std::uint8_t Record(int command, int head, int cylinder, int sector = 0) {
+    TakeScheduledChange();
     requests.push_back({command, head, cylinder, vector.Get(), sector});
+    if (disk_changed) {
+      disk_changed = false;
+      return 6;
+    }
     const bool chosen_index = requests.size() - 1 == fail_at;
     const bool chosen_side =
         command == fail_command && head == fail_head && cylinder == fail_cylinder;
@@ -106,6 +145,8 @@ class FakeDriveBackend : public DriveBackend {
   }
 
   std::size_t fail_at = static_cast<std::size_t>(-1);
+  std::size_t change_after = static_cast<std::size_t>(-1);
+  std::string next_medium;
   int fail_command = -1, fail_head = -1, fail_cylinder = -1;
   std::uint8_t fail_status = 0;
 };

@@ -1,16 +1,23 @@
 #include "drives/floppy_backend.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include "drives/block_device_backend.h"
 #include "drives/drive_backend.h"
+#include "drives/drive_binding.h"
+#include "drives/floppy_format.h"
+#include "drives/image_backend.h"
+#include "tests/support/files.h"
 
 namespace trakkel {
 namespace {
 
 // The driver's own entries for the formats a 3.5" HD drive detects.
-floppy_struct Format(unsigned size, unsigned sect, unsigned head, unsigned track,
-                     unsigned stretch = 0, unsigned char rate = 0) {
-  floppy_struct format{};
+FloppyFormat Format(unsigned size, unsigned sect, unsigned head, unsigned track,
+                    unsigned stretch = 0, unsigned char rate = 0) {
+  FloppyFormat format;
   format.size = size;
   format.sect = sect;
   format.head = head;
@@ -19,12 +26,12 @@ floppy_struct Format(unsigned size, unsigned sect, unsigned head, unsigned track
   format.rate = rate;
   return format;
 }
-const floppy_struct k1440 = Format(2880, 18, 2, 80);
-const floppy_struct k720 = Format(1440, 9, 2, 80, 0, 0x02);
-const floppy_struct k1680 = Format(3360, 21, 2, 80);
+const FloppyFormat k1440 = Format(2880, 18, 2, 80);
+const FloppyFormat k720 = Format(1440, 9, 2, 80, 0, 0x02);
+const FloppyFormat k1680 = Format(3360, 21, 2, 80);
 
 TEST(FloppyFormatFrom, TheImagersTableIsTheDriversHdFormatWithItsOwnGapsAndStepRate) {
-  const floppy_struct format = FloppyFormatFrom(_diskparms);
+  const FloppyFormat format = FloppyFormatFrom(_diskparms);
   EXPECT_EQ(format.size, 2880u);
   EXPECT_EQ(format.sect, 18u);
   EXPECT_EQ(format.head, 2u);
@@ -34,7 +41,6 @@ TEST(FloppyFormatFrom, TheImagersTableIsTheDriversHdFormatWithItsOwnGapsAndStepR
   EXPECT_EQ(format.rate, 0x00) << "500 kbit/s, 512-byte sectors";
   EXPECT_EQ(format.spec1, 0xAF);
   EXPECT_EQ(format.fmt_gap, 0x65);
-  EXPECT_EQ(format.name, nullptr);
   EXPECT_EQ(FloppySideOffset(format, 1, 79), 1474560 - 9216);
 }
 
@@ -42,7 +48,7 @@ TEST(FloppyFormatFrom, TakesTheSectorSizeAndCountFromTheTable) {
   dparms table = _diskparms;
   table.bytespersec = 3;  // 1,024 bytes
   table.sectorsPerTrack = 9;
-  const floppy_struct format = FloppyFormatFrom(table);
+  const FloppyFormat format = FloppyFormatFrom(table);
   EXPECT_EQ(format.rate, 0x08);
   EXPECT_EQ(format.sect, 9u);
   EXPECT_EQ(format.size, 9u * 2 * 80);
@@ -51,7 +57,7 @@ TEST(FloppyFormatFrom, TakesTheSectorSizeAndCountFromTheTable) {
 TEST(FloppySideOffset, WhereEachTrackSideLiesOrThatItIsNotThere) {
   struct Case {
     const char* what;
-    floppy_struct format;
+    FloppyFormat format;
     int head, cylinder;
     std::optional<off_t> offset;
   } cases[] = {
@@ -66,19 +72,19 @@ TEST(FloppySideOffset, WhereEachTrackSideLiesOrThatItIsNotThere) {
       {"single-sided: head 0", Format(1440, 18, 1, 80), 0, 2, 2 * 9216},
       {"40 cylinders only", Format(1440, 18, 2, 40), 0, 40, std::nullopt},
       {"size shorter than the cylinders", Format(2000, 18, 2, 80), 0, 56, std::nullopt},
-      {"double steps", Format(2880, 18, 2, 80, FD_STRETCH), 0, 0, std::nullopt},
-      {"swapped sides", Format(2880, 18, 2, 80, FD_SWAPSIDES), 0, 0, std::nullopt},
-      {"sectors counted from 0", Format(2880, 18, 2, 80, FD_ZEROBASED), 0, 0, std::nullopt},
+      {"double steps", Format(2880, 18, 2, 80, kFloppyStretchDouble), 0, 0, std::nullopt},
+      {"swapped sides", Format(2880, 18, 2, 80, kFloppySwapSides), 0, 0, std::nullopt},
+      {"sectors counted from 0", Format(2880, 18, 2, 80, kFloppyZeroBased), 0, 0, std::nullopt},
       {"1,024-byte sectors", Format(2880, 18, 2, 80, 0, 0x08), 0, 0, std::nullopt},
-      {"2M format", Format(2880, 18, 2, 80, 0, FD_2M), 0, 0, std::nullopt},
+      {"2M format", Format(2880, 18, 2, 80, 0, kFloppyRate2M), 0, 0, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FloppySideOffset(c.format, c.head, c.cylinder), c.offset) << c.what;
   }
 }
 
-floppy_drive_struct State(unsigned long flags, int generation = 5) {
-  floppy_drive_struct state{};
+FloppyDriveState State(unsigned long flags, int generation = 5) {
+  FloppyDriveState state;
   state.flags = flags;
   state.generation = generation;
   return state;
@@ -87,19 +93,19 @@ floppy_drive_struct State(unsigned long flags, int generation = 5) {
 TEST(FloppyStateStatus, ChangedDiskAndWriteProtectionFromTheDriversFlags) {
   struct Case {
     const char* what;
-    floppy_drive_struct state;
+    FloppyDriveState state;
     int command;
     std::uint8_t status;
   } cases[] = {
-      {"writable disk, write", State(FD_DISK_WRITABLE), kWrite, kStatusOk},
+      {"writable disk, write", State(kFloppyDiskWritable), kWrite, kStatusOk},
       {"protected disk, read", State(0), kRead, kStatusOk},
       {"protected disk, verify", State(0), kVerify, kStatusOk},
       {"protected disk, write", State(0), kWrite, kStatusWriteProtected},
-      {"disk changed", State(FD_DISK_WRITABLE | FD_DISK_CHANGED), kRead, kStatusDiskChanged},
-      {"change line seen", State(FD_DISK_WRITABLE | FD_VERIFY), kWrite, kStatusDiskChanged},
-      {"changed and protected", State(FD_DISK_CHANGED), kWrite, kStatusDiskChanged},
-      {"another generation", State(FD_DISK_WRITABLE, 6), kRead, kStatusDiskChanged},
-      {"twaddle and new-change flags", State(FD_NEED_TWADDLE | FD_DISK_NEWCHANGE), kRead,
+      {"disk changed", State(kFloppyDiskWritable | kFloppyDiskChanged), kRead, kStatusDiskChanged},
+      {"change line seen", State(kFloppyDiskWritable | kFloppyVerify), kWrite, kStatusDiskChanged},
+      {"changed and protected", State(kFloppyDiskChanged), kWrite, kStatusDiskChanged},
+      {"another generation", State(kFloppyDiskWritable, 6), kRead, kStatusDiskChanged},
+      {"twaddle and new-change flags", State(kFloppyNeedTwaddle | kFloppyDiskNewChange), kRead,
        kStatusOk},
   };
   for (const Case& c : cases) {
@@ -114,31 +120,38 @@ TEST(FloppyRestoreOf, KeepDataTellsWhatTheDriverHad) {
   EXPECT_EQ(FloppyRestoreOf(-1), FloppyRestore::kSetForDrive);
 }
 
-TEST(FloppyParamVector, GetStandsForTheDriversOwnParametersAndTouchesNothing) {
-  // No such drive: only Set would find out, Get never looks.
-  FloppyParamVector vector("/nonexistent/fd0");
-  const dparms* found = vector.Get();
-  ASSERT_NE(found, nullptr);
-  EXPECT_NE(found, &_diskparms);
-  EXPECT_EQ(vector.Get(), found);
-  EXPECT_EQ(vector.Failure(), kStatusOk);
-}
-
-TEST(FloppyParamVector, ATableThatCannotBeAppliedFailsTheRequest) {
-  FloppyParamVector vector("/nonexistent/fd0");
-  const dparms* found = vector.Get();
-  vector.Set(&_diskparms);
-  EXPECT_EQ(vector.Failure(), kStatusNotReady);
-  vector.Set(found);
-  EXPECT_EQ(vector.Get(), found);
-}
-
 TEST(FloppyBackend, NoDriveIsNotReady) {
   FloppyBackend backend("/nonexistent/fd0", Access::kReadWrite);
   std::uint8_t buffer[9216];
   EXPECT_EQ(backend.Read(0, 0, buffer), kStatusNotReady);
   EXPECT_EQ(backend.Write(0, 0, buffer), kStatusNotReady);
   EXPECT_EQ(backend.Verify(0, 0), kStatusNotReady);
+  EXPECT_EQ(backend.ReadSector(0, 0, 1, buffer), kStatusNotReady);
+  EXPECT_EQ(backend.ReadUnit(1, 3, 4), (SectorRange{7 * 18 + 3, 7 * 18 + 3}));
+}
+
+// Device nodes for the binding, made where the test may make them (root).
+TEST(MakeDriveBackend, ChoosesTheBackEndByWhatStandsAtThePath) {
+  testing_support::TempDir dir;
+  testing_support::WriteFile(dir / "disk.img", testing_support::PatternDisk());
+  const auto node = [&](const std::string& name, unsigned major, unsigned minor) {
+    return ::mknod((dir / name).c_str(), S_IFBLK | 0600, makedev(major, minor)) == 0;
+  };
+  if (!node("fd0", 2, 0) || !node("fd0u1440", 2, 28) || !node("sda", 8, 0)) {
+    GTEST_SKIP() << "cannot make device nodes here";
+  }
+  const auto kind = [&](const std::string& name) -> std::string {
+    const auto backend = MakeDriveBackend(dir / name, Access::kReadOnly);
+    if (dynamic_cast<FloppyBackend*>(backend.get())) return "floppy";
+    if (dynamic_cast<BlockDeviceBackend*>(backend.get())) return "block";
+    if (dynamic_cast<ImageBackend*>(backend.get())) return "image";
+    return "?";
+  };
+  EXPECT_EQ(kind("fd0"), "floppy");
+  EXPECT_EQ(kind("fd0u1440"), "floppy");
+  EXPECT_EQ(kind("sda"), "block");
+  EXPECT_EQ(kind("disk.img"), "image");
+  EXPECT_EQ(kind("not-there-yet"), "image");
 }
 
 }  // namespace

@@ -7,49 +7,15 @@
 #include <cerrno>
 
 #include "common/container.h"
+#include "drives/device_platform.h"
+#include "drives/medium_io.h"
 
 namespace trakkel {
 namespace {
 
 constexpr std::size_t kSide = common::kTrackSideSize;
 
-off_t SideOffset(int head, int cylinder) {
-  return static_cast<off_t>(cylinder * 2 + head) * static_cast<off_t>(kSide);
-}
-
-bool MeansNoMedium(int error) {
-  return error == ENOENT || error == ENOTDIR || error == ENXIO || error == ENODEV ||
-         error == ENOMEDIUM;
-}
-
-bool MeansWriteProtected(int error) { return error == EROFS || error == EACCES || error == EPERM; }
-
-std::uint8_t StatusOfOpenError(int error) {
-  return MeansNoMedium(error) ? kStatusNotReady : kStatusControllerFailure;
-}
-
-std::uint8_t StatusOfReadError(int error) {
-  if (MeansNoMedium(error)) return kStatusNotReady;
-  return error == EIO ? kStatusBadCrc : kStatusControllerFailure;
-}
-
-std::uint8_t StatusOfWriteError(int error) {
-  if (MeansNoMedium(error)) return kStatusNotReady;
-  return MeansWriteProtected(error) ? kStatusWriteProtected : kStatusControllerFailure;
-}
-
-// Reads `size` bytes at `offset`; 0, or the status of what went wrong.
-std::uint8_t ReadAt(int fd, off_t offset, std::uint8_t* buffer, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return StatusOfReadError(errno);
-    if (got == 0) return kStatusSectorNotFound;  // the medium shrank under us
-    done += static_cast<std::size_t>(got);
-  }
-  return kStatusOk;
-}
+bool RefusesWriting(int error) { return error == EROFS || error == EACCES || error == EPERM; }
 
 }  // namespace
 
@@ -65,17 +31,25 @@ void ImageBackend::CloseMedium() {
 
 std::uint8_t ImageBackend::Open() {
   writable_ = access_ == Access::kReadWrite;
+  const Step step = writable_ ? Step::kOpenForWriting : Step::kOpenForReading;
   fd_ = ::open(path_.c_str(), (writable_ ? O_RDWR | O_SYNC : O_RDONLY) | O_CLOEXEC);
-  if (fd_ < 0 && writable_ && MeansWriteProtected(errno)) {
+  int error = fd_ < 0 ? errno : 0;
+  if (error != 0 && writable_ && RefusesWriting(error)) {
     // A write-protected medium still reads; its writes report status 3.
     writable_ = false;
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0) error = 0;
   }
-  if (fd_ < 0) return StatusOfOpenError(errno);
+  if (error != 0) return StatusOf(error, step);
   struct stat info;
   if (::fstat(fd_, &info) != 0) {
+    error = errno;
     CloseMedium();
-    return kStatusControllerFailure;
+    return StatusOf(error, step);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    CloseMedium();
+    return StatusOf(EISDIR, step);
   }
   device_ = info.st_dev;
   inode_ = info.st_ino;
@@ -90,66 +64,47 @@ std::uint8_t ImageBackend::Prepare() {
   if (::stat(path_.c_str(), &info) != 0) {
     const int error = errno;
     CloseMedium();
-    return StatusOfOpenError(error);
+    return StatusOf(error, access_ == Access::kReadWrite ? Step::kOpenForWriting
+                                                         : Step::kOpenForReading);
   }
-  if (fd_ >= 0 && info.st_dev == device_ && info.st_ino == inode_) return kStatusOk;
-  const bool changed = fd_ >= 0;
-  CloseMedium();
-  const std::uint8_t status = Open();
-  if (status != kStatusOk) return status;
-  return changed ? kStatusDiskChanged : kStatusOk;
+  if (fd_ < 0 || info.st_dev != device_ || info.st_ino != inode_) {
+    const bool changed = fd_ >= 0;
+    CloseMedium();
+    if (const std::uint8_t status = Open()) return status;
+    if (changed) return kStatusDiskChanged;
+  }
+  if (const int error = MediumBytes(fd_, &size_)) return StatusOf(error, Step::kRead);
+  return kStatusOk;
 }
 
-std::uint8_t ImageBackend::CheckExtent(off_t offset, std::size_t size) {
-  const off_t end = ::lseek(fd_, 0, SEEK_END);
-  if (end < 0) return kStatusControllerFailure;
-  return offset + static_cast<off_t>(size) <= end ? kStatusOk : kStatusSectorNotFound;
+std::uint8_t ImageBackend::ReadRange(off_t offset, std::uint8_t* into, std::size_t size,
+                                     Step step) {
+  if (const std::uint8_t status = Prepare()) return status;
+  if (const std::uint8_t status = ReadExtentStatus(size_, offset, size)) return status;
+  return StatusOf(ReadAt(fd_, offset, into, size), step);
 }
 
 std::uint8_t ImageBackend::Read(int head, int cylinder, std::uint8_t* buffer) {
-  const off_t offset = SideOffset(head, cylinder);
-  std::uint8_t status = Prepare();
-  if (status == kStatusOk) status = CheckExtent(offset, kSide);
-  if (status == kStatusOk) status = ReadAt(fd_, offset, buffer, kSide);
-  return status;
+  return ReadRange(SideOffset(head, cylinder), buffer, kSide, Step::kRead);
 }
 
 std::uint8_t ImageBackend::Write(int head, int cylinder, const std::uint8_t* buffer) {
-  const off_t offset = SideOffset(head, cylinder);
-  std::uint8_t status = Prepare();
-  if (status == kStatusOk && !writable_) status = kStatusWriteProtected;
-  if (status == kStatusOk) status = CheckExtent(offset, kSide);
-  std::size_t done = 0;
-  while (status == kStatusOk && done < kSide) {
-    const ssize_t put =
-        ::pwrite(fd_, buffer + done, kSide - done, offset + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      status = put < 0 ? StatusOfWriteError(errno) : std::uint8_t{kStatusControllerFailure};
-    } else {
-      done += static_cast<std::size_t>(put);
-    }
-  }
-  return status;
+  if (const std::uint8_t status = Prepare()) return status;
+  if (!writable_) return kStatusWriteProtected;
+  if (const std::uint8_t status = WriteExtentStatus(size_)) return status;
+  return StatusOf(WriteAt(fd_, SideOffset(head, cylinder), buffer, kSide), Step::kWrite);
 }
 
 std::uint8_t ImageBackend::Verify(int head, int cylinder) {
-  const off_t offset = SideOffset(head, cylinder);
-  std::uint8_t status = Prepare();
-  if (status == kStatusOk) status = CheckExtent(offset, kSide);
-  if (status != kStatusOk) return status;
   // Writes were synchronous; dropping the cached pages makes this read come
   // from the medium itself.
-  ::posix_fadvise(fd_, offset, static_cast<off_t>(kSide), POSIX_FADV_DONTNEED);
-  return ReadAt(fd_, offset, verify_buffer_.data(), kSide);
+  if (const std::uint8_t status = Prepare()) return status;
+  DropCachedRange(fd_, SideOffset(head, cylinder), static_cast<off_t>(kSide));
+  return ReadRange(SideOffset(head, cylinder), verify_buffer_.data(), kSide, Step::kVerify);
 }
 
 std::uint8_t ImageBackend::ReadSector(int head, int cylinder, int sector, std::uint8_t* buffer) {
-  const off_t offset = SideOffset(head, cylinder) + static_cast<off_t>((sector - 1) * kSectorSize);
-  std::uint8_t status = Prepare();
-  if (status == kStatusOk) status = CheckExtent(offset, kSectorSize);
-  if (status == kStatusOk) status = ReadAt(fd_, offset, buffer, kSectorSize);
-  return status;
+  return ReadRange(SectorOffset(head, cylinder, sector), buffer, kSectorSize, Step::kRead);
 }
 
 std::uint8_t ImageBackend::Reseek(int head, int cylinder) {
@@ -157,10 +112,14 @@ std::uint8_t ImageBackend::Reseek(int head, int cylinder) {
   // cache.
   const std::uint8_t status = Prepare();
   if (status == kStatusOk) {
-    ::posix_fadvise(fd_, SideOffset(head, cylinder), static_cast<off_t>(kSide),
-                    POSIX_FADV_DONTNEED);
+    DropCachedRange(fd_, SideOffset(head, cylinder), static_cast<off_t>(kSide));
   }
   return status;
+}
+
+SectorRange ImageBackend::ReadUnit(int head, int cylinder, int sector) const {
+  const int number = DiskSector(head, cylinder, sector);
+  return {number, number};
 }
 
 }  // namespace trakkel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -44,6 +45,37 @@ TEST_F(ImageBackendTest, StatusBytesOfTheMedium) {
   ImageBackend missing(dir / "nothing-here", Access::kReadWrite);
   EXPECT_EQ(missing.Read(0, 0, buffer.data()), kStatusNotReady);
   EXPECT_EQ(missing.Write(0, 0, buffer.data()), kStatusNotReady);
+
+  ASSERT_EQ(::mkdir((dir / "drive").c_str(), 0755), 0);
+  ImageBackend directory(dir / "drive", Access::kReadOnly);
+  EXPECT_EQ(directory.Read(0, 0, buffer.data()), kStatusControllerFailure);
+}
+
+// A write needs a medium of exactly one diskette: a smaller or larger file
+// is refused before anything is written; reading a larger one reads its
+// first 1.44 MB.
+TEST_F(ImageBackendTest, WritesOnlyOntoAMediumOfOneDiskette) {
+  struct Case {
+    std::size_t size;
+    std::uint8_t status;
+  } cases[] = {{1474560 - 1, kStatusSectorNotFound},
+               {737280, kStatusSectorNotFound},
+               {1474560 + 1, kStatusMediumTooLarge},
+               {3000000, kStatusMediumTooLarge}};
+  const std::string side = PatternTrackSide(0, 0, 9);
+  std::copy(side.begin(), side.end(), buffer.begin());
+  for (const Case& c : cases) {
+    const std::string bytes = testing_support::PatternBytes(c.size, 5);
+    WriteFile(medium, bytes);
+    ImageBackend backend(medium, Access::kReadWrite);
+    EXPECT_EQ(backend.Write(0, 0, buffer.data()), c.status) << c.size;
+    EXPECT_EQ(backend.MediumSize(), c.size);
+    EXPECT_TRUE(ReadFile(medium) == bytes) << c.size << ": the medium was changed";
+  }
+  WriteFile(medium, PatternDisk() + "more");
+  ImageBackend larger(medium, Access::kReadOnly);
+  ASSERT_EQ(larger.Read(1, 79, buffer.data()), kStatusOk);
+  EXPECT_EQ(Side(buffer), PatternTrackSide(79, 1));
 }
 
 TEST_F(ImageBackendTest, WritesReachTheFileAndVerifyLeavesTheBufferAlone) {
@@ -79,6 +111,36 @@ TEST_F(ImageBackendTest, AnotherFileAtThePathIsAChangedDisk) {
   EXPECT_EQ(Side(buffer), PatternTrackSide(3, 0, 2));
   ASSERT_EQ(std::remove(medium.c_str()), 0);
   EXPECT_EQ(backend.Read(0, 0, buffer.data()), kStatusNotReady);
+}
+
+// A disk put in while the user was asked for one is the run's disk, not a
+// changed one; a change after that is still reported.
+TEST_F(ImageBackendTest, ADiskInsertedWhenAskedForIsNoChange) {
+  WriteFile(medium, PatternDisk(1));
+  ImageBackend backend(medium, Access::kReadOnly);
+  ASSERT_EQ(backend.Read(0, 0, buffer.data()), kStatusOk);  // the probe read
+  WriteFile(dir / "other.img", PatternDisk(2));
+  ASSERT_EQ(std::rename((dir / "other.img").c_str(), medium.c_str()), 0);
+  backend.AcceptNewMedium();
+  ASSERT_EQ(backend.Read(0, 0, buffer.data()), kStatusOk);
+  EXPECT_EQ(Side(buffer), PatternTrackSide(0, 0, 2));
+  WriteFile(dir / "third.img", PatternDisk(3));
+  ASSERT_EQ(std::rename((dir / "third.img").c_str(), medium.c_str()), 0);
+  EXPECT_EQ(backend.Read(1, 0, buffer.data()), kStatusDiskChanged);
+}
+
+TEST_F(ImageBackendTest, SectorsAndReseeks) {
+  WriteFile(medium, PatternDisk().substr(0, 10 * 9216 + 512));
+  ImageBackend backend(medium, Access::kReadOnly);
+  std::array<std::uint8_t, 512> sector{};
+  ASSERT_EQ(backend.ReadSector(0, 5, 1, sector.data()), kStatusOk);
+  EXPECT_EQ(std::string(sector.begin(), sector.end()), PatternTrackSide(5, 0).substr(0, 512));
+  EXPECT_EQ(backend.ReadSector(0, 5, 2, sector.data()), kStatusSectorNotFound);
+  EXPECT_EQ(backend.ReadUnit(1, 2, 3), (SectorRange{(2 * 2 + 1) * 18 + 2, (2 * 2 + 1) * 18 + 2}));
+  EXPECT_EQ(backend.Reseek(0, 5), kStatusOk);
+  ImageBackend missing(dir / "nothing-here", Access::kReadOnly);
+  EXPECT_EQ(missing.Reseek(0, 0), kStatusNotReady);
+  EXPECT_EQ(missing.ReadSector(0, 0, 1, sector.data()), kStatusNotReady);
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "drives/device_medium.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "drives/device_platform.h"
+#include "drives/medium_io.h"
+
+namespace trakkel {
+namespace {
+
+constexpr std::size_t kMemoryAlignment = 4096;
+
+bool RefusesWriting(int error) { return error == EROFS || error == EACCES || error == EPERM; }
+
+}  // namespace
+
+DeviceMedium::~DeviceMedium() {
+  Close();
+  std::free(buffer_);
+}
+
+void DeviceMedium::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int DeviceMedium::Open(const std::string& path, Access access) {
+  Close();
+  writable_ = access == Access::kReadWrite;
+  open_step_ = writable_ ? Step::kOpenForWriting : Step::kOpenForReading;
+  int extra = DirectTransferFlag();
+  const auto open_as = [&](int flags) {
+    fd_ = ::open(path.c_str(), flags | extra | O_CLOEXEC);
+    if (fd_ < 0 && errno == EINVAL && extra != 0) {
+      extra = 0;  // a node that takes no direct I/O
+      fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
+    }
+    return fd_ >= 0 ? 0 : errno;
+  };
+  int error = open_as(writable_ ? O_RDWR | O_SYNC : O_RDONLY);
+  if (error != 0 && writable_ && RefusesWriting(error)) {
+    // A write-protected medium still reads; its writes report status 3.
+    writable_ = false;
+    if (open_as(O_RDONLY) == 0) error = 0;
+  }
+  if (error != 0) return error;
+  direct_ = extra != 0;
+  const unsigned block = LogicalBlockSize(fd_);
+  block_size_ = block >= static_cast<unsigned>(kSectorSize) ? block : kSectorSize;
+  return 0;
+}
+
+ByteSpan DeviceMedium::Covering(off_t offset, std::size_t size) const {
+  const off_t block = block_size_;
+  const off_t begin = offset / block * block;
+  const off_t end = (offset + static_cast<off_t>(size) + block - 1) / block * block;
+  return {begin, end};
+}
+
+std::uint8_t* DeviceMedium::Buffer(std::size_t size) {
+  const std::size_t alignment = block_size_ > kMemoryAlignment ? block_size_ : kMemoryAlignment;
+  if (size > buffer_size_ || alignment > buffer_alignment_) {
+    std::free(buffer_);
+    const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+    void* memory = nullptr;
+    if (::posix_memalign(&memory, alignment, rounded) != 0) std::abort();
+    buffer_ = static_cast<std::uint8_t*>(memory);
+    buffer_size_ = rounded;
+    buffer_alignment_ = alignment;
+  }
+  return buffer_;
+}
+
+int DeviceMedium::Read(off_t offset, std::uint8_t* into, std::size_t size) {
+  const ByteSpan span = Covering(offset, size);
+  std::uint8_t* buffer = Buffer(static_cast<std::size_t>(span.end - span.begin));
+  const int error = ReadAt(fd_, span.begin, buffer, static_cast<std::size_t>(span.end - span.begin));
+  if (error != 0) return error;
+  if (into) std::memcpy(into, buffer + (offset - span.begin), size);
+  return 0;
+}
+
+int DeviceMedium::Write(off_t offset, const std::uint8_t* from, std::size_t size) {
+  const ByteSpan span = Covering(offset, size);
+  const auto length = static_cast<std::size_t>(span.end - span.begin);
+  std::uint8_t* buffer = Buffer(length);
+  if (span.begin != offset || length != size) {
+    if (const int error = ReadAt(fd_, span.begin, buffer, length)) return error;
+  }
+  std::memcpy(buffer + (offset - span.begin), from, size);
+  return WriteAt(fd_, span.begin, buffer, length);
+}
+
+void DeviceMedium::DropCache(off_t offset, std::size_t size) {
+  if (!direct_) DropCachedRange(fd_, offset, static_cast<off_t>(size));
+}
+
+}  // namespace trakkel

@@ -1,0 +1,20 @@
+#include <sys/sysmacros.h>
+
+#include "drives/block_device_backend.h"
+#include "drives/drive_binding.h"
+#include "drives/floppy_backend.h"
+
+namespace trakkel {
+namespace {
+
+constexpr unsigned kFloppyMajor = 2;  // the Linux floppy driver's block devices
+
+}  // namespace
+
+std::unique_ptr<DriveBackend> MakeDeviceBackend(const std::string& path, Access access,
+                                                dev_t device) {
+  if (major(device) == kFloppyMajor) return std::make_unique<FloppyBackend>(path, access);
+  return std::make_unique<BlockDeviceBackend>(path, access);
+}
+
+}  // namespace trakkel

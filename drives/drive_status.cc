@@ -1,0 +1,46 @@
+#include "drives/drive_status.h"
+
+#include <cerrno>
+
+#include "common/container.h"
+
+namespace trakkel {
+
+std::uint8_t StatusOf(int error, Step step) {
+  switch (error) {
+    case 0:
+      return kStatusOk;
+    case kEndOfMedium:
+      return kStatusSectorNotFound;
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return kStatusNotReady;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      if (step == Step::kOpenForWriting || step == Step::kWrite) return kStatusWriteProtected;
+      break;
+    case EIO:
+    case ENODATA:
+    case EILSEQ:
+      if (step == Step::kRead || step == Step::kVerify) return kStatusBadCrc;
+      break;
+  }
+  return kStatusControllerFailure;
+}
+
+std::uint8_t WriteExtentStatus(std::uint64_t medium_size) {
+  if (medium_size < common::kRawImageSize) return kStatusSectorNotFound;
+  if (medium_size > common::kRawImageSize) return kStatusMediumTooLarge;
+  return kStatusOk;
+}
+
+std::uint8_t ReadExtentStatus(std::uint64_t medium_size, off_t offset, std::size_t size) {
+  const bool inside = offset >= 0 && static_cast<std::uint64_t>(offset) + size <= medium_size;
+  return inside ? kStatusOk : kStatusSectorNotFound;
+}
+
+}  // namespace trakkel

@@ -1,0 +1,34 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "drives/floppy_format.h"
+
+namespace trakkel {
+
+// The Linux floppy driver's controls of one drive, the ioctls that read and
+// change its settings; each returns 0 or the errno. Behind an interface so
+// that what the back end does with them (when it changes a setting, when
+// it puts it back) is tested with a fake.
+class FloppyControl {
+ public:
+  virtual ~FloppyControl() = default;
+  virtual int DriveState(FloppyDriveState* state) = 0;       // FDGETDRVSTAT
+  virtual int Format(FloppyFormat* format) = 0;              // FDGETPRM
+  virtual int SetFormatForDisk(const FloppyFormat& format) = 0;   // FDSETPRM
+  virtual int SetFormatForDrive(const FloppyFormat& format) = 0;  // FDDEFPRM
+  virtual int ClearFormat() = 0;                             // FDCLRPRM: autodetect
+  virtual int ErrorLimits(FloppyErrorLimits* limits) = 0;    // FDGETMAXERRS
+  virtual int SetErrorLimits(const FloppyErrorLimits& limits) = 0;  // FDSETMAXERRS
+  virtual int Flush() = 0;  // FDFLUSH: drops the driver's track buffer
+};
+
+// The controls of the drive at `path`, through a descriptor of their own,
+// opened at the first call with no disk access (O_NDELAY) and for ioctls
+// that change settings (O_ACCMODE), so they work with no disk or a
+// write-protected one. That needs read and write permission on the device
+// node; without it the descriptor is opened for reading, the settings can
+// still be read, and every change fails with EPERM.
+std::unique_ptr<FloppyControl> MakeFloppyControl(const std::string& path);
+
+}  // namespace trakkel

@@ -1,0 +1,84 @@
+#include "drives/floppy_settings.h"
+
+#include <cerrno>
+
+#include "drives/drive_status.h"
+
+namespace trakkel {
+
+FloppyParamVector::~FloppyParamVector() {
+  wanted_ = &drivers_own_;
+  Settle();
+}
+
+int FloppyParamVector::Capture() {
+  FloppyDriveState state;
+  if (const int error = control_.DriveState(&state)) return error;
+  restore_ = FloppyRestoreOf(state.keep_data);
+  if (restore_ != FloppyRestore::kAutodetect) {
+    if (const int error = control_.Format(&found_)) {
+      // Set parameters that a change of disk has since dropped: the driver
+      // detects the next disk's format itself, as after FDCLRPRM.
+      if (error != ENODEV) return error;
+      restore_ = FloppyRestore::kAutodetect;
+    }
+  }
+  captured_ = true;
+  return 0;
+}
+
+int FloppyParamVector::Restore() {
+  switch (restore_) {
+    case FloppyRestore::kAutodetect:
+      return control_.ClearFormat();
+    case FloppyRestore::kSetForDisk:
+      return control_.SetFormatForDisk(found_);
+    case FloppyRestore::kSetForDrive:
+      return control_.SetFormatForDrive(found_);
+  }
+  return 0;
+}
+
+void FloppyParamVector::Settle() {
+  if (wanted_ == applied_) {
+    failure_ = 0;
+    return;
+  }
+  int error = 0;
+  if (wanted_ == &drivers_own_) {
+    // Only a table of ours was ever applied: the state was captured then.
+    error = Restore();
+  } else {
+    if (!captured_) error = Capture();
+    if (error == 0) error = control_.SetFormatForDisk(FloppyFormatFrom(*wanted_));
+  }
+  // A table that could not be applied must not let the request run with
+  // the driver's parameters; a restore that failed is tried again.
+  if (error == 0) applied_ = wanted_;
+  failure_ = error == 0 || wanted_ == &drivers_own_ ? 0 : StatusOf(error, Step::kRead);
+}
+
+void FloppyParamVector::DiskChanged() {
+  if (applied_ != &drivers_own_) applied_ = nullptr;
+  if (restore_ == FloppyRestore::kSetForDisk) restore_ = FloppyRestore::kAutodetect;
+}
+
+void FloppyRetryLimits::Use(bool single_attempt) {
+  if (single_attempt == applied_ || unavailable_) return;
+  if (single_attempt) {
+    FloppyErrorLimits ours;
+    if (control_.ErrorLimits(&found_) == 0) {
+      ours = found_;
+      ours.abort = 0;
+    }
+    if (ours == FloppyErrorLimits{} || control_.SetErrorLimits(ours) != 0) {
+      unavailable_ = true;
+      return;
+    }
+    applied_ = true;
+  } else if (control_.SetErrorLimits(found_) == 0) {
+    applied_ = false;
+  }
+}
+
+}  // namespace trakkel

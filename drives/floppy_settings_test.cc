@@ -1,0 +1,209 @@
+#include "drives/floppy_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace trakkel {
+namespace {
+
+// A drive's controls that record every call and hold the driver's state.
+class FakeFloppyControl : public FloppyControl {
+ public:
+  int DriveState(FloppyDriveState* out) override {
+    calls.push_back("state");
+    *out = state;
+    return fail_with;
+  }
+  int Format(FloppyFormat* out) override {
+    calls.push_back("getprm");
+    *out = format;
+    return fail_with;
+  }
+  int SetFormatForDisk(const FloppyFormat& set) override { return Change("setprm", set, 1); }
+  int SetFormatForDrive(const FloppyFormat& set) override { return Change("defprm", set, -1); }
+  int ClearFormat() override { return Change("clrprm", FloppyFormat{}, 0); }
+  int ErrorLimits(FloppyErrorLimits* out) override {
+    calls.push_back("getmaxerrs");
+    *out = limits;
+    return 0;
+  }
+  int SetErrorLimits(const FloppyErrorLimits& set) override {
+    calls.push_back("setmaxerrs " + std::to_string(set.abort));
+    if (limits_fail_with == 0) limits = set;
+    return limits_fail_with;
+  }
+  int Flush() override {
+    calls.push_back("flush");
+    return 0;
+  }
+
+  FloppyDriveState state;
+  FloppyFormat format = FloppyFormat{2880, 18, 2, 80, 0, 0x1b, 0, 0xcf, 0x6c};
+  FloppyErrorLimits limits{3, 1, 2, 0, 2};
+  std::vector<std::string> calls;
+  int fail_with = 0;
+  int limits_fail_with = 0;
+
+ private:
+  int Change(const char* name, const FloppyFormat& set, int keep_data) {
+    calls.push_back(name);
+    if (fail_with != 0) return fail_with;
+    format = set;
+    state.keep_data = keep_data;
+    return 0;
+  }
+};
+
+using Calls = std::vector<std::string>;
+
+// What TrackIO does around each request with /f, and the back end before
+// the transfer.
+void Request(FloppyParamVector& vector, const dparms* saved, bool force) {
+  if (force) vector.Set(&_diskparms);
+  vector.Settle();
+  if (force) vector.Set(saved);
+}
+
+TEST(FloppyParamVector, WithoutFTheDriverIsLeftAlone) {
+  FakeFloppyControl control;
+  {
+    FloppyParamVector vector(control);
+    const dparms* saved = vector.Get();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_NE(saved, &_diskparms);
+    for (int i = 0; i < 161; ++i) Request(vector, saved, false);
+    EXPECT_EQ(vector.Get(), saved);
+    EXPECT_EQ(vector.Failure(), kStatusOk);
+  }
+  EXPECT_EQ(control.calls, Calls{});
+}
+
+// The table goes in once and the driver's autodetection comes back once:
+// not around each of the 161 requests, which would cost the driver a
+// detection of the disk's format (a seek to cylinder 0 and a read) each.
+TEST(FloppyParamVector, WithFTheTableIsAppliedOnceAndTheDriversParametersPutBackOnce) {
+  FakeFloppyControl control;
+  {
+    FloppyParamVector vector(control);
+    const dparms* saved = vector.Get();
+    for (int i = 0; i < 161; ++i) {
+      vector.Set(&_diskparms);
+      EXPECT_EQ(vector.Get(), &_diskparms);
+      vector.Settle();
+      EXPECT_EQ(vector.Failure(), kStatusOk);
+      EXPECT_EQ(control.format, FloppyFormatFrom(_diskparms)) << "request " << i;
+      vector.Set(saved);
+      EXPECT_EQ(vector.Get(), saved) << "between requests the vector holds the saved value";
+    }
+    EXPECT_EQ(control.calls, (Calls{"state", "setprm"}));
+  }
+  EXPECT_EQ(control.calls, (Calls{"state", "setprm", "clrprm"}));
+  EXPECT_EQ(control.state.keep_data, 0) << "autodetection again";
+}
+
+TEST(FloppyParamVector, PutsBackParametersSetForTheDiskOrForTheDrive) {
+  const FloppyFormat theirs{2880, 18, 2, 80, 0, 0x1c, 0, 0xdf, 0x54};
+  for (const int keep_data : {1, -1}) {
+    FakeFloppyControl control;
+    control.state.keep_data = keep_data;
+    control.format = theirs;
+    {
+      FloppyParamVector vector(control);
+      Request(vector, vector.Get(), true);
+    }
+    const char* restore = keep_data > 0 ? "setprm" : "defprm";
+    EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", restore})) << keep_data;
+    EXPECT_EQ(control.format, theirs);
+    EXPECT_EQ(control.state.keep_data, keep_data);
+  }
+}
+
+// Before a child process uses the drive, the driver's own parameters are
+// put back; the next request applies the table again.
+TEST(FloppyParamVector, SettleFromOutsidePutsTheDriversParametersBack) {
+  FakeFloppyControl control;
+  FloppyParamVector vector(control);
+  const dparms* saved = vector.Get();
+  Request(vector, saved, true);
+  vector.Settle();
+  EXPECT_EQ(control.calls, (Calls{"state", "setprm", "clrprm"}));
+  vector.Settle();
+  Request(vector, saved, true);
+  EXPECT_EQ(control.calls, (Calls{"state", "setprm", "clrprm", "setprm"}));
+}
+
+// A disk change drops a table set for the old disk: the next request applies
+// it again, and parameters someone had set for the old disk are not put
+// onto the new one.
+TEST(FloppyParamVector, AfterADiskChangeTheTableIsAppliedAgain) {
+  FakeFloppyControl control;
+  control.state.keep_data = 1;
+  {
+    FloppyParamVector vector(control);
+    const dparms* saved = vector.Get();
+    Request(vector, saved, true);
+    vector.DiskChanged();
+    Request(vector, saved, true);
+    Request(vector, saved, true);
+  }
+  EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", "setprm", "clrprm"}));
+}
+
+TEST(FloppyParamVector, ATableThatCannotBeAppliedFailsTheRequest) {
+  FakeFloppyControl control;
+  control.fail_with = ENXIO;  // no such drive
+  {
+    FloppyParamVector vector(control);
+    const dparms* saved = vector.Get();
+    vector.Set(&_diskparms);
+    vector.Settle();
+    EXPECT_EQ(vector.Failure(), kStatusNotReady);
+    vector.Set(saved);
+    EXPECT_EQ(vector.Get(), saved);
+    control.fail_with = EPERM;  // a control opened for reading only
+    vector.Set(&_diskparms);
+    vector.Settle();
+    EXPECT_EQ(vector.Failure(), kStatusControllerFailure);
+    vector.Set(saved);
+  }
+  EXPECT_EQ(control.calls, (Calls{"state", "state"})) << "nothing was applied, nothing put back";
+}
+
+TEST(FloppyRetryLimits, OneAttemptPerRequestDuringSectorReadsOnly) {
+  FakeFloppyControl control;
+  {
+    FloppyRetryLimits limits(control);
+    limits.Use(false);
+    EXPECT_EQ(control.calls, Calls{});
+    limits.Use(true);
+    limits.Use(true);
+    EXPECT_TRUE(limits.single_attempt());
+    EXPECT_EQ(control.limits, (FloppyErrorLimits{0, 1, 2, 0, 2}));
+    limits.Use(false);
+    EXPECT_EQ(control.limits, (FloppyErrorLimits{3, 1, 2, 0, 2}));
+    limits.Use(true);
+  }
+  EXPECT_EQ(control.calls,
+            (Calls{"getmaxerrs", "setmaxerrs 0", "setmaxerrs 3", "getmaxerrs", "setmaxerrs 0",
+                   "setmaxerrs 3"}));
+  EXPECT_EQ(control.limits, (FloppyErrorLimits{3, 1, 2, 0, 2})) << "back at the end";
+}
+
+TEST(FloppyRetryLimits, WithoutWritePermissionTheDriverKeepsItsOwnRetries) {
+  FakeFloppyControl control;
+  control.limits_fail_with = EPERM;
+  {
+    FloppyRetryLimits limits(control);
+    limits.Use(true);
+    EXPECT_FALSE(limits.single_attempt());
+    limits.Use(true);
+  }
+  EXPECT_EQ(control.calls, (Calls{"getmaxerrs", "setmaxerrs 0"})) << "tried once only";
+  EXPECT_EQ(control.limits, (FloppyErrorLimits{3, 1, 2, 0, 2}));
+}
+
+}  // namespace
+}  // namespace trakkel
