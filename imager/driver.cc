@@ -46,7 +46,7 @@ Outcome Drive(Settings& settings, const std::string& medium_path, common::Consol
   // The probe read: its status and data are never used.
   TrackIO(access, kRead, settings.drive, 0, 0, settings.buffer1.data());
   if (settings.mode == 'R') return ReadDisk(settings, console, interpreter);
-  return WriteDisk(settings, console);
+  return WriteDisk(settings, console, medium_path);
 }
 
 }  // namespace trakkel

@@ -106,6 +106,8 @@ SecFileResult WriteSecFile(Settings& settings, int track, std::int32_t tracksize
 Outcome ReadDisk(Settings& settings, common::Console& console, CommandInterpreter& interpreter) {
   console.Write(kInsertDisk);
   console.WaitChar();
+  // The disk is the one in the drive now, whatever the probe read found.
+  DiskInserted(settings.access, settings.drive);
   // An image of one part is this one file: Makefilename gives its name.
   settings.varipath = settings.format->FileName(settings.destfile);
   settings.nod = PartCount(settings.tracksize);
@@ -126,6 +128,7 @@ Outcome ReadDisk(Settings& settings, common::Console& console, CommandInterprete
   }
   if (Outcome finished = FinishImage(settings, read); !finished.ok()) return finished;
   if (settings.copy) {
+    SettleDrives(settings.access);
     const std::vector<std::string> failed = CopyParts(settings, console, interpreter);
     if (!failed.empty()) return Uncopied(failed);
   }

@@ -67,6 +67,28 @@ TEST_F(ReadRun, ProbeReadFailureIsSilent) {
   EXPECT_EQ(output.rfind("\nPlease insert a write protected Mac HD disk and hit Return\n\n", 0), 0u);
 }
 
+// The user swaps disks at the prompt, after the probe read has looked at the
+// drive: the disk inserted is the one the run reads. A swap after the first
+// cylinder's request is a changed disk.
+TEST_F(ReadRun, TheDiskInsertedAtThePromptIsTheOneRead) {
+  Settings settings;
+  const std::string other = testing_support::PatternDisk(9);
+  drive.ChangeDiskAfter(0, other);
+  EXPECT_EQ(Run(settings), 0);
+  EXPECT_EQ(drive.accepted, 1);
+  EXPECT_TRUE(ReadFile(dir / "DISK.RAW") == other);
+}
+
+TEST_F(ReadRun, ADiskChangedDuringTheReadIsADiskchangeError) {
+  Settings settings;
+  drive.ChangeDiskAfter(2, testing_support::PatternDisk(9));
+  EXPECT_EQ(Run(settings), 1);
+  EXPECT_NE(output.find("Reading track 1...        \rDiskchange error, exiting\n\n"),
+            std::string::npos)
+      << output;
+  EXPECT_TRUE(ReadFile(dir / "DISK.RAW") == testing_support::PatternDisk().substr(0, 18432));
+}
+
 TEST_F(ReadRun, WithForceEveryRequestRunsWithTheOwnTableAndTheVectorIsRestored) {
   Settings settings;
   settings.access.force = true;

@@ -65,6 +65,11 @@ inline constexpr char kWritingTrack[] = "Writing track %d             \r";
 inline constexpr char kCantOpenInputFile[] = "\nCan't open input file \n";
 inline constexpr char kImageTooShort[] =
     "\nImage file %s is too short: it holds %lld bytes, a disk needs %lld\n";
+// At the first write request: the medium in the drive (its letter, path and
+// size) is larger than a diskette; nothing is written onto it.
+inline constexpr char kMediumTooLarge[] =
+    "\nThe disk in drive %c: (%s) holds %llu bytes, more than a 1.44 MB diskette: nothing "
+    "written\n";
 
 // A text of the table with its values filled in.
 std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -30,6 +30,14 @@ std::uint16_t TrackIO(TrackAccess& access, int command, int drive, int head, int
   return status;
 }
 
+void DiskInserted(TrackAccess& access, int drive) { access.drives[drive]->AcceptNewMedium(); }
+
+void SettleDrives(TrackAccess& access) {
+  for (DriveBackend* backend : access.drives) {
+    if (backend) backend->Vector().Settle();
+  }
+}
+
 std::string DoError(std::uint16_t y) {
   std::string answer;
   switch (y) {

@@ -19,6 +19,15 @@ struct TrackAccess {
 std::uint16_t TrackIO(TrackAccess& access, int command, int drive, int head, int cylinder,
                       std::uint8_t* buffer);
 
+// The user was asked for a disk in `drive` and answered: the disk in it now
+// is the one the next requests read, not a changed disk.
+void DiskInserted(TrackAccess& access, int drive);
+
+// Puts each drive's own parameters back where a run with /f left the
+// imager's table in the drive between requests (the next request would
+// only install it again): before anything but TrackIO uses a drive.
+void SettleDrives(TrackAccess& access);
+
 // The message for a non-zero status y, ", exiting\n" included.
 std::string DoError(std::uint16_t y);
 

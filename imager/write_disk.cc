@@ -25,17 +25,25 @@ Outcome ReadFailed(const common::InputFile& image) {
   return Outcome::Failed("\n" + image.ErrorText() + "\n");
 }
 
-// One request.
-Outcome Request(Settings& settings, int command, int head, int cylinder, std::uint8_t* buffer) {
+// One request. A medium larger than a diskette is named with its size.
+Outcome Request(Settings& settings, const std::string& medium_path, int command, int head,
+                int cylinder, std::uint8_t* buffer) {
   settings.error = TrackIO(settings.access, command, settings.drive, head, cylinder, buffer);
+  if (settings.error == kStatusMediumTooLarge) {
+    const auto size =
+        static_cast<unsigned long long>(settings.access.drives[settings.drive]->MediumSize());
+    return Outcome::Failed(Formatted(kMediumTooLarge, settings.drive == 0 ? 'A' : 'B',
+                                     medium_path.c_str(), size));
+  }
   if (settings.error != 0) return Outcome::Failed(DoError(settings.error) + "\n");
   return Outcome::Done();
 }
 
-Outcome WriteSide(Settings& settings, int head, int cylinder, std::uint8_t* buffer) {
-  Outcome written = Request(settings, kWrite, head, cylinder, buffer);
+Outcome WriteSide(Settings& settings, const std::string& medium_path, int head, int cylinder,
+                  std::uint8_t* buffer) {
+  Outcome written = Request(settings, medium_path, kWrite, head, cylinder, buffer);
   if (!written.ok() || !settings.vwritedisk) return written;
-  return Request(settings, kVerify, head, cylinder, buffer);
+  return Request(settings, medium_path, kVerify, head, cylinder, buffer);
 }
 
 }  // namespace
@@ -45,7 +53,7 @@ bool ReadSecFile(Settings& settings, common::InputFile& image) {
          image.ReadExactly(settings.buffer2.data(), settings.buffer2.size());
 }
 
-Outcome WriteDisk(Settings& settings, common::Console& console) {
+Outcome WriteDisk(Settings& settings, common::Console& console, const std::string& medium_path) {
   const common::ImageFormat& format = *settings.format;
   common::InputFile image;
   if (!image.Open(format.FileName(settings.destfile))) return Outcome::Failed(kCantOpenInputFile);
@@ -56,10 +64,12 @@ Outcome WriteDisk(Settings& settings, common::Console& console) {
     console.Printf(kReadingTrackFromFile, cylinder);
     if (!ReadSecFile(settings, image)) return ReadFailed(image);
     console.Printf(kWritingTrack, cylinder);
-    if (Outcome head0 = WriteSide(settings, 0, cylinder, settings.buffer1.data()); !head0.ok()) {
+    if (Outcome head0 = WriteSide(settings, medium_path, 0, cylinder, settings.buffer1.data());
+        !head0.ok()) {
       return head0;
     }
-    if (Outcome head1 = WriteSide(settings, 1, cylinder, settings.buffer2.data()); !head1.ok()) {
+    if (Outcome head1 = WriteSide(settings, medium_path, 1, cylinder, settings.buffer2.data());
+        !head1.ok()) {
       return head1;
     }
   }

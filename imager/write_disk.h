@@ -12,8 +12,10 @@ bool ReadSecFile(Settings& settings, common::InputFile& image);
 
 // Mode W: writes the image file of settings.format named from the base
 // name onto the diskette, cylinder by cylinder, verifying each track side
-// with /vw. Its progress is printed as it happens; a failure comes back as
-// the outcome, its message unprinted.
-common::Outcome WriteDisk(Settings& settings, common::Console& console);
+// with /vw. A medium larger than a diskette (at `medium_path`) is refused at
+// the first write request, with nothing written. Its progress is printed as
+// it happens; a failure comes back as the outcome, its message unprinted.
+common::Outcome WriteDisk(Settings& settings, common::Console& console,
+                          const std::string& medium_path);
 
 }  // namespace trakkel

@@ -34,6 +34,32 @@ struct WriteRun : ::testing::Test {
   std::string output;
 };
 
+// A medium larger than a diskette is refused at the first write request,
+// with its path and size; a smaller one fails that request with 4. Nothing
+// is written either way.
+TEST_F(WriteRun, OnlyAMediumOfOneDisketteIsWritten) {
+  testing_support::WriteFile(dir / "DISK.RAW", image);
+  const std::string progress = "Reading track 0 from file...\rWriting track 0             \r";
+  struct Case {
+    std::size_t size;
+    std::string message;
+  } cases[] = {
+      {3000000, "\nThe disk in drive A: (" + dir / "medium" +
+                    ") holds 3000000 bytes, more than a 1.44 MB diskette: nothing written\n"},
+      {737280, "Sector not found error, exiting\n\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string medium = testing_support::PatternBytes(c.size, 2);
+    drive.medium = medium;
+    drive.requests.clear();
+    Settings settings;
+    EXPECT_EQ(Run(settings), 1);
+    EXPECT_EQ(output, progress + c.message);
+    EXPECT_EQ(drive.requests.size(), 2u) << "the probe read and one write request";
+    EXPECT_TRUE(drive.medium == medium);
+  }
+}
+
 TEST_F(WriteRun, WritesEveryTrackSideInOrderAndVerifiesEachWithVw) {
   testing_support::WriteFile(dir / "DISK.RAW", image);
   for (bool verify : {false, true}) {

@@ -5,7 +5,8 @@
 // standard output, the exit status and every file in the working directory
 // afterwards: the files the row names hold exactly the bytes given, every
 // other file is as it was before the run (the sources above all), and no
-// other file appeared. Every run is stopped after kTimeoutSeconds, so a
+// other file appeared. Block devices are loop devices over files in that
+// directory. Every run is stopped after kTimeoutSeconds, so a
 // program that loops fails its row instead of hanging the suite.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "tests/support/expect_files.h"
 #include "tests/support/files.h"
 #include "tests/support/interactive_program.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/run_program.h"
 #include "tests/support/trakkel_run.h"
 
@@ -163,6 +165,10 @@ const std::string kWriteProtectedB = "\nWrite protect error writing drive B\n";
 // trakkel mode R: the read of `cylinder` went well, writing it fails.
 std::string WriteToFileFails(int cylinder, const std::string& file) {
   return ReadProgress(cylinder, cylinder + 1) + "\nWrite error on " + file + ": File too large\n";
+}
+std::string MediumTooLarge(const std::string& path, std::size_t size) {
+  return "\nThe disk in drive A: (" + path + ") holds " + std::to_string(size) +
+         " bytes, more than a 1.44 MB diskette: nothing written\n";
 }
 std::string MediumClash(const std::string& file) {
   return "\nImage file " + file + " is the disk in drive A:, refusing to use it\n";
@@ -421,7 +427,10 @@ std::vector<Fault> TrakkelMediumFaults() {
                   kReadPrompt + ReadProgress(0, 80) + kAllDoneRead,
                   0,
                   [] { return ImagerSplitOf("DISK"); }});
-  rows.push_back({"ShortMediumModeWKeepsWhatWasWritten",
+  // Mode W writes only onto a medium of one diskette: a smaller one fails
+  // the first write request, a larger one is refused with its path and
+  // size; nothing is written onto either.
+  rows.push_back({"ShortMediumModeWWritesNothing",
                   "trakkel",
                   {"W", "A:", "DISK"},
                   [](const TempDir& dir) {
@@ -431,9 +440,61 @@ std::vector<Fault> TrakkelMediumFaults() {
                   {{"TRAKKEL_DRIVE_A", "a.img"}},
                   "",
                   0,
-                  WriteProgress(0, 39) + WriteFails(39, "Sector not found error"),
+                  WriteFails(0, "Sector not found error"),
                   1,
-                  [] { return Expected{{"a.img", Cylinders(0, 39)}}; }});
+                  [] { return Expected{}; }});
+  rows.push_back({"LargerFileModeWIsRefused",
+                  "trakkel",
+                  {"W", "A:", "mydisk"},
+                  [](const TempDir& dir) {
+                    WriteFile(dir / "precious.dat", PatternBytes(3000000, 11));
+                    WriteFile(dir / "mydisk.RAW", Disk());
+                  },
+                  {{"TRAKKEL_DRIVE_A", "precious.dat"}},
+                  "",
+                  0,
+                  WriteProgress(0, 1) + MediumTooLarge("precious.dat", 3000000),
+                  1,
+                  [] { return Expected{}; }});
+  rows.push_back({"LargerFileModeWContainerVerifiedIsRefused",
+                  "trakkel",
+                  {"/m", "/vw", "/f", "W", "A:", "mydisk"},
+                  [](const TempDir& dir) {
+                    WriteFile(dir / "precious.dat", Disk() + "x");
+                    WriteFile(dir / "mydisk.BIN", ContainerOf(OtherDisk()));
+                  },
+                  {{"TRAKKEL_DRIVE_A", "precious.dat"}},
+                  "",
+                  0,
+                  WriteProgress(0, 1) + MediumTooLarge("precious.dat", kDiskSize + 1),
+                  1,
+                  [] { return Expected{}; }});
+  rows.push_back({"LargerFileModeRReadsItsFirstDiskette",
+                  "trakkel",
+                  {"R", "A:", "DISK"},
+                  [](const TempDir& dir) { WriteFile(dir / "precious.dat", Disk() + OtherDisk()); },
+                  {{"TRAKKEL_DRIVE_A", "precious.dat"}},
+                  "\n",
+                  0,
+                  kReadPrompt + ReadProgress(0, 80) + kAllDoneRead,
+                  0,
+                  [] { return Expected{{"DISK.RAW", Disk()}}; }});
+  rows.push_back({"FatDiskette720KModeWWritesNothing",
+                  "trakkel",
+                  {"W", "A:", "DISK"},
+                  [](const TempDir& dir) {
+                    const RunResult made =
+                        Tool({"mformat", "-C", "-f", "720", "-i", dir / "a.img", "::"}, dir.path());
+                    ASSERT_EQ(made.exit_code, 0) << made.err;
+                    WriteFile(dir / "DISK.RAW", Disk());
+                  },
+                  {{"TRAKKEL_DRIVE_A", "a.img"}},
+                  "",
+                  0,
+                  WriteFails(0, "Sector not found error"),
+                  1,
+                  [] { return Expected{}; },
+                  true});
   rows.push_back({"ImageTooShortModeWWritesNothing",
                   "trakkel",
                   {"W", "A:", "DISK"},
@@ -920,15 +981,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(AllFaults()),
                          [](const ::testing::TestParamInfo<Fault>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
-// The medium changes while trakkel waits at its prompt: the probe read has
-// looked at the diskette in A:, and the first read after the Return finds
-// another one, or none.
+// The medium changes while trakkel waits at its prompt, after the probe read
+// has looked at the diskette in A:. The prompt asks for a disk, so the disk
+// standing there at the Return is the one the run reads; none there is a
+// drive that is not ready.
 
 struct Swap {
   std::string name;
   std::function<void(const TempDir&)> change;  // done while trakkel waits
-  std::string error;
-  Expected files;              // besides the image file, which stays empty
+  std::string out;                             // after the prompt
+  int exit_code;
+  Expected files;              // the image file and the media afterwards
   std::set<std::string> gone;  // moved away by the change
 };
 
@@ -936,7 +999,7 @@ void PrintTo(const Swap& swap, std::ostream* os) { *os << swap.name; }
 
 class MediumChangedAtThePrompt : public ::testing::TestWithParam<Swap> {};
 
-TEST_P(MediumChangedAtThePrompt, EndsWithTheDriveStatus) {
+TEST_P(MediumChangedAtThePrompt, TheDiskThereAtTheReturnIsRead) {
   const Swap& swap = GetParam();
   TempDir dir;
   MakeMedium(dir, Disk());
@@ -951,12 +1014,10 @@ TEST_P(MediumChangedAtThePrompt, EndsWithTheDriveStatus) {
   ASSERT_TRUE(trakkel.Send("\n"));
   const RunResult result = trakkel.Finish();
   EXPECT_FALSE(TimedOut(result));
-  EXPECT_EQ(result.out, kReadPrompt + ReadFails(0, swap.error));
-  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, kReadPrompt + swap.out);
+  EXPECT_EQ(result.exit_code, swap.exit_code);
   EXPECT_EQ(result.err, "");
-  Expected files = swap.files;
-  files["DISK.RAW"] = "";
-  ExpectFiles(before, Snapshot(dir.path()), files, swap.gone);
+  ExpectFiles(before, Snapshot(dir.path()), swap.files, swap.gone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -964,12 +1025,112 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Swap{"AnotherDiskInserted",
              [](const TempDir& dir) { fs::rename(dir / "b.img", dir / "a.img"); },
-             "Diskchange error",
-             {{"a.img", OtherDisk()}},
+             ReadProgress(0, 80) + kAllDoneRead,
+             0,
+             {{"a.img", OtherDisk()}, {"DISK.RAW", OtherDisk()}},
              {"b.img"}},
         Swap{"DiskTakenOut", [](const TempDir& dir) { fs::rename(dir / "a.img", dir / "out.img"); },
-             "Bios error %x80", {{"out.img", Disk()}}, {"a.img"}}),
+             ReadFails(0, "Bios error %x80"), 1, {{"out.img", Disk()}, {"DISK.RAW", ""}}, {"a.img"}}),
     [](const ::testing::TestParamInfo<Swap>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Block devices: loop devices over image files in the working directory
+// (root only; skipped where losetup can't make one), for the faults an
+// image file can't show: a device that refuses writes, a disk larger than
+// a diskette, a disk swapped behind the device at the prompt.
+
+struct DeviceFault {
+  std::string name;
+  std::vector<std::string> losetup;  // options
+  std::string medium;                // bytes behind the device
+  std::vector<std::string> args;
+  std::function<void(const TempDir&)> make;
+  std::string out;  // "%s" stands for the device's path
+  int exit_code;
+  std::function<Expected()> files;
+};
+
+void PrintTo(const DeviceFault& row, std::ostream* os) { *os << row.name; }
+
+std::string WithDevice(std::string text, const std::string& device) {
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, device);
+  return text;
+}
+
+class DeviceFaults : public ::testing::TestWithParam<DeviceFault> {};
+
+TEST_P(DeviceFaults, EndsWithItsMessageAndLosesNothing) {
+  const DeviceFault& row = GetParam();
+  TempDir dir;
+  WriteFile(dir / "medium.img", row.medium);
+  if (row.make) row.make(dir);
+  const Files before = Snapshot(dir.path());
+  testing_support::LoopDevice loop(dir / "medium.img", row.losetup);
+  if (loop.device().empty()) GTEST_SKIP() << "losetup can't make a loop device here";
+  RunOptions options;
+  options.cwd = dir.path();
+  options.input = "\n";
+  options.env["TRAKKEL_DRIVE_A"] = loop.device();
+  const RunResult result = RunDeadlined("trakkel", row.args, options);
+  EXPECT_EQ(result.out, WithDevice(row.out, loop.device()));
+  EXPECT_EQ(result.exit_code, row.exit_code);
+  EXPECT_EQ(result.err, "");
+  ExpectFiles(before, Snapshot(dir.path()), row.files());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DeviceFaults,
+    ::testing::Values(
+        // The device opens for writing and refuses the write (EPERM).
+        DeviceFault{"ReadOnlyDeviceModeW", {"--read-only"}, OtherDisk(), {"W", "A:", "DISK"},
+                    [](const TempDir& dir) { WriteFile(dir / "DISK.RAW", Disk()); },
+                    WriteFails(0, "Write protect error"), 1, [] { return Expected{}; }},
+        DeviceFault{"ReadOnlyDeviceModeWVerified", {"--read-only"}, OtherDisk(),
+                    {"/vw", "/m", "W", "A:", "DISK"},
+                    [](const TempDir& dir) { WriteFile(dir / "DISK.BIN", ContainerOf(Disk())); },
+                    WriteFails(0, "Write protect error"), 1, [] { return Expected{}; }},
+        DeviceFault{"ReadOnlyDeviceModeR", {"--read-only"}, Disk(), {"R", "A:", "DISK"}, nullptr,
+                    kReadPrompt + ReadProgress(0, 80) + kAllDoneRead, 0,
+                    [] { return Expected{{"DISK.RAW", Disk()}}; }},
+        DeviceFault{"TenMegabyteDeviceModeWIsRefused", {}, PatternBytes(10 << 20, 12),
+                    {"W", "A:", "DISK"},
+                    [](const TempDir& dir) { WriteFile(dir / "DISK.RAW", Disk()); },
+                    WriteProgress(0, 1) + MediumTooLarge("%s", 10 << 20), 1,
+                    [] { return Expected{}; }},
+        DeviceFault{"TenMegabyteDeviceModeRReadsItsFirstDiskette", {},
+                    Disk() + PatternBytes((10 << 20) - kDiskSize, 12), {"/s", "R", "A:", "DISK"},
+                    nullptr, kReadPrompt + ReadProgress(0, 80) + kAllDoneRead, 0,
+                    [] { return ImagerSplitOf("DISK"); }},
+        DeviceFault{"SmallDeviceModeWWritesNothing", {}, Disk().substr(0, 737280),
+                    {"W", "A:", "DISK"},
+                    [](const TempDir& dir) { WriteFile(dir / "DISK.RAW", OtherDisk()); },
+                    WriteFails(0, "Sector not found error"), 1, [] { return Expected{}; }}),
+    [](const ::testing::TestParamInfo<DeviceFault>& info) { return info.param.name; });
+
+// The disk behind a read-only loop device is swapped while trakkel waits at
+// its prompt: the new disk is read.
+TEST(DeviceSwappedAtThePrompt, TheNewDiskIsRead) {
+  TempDir dir;
+  MakeMedium(dir, Disk());
+  MakeMedium(dir, OtherDisk(), "b.img");
+  const Files before = Snapshot(dir.path());
+  testing_support::LoopDevice loop(dir / "a.img", {"--read-only"});
+  if (loop.device().empty()) GTEST_SKIP() << "losetup can't make a loop device here";
+  RunOptions options;
+  options.cwd = dir.path();
+  options.env["TRAKKEL_DRIVE_A"] = loop.device();
+  InteractiveProgram trakkel(kTimeoutTool, Deadlined("trakkel", {"R", "A:", "DISK"}), options);
+  ASSERT_TRUE(trakkel.WaitFor(kReadPrompt, kTimeoutSeconds)) << trakkel.out();
+  ASSERT_TRUE(loop.SwapDisk(dir / "b.img"));
+  ASSERT_TRUE(trakkel.Send("\n"));
+  const RunResult result = trakkel.Finish();
+  EXPECT_FALSE(TimedOut(result));
+  EXPECT_EQ(result.out, kReadPrompt + ReadProgress(0, 80) + kAllDoneRead);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  ExpectFiles(before, Snapshot(dir.path()), {{"DISK.RAW", OtherDisk()}});
+}
 
 // ---------------------------------------------------------------------------
 // A program started with standard input or output closed: the first files

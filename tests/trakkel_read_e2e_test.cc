@@ -543,20 +543,20 @@ TEST_F(TrakkelReadTest, NoDisketteInTheDriveIsBiosErrorAtTrackZero) {
   }
 }
 
-TEST_F(TrakkelReadTest, ADisketteChangedAtThePromptIsDiskchangeError) {
+// The user takes the prompt at its word and puts in another diskette after
+// the probe read has looked at the first: the run reads the new one.
+TEST_F(TrakkelReadTest, ADisketteSwappedAtThePromptIsTheOneRead) {
   const std::string other = media_ / "other.img";
   const std::string other_disk = PatternDisk(7);
   WriteFile(other, other_disk);
   InteractiveProgram trakkel(ProgramPath("trakkel"), {"R", "A:", "DISK"}, Options());
   ASSERT_TRUE(trakkel.WaitFor(kReadPrompt)) << trakkel.out();
-  // The probe read saw the first diskette; now another stands at the path.
   ASSERT_EQ(std::rename(other.c_str(), drive_a_.c_str()), 0);
   ASSERT_TRUE(trakkel.Send("\n"));
   const RunResult result = trakkel.Finish();
-  EXPECT_EQ(result.out,
-            kReadPrompt + ReadFails(0, "Diskchange error"));
-  EXPECT_EQ(result.exit_code, 1);
-  ExpectFiles(work_.path(), {{"DISK.RAW", ""}});
+  EXPECT_EQ(result.out, kReadPrompt + ReadProgress(0, 80) + kAllDone);
+  EXPECT_EQ(result.exit_code, 0);
+  ExpectFiles(work_.path(), {{"DISK.RAW", other_disk}});
   EXPECT_TRUE(ReadFile(drive_a_) == other_disk);
 }
 

@@ -348,27 +348,22 @@ TEST_F(TrakkelWriteTest, NoDisketteInTheDriveIsBiosErrorAtTrackZero) {
   EXPECT_FALSE(testing_support::FileExists(missing)) << "a diskette was made up";
 }
 
-// A diskette of 40 cylinders: those are written, the first track side
-// beyond them is not found, and the diskette does not grow.
-TEST_F(TrakkelWriteTest, AShortDisketteEndsTheWriteWithSectorNotFound) {
+// A diskette smaller than 1.44 MB fails the first write request, before
+// anything is written onto it.
+TEST_F(TrakkelWriteTest, AShortDisketteIsNotFoundAtTheFirstWrite) {
   WriteFile(work_ / "DISK.RAW", disk_);
   WriteFile(work_ / "DISK.BIN", ContainerOf(disk_));
-  for (const auto& options : {std::vector<std::string>{}, std::vector<std::string>{"/m", "/vw"}}) {
-    SCOPED_TRACE(Joined(options));
-    WriteFile(drive_a_, old_disk_.substr(0, 40 * kCylinderBytes));
-    const RunResult result = Write(options);
-    EXPECT_EQ(result.out, WriteProgress(0, 40) + WriteFails(40, "Sector not found error"));
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(FileSize(drive_a_), 40 * kCylinderBytes);
-    EXPECT_TRUE(ReadFile(drive_a_) == Cylinders(disk_, 0, 40));
+  for (const std::size_t size : {40 * kCylinderBytes, 40 * kCylinderBytes + 9216, kDiskBytes - 1}) {
+    for (const auto& options : {std::vector<std::string>{}, std::vector<std::string>{"/m", "/vw"}}) {
+      SCOPED_TRACE(Joined(options) + " " + std::to_string(size));
+      const std::string old = old_disk_.substr(0, size);
+      WriteFile(drive_a_, old);
+      const RunResult result = Write(options);
+      EXPECT_EQ(result.out, WriteFails(0, "Sector not found error"));
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_TRUE(ReadFile(drive_a_) == old);
+    }
   }
-  // Half a cylinder more: head 0 of cylinder 40 is written, head 1 is not
-  // found.
-  WriteFile(drive_a_, old_disk_.substr(0, 40 * kCylinderBytes + 9216));
-  const RunResult result = Write({});
-  EXPECT_EQ(result.out, WriteProgress(0, 40) + WriteFails(40, "Sector not found error"));
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_TRUE(ReadFile(drive_a_) == disk_.substr(0, 40 * kCylinderBytes + 9216));
 }
 
 }  // namespace
