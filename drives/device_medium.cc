@@ -1,6 +1,7 @@
 #include "drives/device_medium.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,13 +34,8 @@ int DeviceMedium::Open(const std::string& path, Access access) {
   Close();
   writable_ = access == Access::kReadWrite;
   open_step_ = writable_ ? Step::kOpenForWriting : Step::kOpenForReading;
-  int extra = DirectTransferFlag();
   const auto open_as = [&](int flags) {
-    fd_ = ::open(path.c_str(), flags | extra | O_CLOEXEC);
-    if (fd_ < 0 && errno == EINVAL && extra != 0) {
-      extra = 0;  // a node that takes no direct I/O
-      fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
-    }
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
     return fd_ >= 0 ? 0 : errno;
   };
   int error = open_as(writable_ ? O_RDWR | O_SYNC : O_RDONLY);
@@ -49,7 +45,10 @@ int DeviceMedium::Open(const std::string& path, Access access) {
     if (open_as(O_RDONLY) == 0) error = 0;
   }
   if (error != 0) return error;
-  direct_ = extra != 0;
+  // Devices go around the kernel's cache; a regular file standing in for
+  // one (in tests) is read and written through it.
+  struct stat info;
+  direct_ = ::fstat(fd_, &info) == 0 && S_ISBLK(info.st_mode) && UseDirectTransfers(fd_);
   const unsigned block = LogicalBlockSize(fd_);
   block_size_ = block >= static_cast<unsigned>(kSectorSize) ? block : kSectorSize;
   return 0;

@@ -9,9 +9,9 @@
 // O_DIRECT) and device_platform_posix.cc (what any POSIX system offers).
 namespace trakkel {
 
-// The open flag for transfers that go around the kernel's cache (Linux:
-// O_DIRECT), or 0 where there is none.
-int DirectTransferFlag();
+// Makes the transfers of `fd` go around the kernel's cache (Linux:
+// O_DIRECT); false where the system or the device can't.
+bool UseDirectTransfers(int fd);
 
 // The device's logical block size, the unit of a direct transfer; 0 when
 // the system does not tell.

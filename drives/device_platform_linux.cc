@@ -9,7 +9,10 @@
 
 namespace trakkel {
 
-int DirectTransferFlag() { return O_DIRECT; }
+bool UseDirectTransfers(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_DIRECT) == 0;
+}
 
 unsigned LogicalBlockSize(int fd) {
   int size = 0;

@@ -10,7 +10,7 @@ namespace trakkel {
 
 // No direct transfers: writes are synchronous (O_SYNC) and reads of a
 // verify or a retry drop the cached range first, where the system can.
-int DirectTransferFlag() { return 0; }
+bool UseDirectTransfers(int) { return false; }
 
 unsigned LogicalBlockSize(int) { return 0; }
 

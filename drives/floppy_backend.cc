@@ -1,8 +1,5 @@
 #include "drives/floppy_backend.h"
 
-#include <linux/fd.h>
-#include <sys/ioctl.h>
-
 #include <cerrno>
 
 #include "common/container.h"
@@ -13,23 +10,6 @@ namespace trakkel {
 namespace {
 
 constexpr std::size_t kSide = common::kTrackSideSize;
-
-int DriveState(int fd, unsigned long request, FloppyDriveState* state) {
-  floppy_drive_struct driver{};
-  if (::ioctl(fd, request, &driver) != 0) return errno;
-  state->flags = driver.flags;
-  state->generation = driver.generation;
-  state->keep_data = driver.keep_data;
-  return 0;
-}
-
-int DiskFormat(int fd, FloppyFormat* format) {
-  floppy_struct driver{};
-  if (::ioctl(fd, FDGETPRM, &driver) != 0) return errno;
-  *format = {driver.size, driver.sect,   driver.head,  driver.track,  driver.stretch,
-             driver.gap,  driver.rate,   driver.spec1, driver.fmt_gap};
-  return 0;
-}
 
 }  // namespace
 
@@ -60,7 +40,7 @@ void FloppyBackend::AcceptNewMedium() {
 std::uint8_t FloppyBackend::Failed(int error, Step step, int command) {
   std::uint8_t status = StatusOf(error, step);
   FloppyDriveState state;
-  if (medium_.is_open() && DriveState(medium_.fd(), FDGETDRVSTAT, &state) == 0) {
+  if (medium_.is_open() && control_->DriveState(&state) == 0) {
     const std::uint8_t from_state = FloppyStateStatus(state, generation_, command);
     if (from_state != kStatusOk && error != kEndOfMedium) status = from_state;
   }
@@ -76,13 +56,13 @@ std::uint8_t FloppyBackend::Prepare(int command, bool single_sector, int head, i
     // Opening makes the driver look at the disk afresh: detect its format,
     // clear the change of disk, read the write-protect tab.
     if (const int error = medium_.Open(path_, access_)) return StatusOf(error, medium_.open_step());
-    if (const int error = DriveState(medium_.fd(), FDGETDRVSTAT, &state)) {
+    if (const int error = control_->DriveState(&state)) {
       return Failed(error, Step::kRead, command);
     }
     if (accepting_ && state.generation != generation_) vector_.DiskChanged();
     accepting_ = false;
     generation_ = state.generation;
-  } else if (const int error = DriveState(medium_.fd(), FDPOLLDRVSTAT, &state)) {
+  } else if (const int error = control_->PollDriveState(&state)) {
     return Failed(error, Step::kRead, command);
   }
   const std::uint8_t status = FloppyStateStatus(state, generation_, command);
@@ -95,7 +75,7 @@ std::uint8_t FloppyBackend::Prepare(int command, bool single_sector, int head, i
   if (const std::uint8_t failure = vector_.Failure()) return failure;
   limits_.Use(single_sector);
   FloppyFormat format;
-  if (const int error = DiskFormat(medium_.fd(), &format)) {
+  if (const int error = control_->Format(&format)) {
     // No format known for the disk: none of its track sides can be found.
     return error == ENODEV ? std::uint8_t{kStatusSectorNotFound}
                            : Failed(error, Step::kRead, command);

@@ -1,12 +1,19 @@
 #include "drives/floppy_backend.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include "drives/block_device_backend.h"
 #include "drives/drive_backend.h"
 #include "drives/drive_binding.h"
+#include "drives/fake_floppy_control.h"
 #include "drives/floppy_format.h"
 #include "drives/image_backend.h"
 #include "tests/support/files.h"
@@ -118,6 +125,164 @@ TEST(FloppyRestoreOf, KeepDataTellsWhatTheDriverHad) {
   EXPECT_EQ(FloppyRestoreOf(1), FloppyRestore::kSetForDisk);
   EXPECT_EQ(FloppyRestoreOf(3), FloppyRestore::kSetForDisk);
   EXPECT_EQ(FloppyRestoreOf(-1), FloppyRestore::kSetForDrive);
+}
+
+// The back end over a regular file that stands in for the disk, with the
+// driver's state and settings in a fake control.
+struct FloppyBackendTest : ::testing::Test {
+  FloppyBackendTest() { testing_support::WriteFile(disk, testing_support::PatternDisk(4)); }
+  FloppyBackend& Backend(Access access = Access::kReadOnly) {
+    backend.reset();
+    fake = FakeFloppyControl();
+    backend = std::make_unique<FloppyBackend>(
+        disk, access, std::make_unique<ForwardingFloppyControl>(fake));
+    return *backend;
+  }
+  std::string Buffer(std::size_t size = 9216) const {
+    return std::string(buffer, buffer + size);
+  }
+  // The calls since the last look.
+  std::vector<std::string> Taken() {
+    std::vector<std::string> calls;
+    calls.swap(fake.calls);
+    return calls;
+  }
+
+  testing_support::TempDir dir;
+  std::string disk = dir / "disk";
+  FakeFloppyControl fake;
+  FakeFloppyControl* control = &fake;
+  std::unique_ptr<FloppyBackend> backend;
+  std::uint8_t buffer[9216];
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(FloppyBackendTest, TrackSidesAndSectorsAtTheirOffsetsInTheDetectedFormat) {
+  FloppyBackend& drive = Backend();
+  ASSERT_EQ(drive.Read(1, 40, buffer), kStatusOk);
+  EXPECT_EQ(Buffer(), testing_support::PatternTrackSide(40, 1, 4));
+  ASSERT_EQ(drive.ReadSector(0, 3, 9, buffer), kStatusOk);
+  EXPECT_EQ(Buffer(512), testing_support::PatternTrackSide(3, 0, 4).substr(8 * 512, 512));
+  EXPECT_EQ(drive.MediumSize(), 1474560u);
+  control->format = k720;
+  EXPECT_EQ(drive.Read(0, 0, buffer), kStatusSectorNotFound) << "a 720 KB disk";
+  EXPECT_EQ(drive.Write(0, 0, buffer), kStatusWriteProtected) << "opened for reading";
+}
+
+// Single sectors are read with the driver trying once, so each retry is the
+// caller's; track sides with the driver's own retries; and the driver's own
+// thresholds are back at the end.
+TEST_F(FloppyBackendTest, SectorReadsTryOnceAndTheThresholdsComeBack) {
+  FloppyBackend& drive = Backend();
+  ASSERT_EQ(drive.Read(0, 0, buffer), kStatusOk);
+  EXPECT_EQ(Taken(), (Calls{"state", "getprm"}));
+  for (int sector = 1; sector <= 18; ++sector) {
+    ASSERT_EQ(drive.ReadSector(0, 5, sector, buffer), kStatusOk);
+  }
+  Calls expected = {"poll", "getmaxerrs", "setmaxerrs 0", "getprm"};
+  for (int sector = 2; sector <= 18; ++sector) expected.insert(expected.end(), {"poll", "getprm"});
+  EXPECT_EQ(Taken(), expected);
+  EXPECT_EQ(control->limits.abort, 0u);
+  ASSERT_EQ(drive.Read(1, 5, buffer), kStatusOk);
+  EXPECT_EQ(control->limits, (FloppyErrorLimits{3, 1, 2, 0, 2}));
+  ASSERT_EQ(drive.ReadSector(1, 6, 1, buffer), kStatusOk);
+  Taken();
+  backend.reset();
+  EXPECT_EQ(Taken(), (Calls{"setmaxerrs 3"}));
+  EXPECT_EQ(control->limits, (FloppyErrorLimits{3, 1, 2, 0, 2}));
+}
+
+TEST_F(FloppyBackendTest, AReseekDropsTheTrackBufferAndReadsFarAway) {
+  FloppyBackend& drive = Backend();
+  ASSERT_EQ(drive.ReadSector(0, 10, 4, buffer), kStatusOk);
+  Taken();
+  EXPECT_EQ(drive.Reseek(0, 10), kStatusOk);
+  EXPECT_EQ(Taken(), (Calls{"poll", "getprm", "flush", "flush"}))
+      << "the far read (cylinder 79) keeps the one attempt of the sector reads";
+  EXPECT_EQ(control->limits.abort, 0u);
+}
+
+// With /f the table goes in at the first request and the driver's own
+// parameters come back once, when the back end goes.
+TEST_F(FloppyBackendTest, TheTableOfFGoesInOnceForTheWholeRun) {
+  FloppyBackend& drive = Backend();
+  ParamVector& vector = drive.Vector();
+  const dparms* saved = vector.Get();
+  for (int cylinder = 0; cylinder < 80; ++cylinder) {
+    for (int head = 0; head < 2; ++head) {
+      vector.Set(&_diskparms);
+      ASSERT_EQ(drive.Read(head, cylinder, buffer), kStatusOk);
+      vector.Set(saved);
+    }
+  }
+  Calls calls = Taken();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "setprm"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "clrprm"), 0);
+  EXPECT_EQ(control->format, FloppyFormatFrom(_diskparms));
+  EXPECT_EQ(vector.Get(), saved);
+  backend.reset();
+  EXPECT_EQ(Taken(), (Calls{"clrprm"}));
+  EXPECT_EQ(control->state.keep_data, 0) << "autodetection again";
+}
+
+TEST_F(FloppyBackendTest, AChangedDiskOnceThenTheNewOneWithTheTableAppliedAgain) {
+  FloppyBackend& drive = Backend();
+  ParamVector& vector = drive.Vector();
+  const dparms* saved = vector.Get();
+  vector.Set(&_diskparms);
+  ASSERT_EQ(drive.Read(0, 0, buffer), kStatusOk);
+  vector.Set(saved);
+  control->state.generation = 2;  // another disk
+  testing_support::WriteFile(dir / "other", testing_support::PatternDisk(6));
+  ASSERT_EQ(std::rename((dir / "other").c_str(), disk.c_str()), 0);
+  vector.Set(&_diskparms);
+  EXPECT_EQ(drive.Read(0, 1, buffer), kStatusDiskChanged);
+  vector.Set(saved);
+  Taken();
+  vector.Set(&_diskparms);
+  ASSERT_EQ(drive.Read(0, 1, buffer), kStatusOk);
+  vector.Set(saved);
+  EXPECT_EQ(Buffer(), testing_support::PatternTrackSide(1, 0, 6));
+  EXPECT_EQ(Taken(), (Calls{"state", "setprm", "getprm"})) << "the new disk has the table again";
+}
+
+// A disk asked for at the prompt: no change is reported; the table is
+// applied again only when the driver saw another disk.
+TEST_F(FloppyBackendTest, ADiskAskedForIsNoChange) {
+  for (const bool swapped : {false, true}) {
+    FloppyBackend& drive = Backend();
+    ParamVector& vector = drive.Vector();
+    const dparms* saved = vector.Get();
+    vector.Set(&_diskparms);
+    ASSERT_EQ(drive.Read(0, 0, buffer), kStatusOk);  // the probe read
+    vector.Set(saved);
+    if (swapped) control->state.generation = 2;
+    drive.AcceptNewMedium();
+    Taken();
+    vector.Set(&_diskparms);
+    ASSERT_EQ(drive.Read(0, 0, buffer), kStatusOk) << swapped;
+    vector.Set(saved);
+    EXPECT_EQ(Taken(), swapped ? (Calls{"state", "setprm", "getprm"}) : (Calls{"state", "getprm"}))
+        << swapped;
+  }
+}
+
+TEST_F(FloppyBackendTest, AProtectedDiskAndATableThatCannotBeApplied) {
+  FloppyBackend& drive = Backend(Access::kReadWrite);
+  control->state.flags = 0;  // the tab is open
+  EXPECT_EQ(drive.Write(0, 0, buffer), kStatusWriteProtected);
+  EXPECT_TRUE(testing_support::ReadFile(disk) == testing_support::PatternDisk(4));
+  // Without write permission on the device the control reads the state but
+  // changes nothing: a request of /f fails instead of running without the
+  // table.
+  control->changes_fail_with = EPERM;
+  ParamVector& vector = drive.Vector();
+  const dparms* saved = vector.Get();
+  vector.Set(&_diskparms);
+  EXPECT_EQ(drive.Read(0, 0, buffer), kStatusControllerFailure);
+  vector.Set(saved);
+  EXPECT_EQ(drive.Read(0, 0, buffer), kStatusOk) << "without /f it reads";
 }
 
 TEST(FloppyBackend, NoDriveIsNotReady) {

@@ -6,14 +6,17 @@
 
 namespace trakkel {
 
-// The Linux floppy driver's controls of one drive, the ioctls that read and
-// change its settings; each returns 0 or the errno. Behind an interface so
-// that what the back end does with them (when it changes a setting, when
-// it puts it back) is tested with a fake.
+// The Linux floppy driver's controls of one drive, the ioctls that read its
+// state and read and change its settings; each returns 0 or the errno.
+// Behind an interface so that what the back end does with them (when it
+// finds a change of disk, when it changes a setting and puts it back) is
+// tested with a fake.
 class FloppyControl {
  public:
   virtual ~FloppyControl() = default;
   virtual int DriveState(FloppyDriveState* state) = 0;       // FDGETDRVSTAT
+  // Looks at the drive first (the disk-change line): FDPOLLDRVSTAT.
+  virtual int PollDriveState(FloppyDriveState* state) = 0;
   virtual int Format(FloppyFormat* format) = 0;              // FDGETPRM
   virtual int SetFormatForDisk(const FloppyFormat& format) = 0;   // FDSETPRM
   virtual int SetFormatForDrive(const FloppyFormat& format) = 0;  // FDDEFPRM

@@ -54,14 +54,8 @@ class LinuxFloppyControl : public FloppyControl {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  int DriveState(FloppyDriveState* state) override {
-    floppy_drive_struct driver{};
-    if (const int error = Call(FDGETDRVSTAT, &driver)) return error;
-    state->flags = driver.flags;
-    state->generation = driver.generation;
-    state->keep_data = driver.keep_data;
-    return 0;
-  }
+  int DriveState(FloppyDriveState* state) override { return State(FDGETDRVSTAT, state); }
+  int PollDriveState(FloppyDriveState* state) override { return State(FDPOLLDRVSTAT, state); }
   int Format(FloppyFormat* format) override {
     floppy_struct driver{};
     if (const int error = Call(FDGETPRM, &driver)) return error;
@@ -95,6 +89,14 @@ class LinuxFloppyControl : public FloppyControl {
   int Flush() override { return Call(FDFLUSH, nullptr); }
 
  private:
+  int State(unsigned long request, FloppyDriveState* state) {
+    floppy_drive_struct driver{};
+    if (const int error = Call(request, &driver)) return error;
+    state->flags = driver.flags;
+    state->generation = driver.generation;
+    state->keep_data = driver.keep_data;
+    return 0;
+  }
   int Call(unsigned long request, void* argument) {
     if (fd_ < 0) {
       fd_ = ::open(path_.c_str(), O_ACCMODE | O_NDELAY | O_CLOEXEC);

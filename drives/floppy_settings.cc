@@ -6,7 +6,9 @@
 
 namespace trakkel {
 
-FloppyParamVector::~FloppyParamVector() {
+FloppyParamVector::~FloppyParamVector() { PutBack(); }
+
+void FloppyParamVector::PutBack() {
   wanted_ = &drivers_own_;
   Settle();
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "drives/drive_backend.h"
+#include "drives/driver_settings.h"
 #include "drives/floppy_control.h"
 
 namespace trakkel {
@@ -17,9 +18,10 @@ namespace trakkel {
 // run with /f applies the table once and puts the driver's parameters back
 // once: at the next transfer that wants them, at Settle() called from
 // outside (before a child process uses the drive), and at the end of the
-// run (the destructor). The driver's state is first looked at when a table
+// run (the destructor), or at once by PutBackDriverSettings() for a process
+// ended by a signal. The driver's state is first looked at when a table
 // is first applied, so a run without /f leaves the driver alone.
-class FloppyParamVector : public ParamVector {
+class FloppyParamVector : public ParamVector, public DriverSetting {
  public:
   explicit FloppyParamVector(FloppyControl& control) : control_(control) {}
   ~FloppyParamVector() override;
@@ -29,6 +31,8 @@ class FloppyParamVector : public ParamVector {
   const dparms* Get() const override { return wanted_; }
   void Set(const dparms* table) override { wanted_ = table; }
   void Settle() override;
+  // Puts the driver's own parameters back, whatever Set() last chose.
+  void PutBack() override;
 
   // The status a request must report instead of running, when the table it
   // was to run with could not be applied in the last Settle(); 0 otherwise.
@@ -60,7 +64,7 @@ class FloppyParamVector : public ParamVector {
 // driver's own thresholds are back for every other request and at the end
 // (the destructor). Changing them needs write permission on the device
 // node; without it, sector reads go on with the driver's own retries.
-class FloppyRetryLimits {
+class FloppyRetryLimits : public DriverSetting {
  public:
   explicit FloppyRetryLimits(FloppyControl& control) : control_(control) {}
   ~FloppyRetryLimits() { Use(false); }
@@ -70,6 +74,7 @@ class FloppyRetryLimits {
   // Makes the driver try a request once (true) or as it does itself.
   void Use(bool single_attempt);
   bool single_attempt() const { return applied_; }
+  void PutBack() override { Use(false); }
 
  private:
   FloppyControl& control_;

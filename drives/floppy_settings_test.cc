@@ -6,56 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "drives/fake_floppy_control.h"
+
 namespace trakkel {
 namespace {
-
-// A drive's controls that record every call and hold the driver's state.
-class FakeFloppyControl : public FloppyControl {
- public:
-  int DriveState(FloppyDriveState* out) override {
-    calls.push_back("state");
-    *out = state;
-    return fail_with;
-  }
-  int Format(FloppyFormat* out) override {
-    calls.push_back("getprm");
-    *out = format;
-    return fail_with;
-  }
-  int SetFormatForDisk(const FloppyFormat& set) override { return Change("setprm", set, 1); }
-  int SetFormatForDrive(const FloppyFormat& set) override { return Change("defprm", set, -1); }
-  int ClearFormat() override { return Change("clrprm", FloppyFormat{}, 0); }
-  int ErrorLimits(FloppyErrorLimits* out) override {
-    calls.push_back("getmaxerrs");
-    *out = limits;
-    return 0;
-  }
-  int SetErrorLimits(const FloppyErrorLimits& set) override {
-    calls.push_back("setmaxerrs " + std::to_string(set.abort));
-    if (limits_fail_with == 0) limits = set;
-    return limits_fail_with;
-  }
-  int Flush() override {
-    calls.push_back("flush");
-    return 0;
-  }
-
-  FloppyDriveState state;
-  FloppyFormat format = FloppyFormat{2880, 18, 2, 80, 0, 0x1b, 0, 0xcf, 0x6c};
-  FloppyErrorLimits limits{3, 1, 2, 0, 2};
-  std::vector<std::string> calls;
-  int fail_with = 0;
-  int limits_fail_with = 0;
-
- private:
-  int Change(const char* name, const FloppyFormat& set, int keep_data) {
-    calls.push_back(name);
-    if (fail_with != 0) return fail_with;
-    format = set;
-    state.keep_data = keep_data;
-    return 0;
-  }
-};
 
 using Calls = std::vector<std::string>;
 
@@ -170,6 +124,28 @@ TEST(FloppyParamVector, ATableThatCannotBeAppliedFailsTheRequest) {
     vector.Set(saved);
   }
   EXPECT_EQ(control.calls, (Calls{"state", "state"})) << "nothing was applied, nothing put back";
+}
+
+// A process ended by a signal runs no destructor: its handler puts back
+// what the live back ends changed, and the objects then find nothing left
+// to do.
+TEST(PutBackDriverSettings, PutsBackWhatIsStillChanged) {
+  FakeFloppyControl control;
+  {
+    FloppyParamVector vector(control);
+    FloppyRetryLimits limits(control);
+    vector.Set(&_diskparms);
+    vector.Settle();
+    limits.Use(true);
+    control.calls.clear();
+    PutBackDriverSettings();
+    EXPECT_EQ(control.calls, (Calls{"clrprm", "setmaxerrs 3"}));
+    EXPECT_EQ(control.state.keep_data, 0);
+    EXPECT_EQ(control.limits, (FloppyErrorLimits{3, 1, 2, 0, 2}));
+    PutBackDriverSettings();
+  }
+  EXPECT_EQ(control.calls, (Calls{"clrprm", "setmaxerrs 3"}));
+  PutBackDriverSettings();  // nothing registered any more
 }
 
 TEST(FloppyRetryLimits, OneAttemptPerRequestDuringSectorReadsOnly) {
