@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project twice and runs every test in both builds: once as
-# users get it (warnings are errors), once under AddressSanitizer and UBSan.
+# users get it (warnings are errors), once under AddressSanitizer and UBSan;
+# between them the drive back ends without their Linux files.
 # Installs nothing: scripts/install-deps.sh test brings what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,13 @@ run_build() {
 
 echo "== build and tests"
 run_build build
+# The drive back ends as on a POSIX system other than Linux: the floppy
+# driver's back end and the block devices' Linux ioctls left out.
+echo "== drive back ends without their Linux files"
+cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKKEL_WERROR=ON \
+  -DTRAKKEL_PORTABLE_DRIVES=ON >/dev/null
+cmake --build build-portable -j "$jobs" --target trakkel drives_tests
+build-portable/bin/drives_tests --gtest_brief=1
 echo "== build and tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_build build-sanitize -DTRAKKEL_SANITIZE=ON
 
