@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/container.h"
 #include "common/info_file.h"
@@ -279,17 +280,20 @@ params params.forcewrite /dev/fd0
 }
 
 // The disk is changed while trakkel waits for Return, after its probe read:
-// the first request after the change reports it (6) and reads nothing; the
-// next run reads the new disk.
-TEST_F(FloppyQemuTest, ADiskChangedAtThePromptIsADiskchangeError) {
+// the prompt asks for a disk, so the new one is read. A disk changed while
+// the cylinders are being read is a Diskchange error at the next request,
+// and the image keeps the cylinders read before it: trakkel is stopped once
+// its image holds a cylinder, the disk changed, and trakkel let go on.
+TEST_F(FloppyQemuTest, ADiskSwappedAtThePromptIsReadAndOneChangedLaterIsADiskchangeError) {
   const std::string first = Image("first.img", PatternDisk(11));
   const std::string second_disk = PatternDisk(12);
   const std::string second = Image("second.img", second_disk);
+  const std::string third = Image("third.img", PatternDisk(13));
   qemu_guest::Setup setup;
   setup.floppies = {{first, true}};
   setup.monitor = true;
   setup.script = R"sh(
-mkfifo /tmp/answer
+mkfifo /tmp/answer /tmp/answer2
 (cd /work && /trakkel R A: DISK < /tmp/answer > /tmp/change.out 2> /tmp/change.err
  echo $? > /tmp/change.status) &
 exec 3> /tmp/answer
@@ -303,15 +307,85 @@ emit change.out /tmp/change.out
 emit change.err /tmp/change.err
 emit change.status /tmp/change.status
 digest change.image /work/DISK.RAW
-run after /work/return.txt R A: AFTER
-digest after.image /work/AFTER.RAW
+(cd /work && exec /trakkel R A: LATE < /tmp/answer2 > /tmp/late.out 2> /tmp/late.err) &
+late=$!
+exec 4> /tmp/answer2
+until grep -q "hit Return" /tmp/late.out; do sleep 0.2; done
+echo >&4
+until [ "$(stat -c %s /work/LATE.RAW 2> /dev/null || echo 0)" -ge 18432 ]; do sleep 0.02; done
+kill -STOP $late
+monitor change floppy0 )sh" + third + R"sh( raw read-only
+monitor_shows "third.img (raw, read-only)" info block floppy0
+kill -CONT $late
+exec 4>&-
+wait $late
+echo $? > /tmp/late.status
+emit late.out /tmp/late.out
+emit late.err /tmp/late.err
+emit late.status /tmp/late.status
+cp /work/LATE.RAW /tmp/late.image
+emit late.image /tmp/late.image
 )sh";
   const qemu_guest::Result result = Boot(setup);
 
-  ExpectRun(result, "change", ReadOutput(0, "Diskchange error"), 1);
-  ExpectFile(result, "change.image", "");
-  ExpectRun(result, "after", ReadOutput(80), 0);
-  ExpectFile(result, "after.image", second_disk);
+  ExpectRun(result, "change", ReadOutput(80), 0);
+  ExpectFile(result, "change.image", second_disk);
+
+  // The cylinder whose request found the change: the first one not written.
+  const std::string late = Reported(result, "late.out");
+  int read = 0;
+  while (late.find("Writing track " + std::to_string(read) + " to file") != std::string::npos) ++read;
+  EXPECT_GE(read, 1) << "the change came after the first cylinder";
+  EXPECT_LT(read, 80) << "trakkel was not stopped in time";
+  ExpectRun(result, "late", ReadOutput(read, "Diskchange error"), 1);
+  EXPECT_TRUE(Reported(result, "late.image") == second_disk.substr(0, read * kCylinderBytes))
+      << "the image holds the " << read << " cylinders read before the change";
+}
+
+// With /f every request is made with the imager's table, but the table goes
+// into the driver once and the driver's own parameters come back once, at
+// the end: putting autodetection back makes the driver find the format
+// again (a seek to cylinder 0 and a read), which around every request cost
+// a plain read's commands three times over. Counted in QEMU's trace of the
+// controller's ports, both runs starting with the head where the run
+// before left it, on cylinder 79.
+TEST_F(FloppyQemuTest, FCostsTheControllerOneFormatDetectionAtTheEndOnly) {
+  const std::string disk = PatternDisk(7);
+  const std::string medium = Image("disk.img", disk);
+  qemu_guest::Setup setup;
+  setup.floppies = {{medium, true}};
+  setup.trace_fdc = true;
+  setup.script = R"(
+params params.before /dev/fd0
+run first /work/return.txt R A: FIRST
+mark
+run plain /work/return.txt R A: PLAIN
+mark
+run force /work/return.txt /f R A: FORCED
+mark
+params params.after /dev/fd0
+digest plain.image /work/PLAIN.RAW
+digest force.image /work/FORCED.RAW
+)";
+  const qemu_guest::Result result = Boot(setup);
+  ExpectRun(result, "plain", ReadOutput(80), 0);
+  ExpectRun(result, "force", ReadOutput(80), 0);
+  ExpectFile(result, "plain.image", disk);
+  ExpectFile(result, "force.image", disk);
+  EXPECT_EQ(Reported(result, "params.before"), kDetected1440);
+  EXPECT_EQ(Reported(result, "params.after"), kDetected1440);
+
+  const std::vector<std::vector<std::string>> stretches = qemu_guest::FdcCommands(result.fdc_trace);
+  ASSERT_EQ(stretches.size(), 4u) << "markers missing from the trace";
+  const std::vector<std::string>& plain = stretches[1];
+  const std::vector<std::string>& force = stretches[2];
+  // A plain read: one seek, its sense interrupt and one read of both track
+  // sides for every cylinder.
+  EXPECT_EQ(plain.size(), 240u);
+  std::vector<std::string> expected = plain;
+  expected.insert(expected.end(), {"seek 0", "sense interrupt", "read 0/0/1"});
+  EXPECT_EQ(force, expected) << force.size() << " controller commands with /f, "
+                             << plain.size() << " without";
 }
 
 TEST_F(FloppyQemuTest, ReadsAndWritesThroughAUsbFloppyDrive) {

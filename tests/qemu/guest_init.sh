@@ -57,6 +57,11 @@ params() {
   emit "$1" /tmp/params
 }
 
+# mark: a marker in the emulator's trace of the floppy controller.
+mark() {
+  /guest_tool mark
+}
+
 # monitor COMMAND...: a command for the emulator's monitor, for a case that
 # has it on the third serial port. The line feed before it ends whatever
 # the monitor's line holds (its greeting, echoed before stty took effect).

@@ -195,6 +195,9 @@ std::vector<std::string> QemuArguments(const Host& host, const Setup& setup,
                              "-mon", "chardev=monitor,mode=readline", "-serial",
                              "unix:" + socket});
   }
+  if (setup.trace_fdc) {
+    args.insert(args.end(), {"-trace", "fdc_ioport_*", "-D", dir + "/fdc_trace.txt"});
+  }
   if (!setup.usb.empty()) args.insert(args.end(), {"-device", "qemu-xhci,id=xhci"});
   for (std::size_t unit = 0; unit < setup.usb.size(); ++unit) {
     const std::string id = "usb" + std::to_string(unit);
@@ -288,7 +291,87 @@ Result Run(const Host& host, const Setup& setup, const std::string& work_dir) {
   };
   result.console = output("console.txt");
   result.results = ParseResults(output("results.bin"));
+  result.fdc_trace = output("fdc_trace.txt");
   return result;
+}
+
+}  // namespace qemu_guest
+
+namespace qemu_guest {
+namespace {
+
+// The bytes of a controller command, its opcode byte included, by the
+// opcode's low five bits (the high three are flags: multi-track, MFM, skip).
+std::size_t CommandLength(unsigned opcode) {
+  switch (opcode & 0x1f) {
+    case 0x02: case 0x05: case 0x06: case 0x09: case 0x0c: case 0x11: case 0x16: case 0x19:
+    case 0x1d:
+      return 9;  // the transfers: read, write, verify, scan
+    case 0x0d:
+      return 6;  // format
+    case 0x13:
+      return 4;  // configure
+    case 0x03: case 0x0f:
+      return 3;  // specify, seek
+    case 0x04: case 0x07: case 0x0a: case 0x12:
+      return 2;  // sense drive status, recalibrate, read id, perpendicular mode
+    default:
+      return 1;  // sense interrupt, version, dump registers, lock, part id
+  }
+}
+
+std::string CommandName(const std::vector<unsigned>& bytes) {
+  const auto number = [&](std::size_t i) { return std::to_string(bytes[i]); };
+  switch (bytes[0] & 0x1f) {
+    case 0x05:
+      return "write " + number(2) + "/" + number(3) + "/" + number(4);
+    case 0x06:
+      return "read " + number(2) + "/" + number(3) + "/" + number(4);
+    case 0x16:
+      return "verify " + number(2) + "/" + number(3) + "/" + number(4);
+    case 0x0f:
+      return "seek " + number(2);
+    case 0x07:
+      return "recalibrate";
+    case 0x08:
+      return "sense interrupt";
+    case 0x03:
+      return "specify";
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "opcode %02x", bytes[0]);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> FdcCommands(const std::string& trace) {
+  // Lines as QEMU's trace gives them: "fdc_ioport_write write reg 0x05 val 0x06".
+  std::vector<std::vector<std::string>> stretches(1);
+  std::vector<unsigned> command;
+  std::stringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    unsigned reg = 0, value = 0;
+    char direction[8] = {};
+    const std::size_t at = line.find(" reg ");
+    if (at == std::string::npos) continue;
+    if (std::sscanf(line.c_str() + line.rfind(' ', at - 1) + 1, "%7s reg %x val %x", direction, &reg,
+                    &value) != 3) {
+      continue;
+    }
+    const std::string way = direction;
+    if (way == "read" && reg == 1) {  // status register B: guest_tool's marker
+      stretches.emplace_back();
+      command.clear();
+    } else if (way == "write" && reg == 5) {  // the data register: command bytes
+      command.push_back(value);
+      if (command.size() == CommandLength(command[0])) {
+        stretches.back().push_back(CommandName(command));
+        command.clear();
+      }
+    }
+  }
+  return stretches;
 }
 
 }  // namespace qemu_guest

@@ -36,14 +36,24 @@ struct Setup {
   // The emulator's monitor on the guest's third serial port, for a case
   // that changes disks itself (guest_init.sh's `monitor`).
   bool monitor = false;
+  // QEMU's trace of the floppy controller's ports (fdc_ioport_*), handed
+  // back in Result::fdc_trace; guest_init.sh's `mark` puts a marker in it.
+  bool trace_fdc = false;
 };
 
 struct Result {
   int exit_code = -1;  // the emulator's: 1 when the guest's /init ended well
   std::map<std::string, std::string> results;  // what the script emitted
   std::string console;                         // the kernel's console
+  std::string fdc_trace;  // with Setup::trace_fdc: one line per port access
   std::string Describe() const;  // for failure messages
 };
+
+// The controller commands in `trace` (Result::fdc_trace), one list for each
+// stretch between two markers (`mark` in the guest), the first before the
+// first marker. A command is named by its opcode, e.g. "read", "seek",
+// "specify".
+std::vector<std::vector<std::string>> FdcCommands(const std::string& trace);
 
 // Boots the guest with the case, in `work_dir`, and collects its results.
 Result Run(const Host& host, const Setup& setup, const std::string& work_dir);

@@ -7,6 +7,9 @@
 //                               sets the drive's parameters for this disk
 //                               (FDSETPRM), as setfdprm would
 //   guest_tool defprm DEVICE ...  the same for every disk (FDDEFPRM)
+//   guest_tool mark            reads the floppy controller's status register
+//                               B, which the Linux driver never reads: a
+//                               marker in the emulator's trace of the ports
 #include <fcntl.h>
 #include <linux/fd.h>
 #include <sys/io.h>
@@ -84,12 +87,22 @@ int SetPrm(unsigned long request, char** field) {
 
 }  // namespace
 
+int Mark() {
+  if (ioperm(0x3f1, 1, 1) != 0) {
+    std::perror("ioperm");
+    return 1;
+  }
+  inb(0x3f1);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "exit" && argc == 3) return Exit(argv[2]);
   if (command == "params" && argc == 3) return Params(argv[2]);
+  if (command == "mark" && argc == 2) return Mark();
   if (command == "setprm" && argc == 11) return SetPrm(FDSETPRM, argv + 2);
   if (command == "defprm" && argc == 11) return SetPrm(FDDEFPRM, argv + 2);
-  std::fprintf(stderr, "usage: guest_tool exit N | params DEVICE | setprm|defprm DEVICE ...\n");
+  std::fprintf(stderr, "usage: guest_tool exit N | mark | params DEVICE | setprm|defprm DEVICE ...\n");
   return 2;
 }
