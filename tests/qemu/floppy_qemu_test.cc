@@ -388,6 +388,72 @@ digest force.image /work/FORCED.RAW
                              << plain.size() << " without";
 }
 
+// The same on a USB floppy drive: a disk swapped at the prompt is read; one
+// changed during the read fails the next request (the drive reports the
+// change, the kernel fails the transfer) and is told a Diskchange error.
+// The emulated drive keeps its door locked while the device is open, as the
+// kernel asks; a floppy drive has no such lock, so the disk is taken out by
+// force.
+TEST_F(FloppyQemuTest, AUsbDriveTakesTheDiskSwappedAtThePromptAndReportsALaterChange) {
+  const std::string first = Image("usb1.img", PatternDisk(21));
+  const std::string second_disk = PatternDisk(22);
+  const std::string second = Image("usb2.img", second_disk);
+  const std::string third = Image("usb3.img", PatternDisk(23));
+  qemu_guest::Setup setup;
+  setup.usb = {{first, true}};
+  setup.monitor = true;
+  setup.script = R"sh(
+export TRAKKEL_DRIVE_A=$(usb_disk 2880 1)
+mkfifo /tmp/answer /tmp/answer2
+(cd /work && /trakkel R A: DISK < /tmp/answer > /tmp/change.out 2> /tmp/change.err
+ echo $? > /tmp/change.status) &
+exec 3> /tmp/answer
+until grep -q "hit Return" /tmp/change.out; do sleep 0.2; done
+monitor eject -f usb0
+monitor change usb0 )sh" + second + R"sh( raw read-only
+monitor_shows "usb2.img (raw, read-only)" info block usb0
+echo >&3
+exec 3>&-
+wait
+emit change.out /tmp/change.out
+emit change.err /tmp/change.err
+emit change.status /tmp/change.status
+digest change.image /work/DISK.RAW
+(cd /work && exec /trakkel R A: LATE < /tmp/answer2 > /tmp/late.out 2> /tmp/late.err) &
+late=$!
+exec 4> /tmp/answer2
+until grep -q "hit Return" /tmp/late.out; do sleep 0.2; done
+echo >&4
+until [ "$(stat -c %s /work/LATE.RAW 2> /dev/null || echo 0)" -ge 18432 ]; do sleep 0.02; done
+kill -STOP $late
+monitor eject -f usb0
+monitor change usb0 )sh" + third + R"sh( raw read-only
+monitor_shows "usb3.img (raw, read-only)" info block usb0
+kill -CONT $late
+exec 4>&-
+wait $late
+echo $? > /tmp/late.status
+emit late.out /tmp/late.out
+emit late.err /tmp/late.err
+emit late.status /tmp/late.status
+cp /work/LATE.RAW /tmp/late.image
+emit late.image /tmp/late.image
+)sh";
+  const qemu_guest::Result result = Boot(setup);
+
+  ExpectRun(result, "change", ReadOutput(80), 0);
+  ExpectFile(result, "change.image", second_disk);
+
+  const std::string late = Reported(result, "late.out");
+  int read = 0;
+  while (late.find("Writing track " + std::to_string(read) + " to file") != std::string::npos) ++read;
+  EXPECT_GE(read, 1) << "the change came after the first cylinder";
+  EXPECT_LT(read, 80) << "trakkel was not stopped in time";
+  ExpectRun(result, "late", ReadOutput(read, "Diskchange error"), 1);
+  EXPECT_TRUE(Reported(result, "late.image") == second_disk.substr(0, read * kCylinderBytes))
+      << "the image holds the " << read << " cylinders read before the change";
+}
+
 TEST_F(FloppyQemuTest, ReadsAndWritesThroughAUsbFloppyDrive) {
   const std::string disk = PatternDisk(4);
   const std::string protected_disk = PatternDisk(5);
