@@ -255,6 +255,15 @@ TEST_F(ReadmeTest, EveryShellBlockRunsAndMakesWhatItSays) {
   EXPECT_NE(output.find("trakkel: exit status 1\n"), std::string::npos) << output;
   EXPECT_EQ(File("locked.img"), disk_);
 
+  // Mode W onto a file larger than a diskette: refused, and left as it was.
+  EXPECT_NE(output.find("\nThe disk in drive A: (precious.dat) holds 3000000 bytes, more than a "
+                        "1.44 MB diskette: nothing written\n"),
+            std::string::npos)
+      << output;
+  std::string precious;
+  while (precious.size() < 3000000) precious += "precious\n";
+  EXPECT_TRUE(File("precious.dat") == precious.substr(0, 3000000));
+
   // For emulators: the raw image, what is on it, and the container both ways.
   EXPECT_EQ(File("games.dsk"), disk_);
   EXPECT_NE(output.find("Read Me"), std::string::npos) << output;
