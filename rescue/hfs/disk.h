@@ -1,0 +1,35 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <span>
+#include <string>
+
+// The disk as the HFS module sees it: the bytes of a whole volume image,
+// read as 512-byte sectors, some of which may be unread (a rescue could not
+// get them; their bytes are markers, not data, and are never looked at).
+namespace hfs {
+
+using Bytes = std::span<const std::uint8_t>;
+using SectorSet = std::set<std::uint32_t>;  // sector numbers, 0 = the first
+
+inline constexpr std::size_t kSectorSize = 512;
+
+// Big-endian fields. Callers check that the field lies inside `bytes`.
+inline std::uint16_t Be16(Bytes bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
+}
+
+inline std::uint32_t Be32(Bytes bytes, std::size_t offset) {
+  return (static_cast<std::uint32_t>(bytes[offset]) << 24) |
+         (static_cast<std::uint32_t>(bytes[offset + 1]) << 16) |
+         (static_cast<std::uint32_t>(bytes[offset + 2]) << 8) | bytes[offset + 3];
+}
+
+// Why the `length` bytes at `offset` of `disk` can't be read: they run past
+// its end ("it lies beyond the end of the image") or cover an unread sector
+// ("it lies on unread sector 40"). Empty when they can be read.
+std::string WhyUnreadable(Bytes disk, const SectorSet& unread, std::uint64_t offset,
+                          std::uint64_t length);
+
+}  // namespace hfs
