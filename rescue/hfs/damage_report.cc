@@ -35,24 +35,20 @@ const char* ForkName(ForkKind fork) { return fork == ForkKind::kData ? "data for
 
 std::string Quoted(const std::string& name) { return "\"" + DisplayName(name, true) + "\""; }
 
-// IDs from `low` to `high` (both included) that name no file or folder the
-// catalog shows, as "40-52, 60" ranges; empty when there are none.
+// The lowest and highest IDs from `low` to `high` (both included) that name
+// no file or folder the catalog shows, as "40-52" or "40"; empty when all
+// of them are known.
 std::string UnknownIds(const Volume& volume, std::uint64_t low, std::uint64_t high) {
   std::set<std::uint64_t> known;
   for (const auto& [id, path] : volume.folder_paths) known.insert(id);
   for (const CatalogEntry& entry : volume.entries) known.insert(entry.id);
-  std::string text;
-  std::uint64_t at = low;
-  auto add = [&](std::uint64_t first, std::uint64_t last) {
-    if (!text.empty()) text += ", ";
-    text += first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
-  };
-  for (auto id = known.lower_bound(low); id != known.end() && *id <= high; ++id) {
-    if (*id > at) add(at, *id - 1);
-    at = *id + 1;
-  }
-  if (at <= high) add(at, high);
-  return text;
+  std::uint64_t first = low;
+  while (first <= high && known.contains(first)) ++first;
+  if (first > high) return "";
+  std::uint64_t last = high;
+  while (known.contains(last)) --last;
+  return first == last ? "ID " + std::to_string(first)
+                       : "IDs in " + std::to_string(first) + "-" + std::to_string(last);
 }
 
 void MissingLines(const Volume& volume, const CatalogGap& gap, std::vector<std::string>& lines) {
@@ -80,7 +76,7 @@ void MissingLines(const Volume& volume, const CatalogGap& gap, std::vector<std::
   const std::uint64_t last_unknown = std::min<std::uint64_t>(high == UINT64_MAX ? high : high - 1, next_id - 1);
   if (first_unknown <= last_unknown) {
     const std::string ids = UnknownIds(volume, first_unknown, last_unknown);
-    if (!ids.empty()) lines.push_back(lead + "entries of unknown folders with IDs " + ids);
+    if (!ids.empty()) lines.push_back(lead + "entries of folders not found, with " + ids);
   }
   if (gap.before && high >= kRootFolderId && !gap.before->name.empty()) {
     lines.push_back(lead + "entries before " + Quoted(gap.before->name) + " in " +

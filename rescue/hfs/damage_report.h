@@ -56,11 +56,14 @@
 //      may be missing: entries after "Aunt" and before "Uncle" in Disk:Letters
 //      may be missing: entries after "Zebra" in Disk:Letters
 //      may be missing: all entries in Disk:Letters:Old
-//      may be missing: entries of unknown folders with IDs 40-52
+//      may be missing: entries of folders not found, with IDs in 40-52
 //      may be missing: entries before "Budget" in Disk:Work
-//    An entry whose folder record is lost shows only through its own line
-//    of its parent; what a lost folder held may still be listed, under
-//    "<unknown folder ID>" when its thread is lost too.
+//    Folders are named by their paths where the catalog still tells them;
+//    a folder whose record and thread are both lost can only be told by
+//    its ID: the IDs line gives the lowest and highest ID between the two
+//    keys' folders that names nothing the catalog shows (such an ID may
+//    also be that of a lost or deleted file). What a lost folder held may
+//    still be listed, under "<unknown folder ID>" when its thread is lost.
 //
 // An image that holds no HFS volume gives one line: the parse error.
 namespace hfs {

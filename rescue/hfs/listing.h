@@ -13,7 +13,7 @@
 //   d  <valence> item(s)  NAME
 //
 // the lengths right-aligned in 10 columns, a folder's valence (the entries
-// its record counts) padded so that all names start in column 40, e.g.
+// its record counts) padded so that all names start in column 39, e.g.
 //
 //   Disk:
 //   f  TEXT/ttxt         511           0  Read Me
