@@ -290,7 +290,7 @@ std::vector<SequenceItem> TreeReader::Descend() {
 }
 
 // Reads one leaf and takes its records; false (with the problem said) when
-// it can't be read.
+// it can't be read, and then the records around it are no longer adjacent.
 bool TreeReader::ReadLeaf(std::uint32_t number, const std::string& referrer) {
   SetRole(number, NodeRole::kLeaf);
   Node node;
@@ -307,8 +307,6 @@ bool TreeReader::ReadLeaf(std::uint32_t number, const std::string& referrer) {
   if (!why.empty()) {
     if (!InFile(number)) why += " (" + referrer + ")";
     Unreadable(number, why);
-    Gap(number);
-    previous_adjacent_ = false;
     return false;
   }
   visited_[number] = true;
@@ -320,15 +318,20 @@ bool TreeReader::ReadLeaf(std::uint32_t number, const std::string& referrer) {
 }
 
 // Follows forward links from `start` until `target` (0: the end of the
-// chain), reading each leaf on the way. True when the chain arrives there.
+// chain), reading each leaf on the way. True when the chain arrives there
+// through at least one leaf: what it bridges is never empty.
 bool TreeReader::Bridge(std::uint32_t start, std::uint32_t target, std::string referrer) {
+  if (start == target) return false;
   for (std::uint32_t number = start; number != target;) {
     if (number == 0) return false;
     if (Visited(number)) {
       Unreadable(number, "it is reached a second time (" + referrer + ")");
       return false;
     }
-    if (!ReadLeaf(number, referrer)) return false;
+    if (!ReadLeaf(number, referrer)) {
+      Gap(number);
+      return false;
+    }
     referrer = "leaf node " + std::to_string(number) + " links to it";
     number = previous_leaf_->forward_link;
   }
@@ -338,28 +341,34 @@ bool TreeReader::Bridge(std::uint32_t start, std::uint32_t target, std::string r
 void TreeReader::WalkSequence(const std::vector<SequenceItem>& sequence) {
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     const SequenceItem& item = sequence[i];
+    const bool adjacent = previous_adjacent_;
+    const std::uint32_t before_number = previous_leaf_number_;
+    const std::uint32_t link = adjacent ? previous_leaf_->forward_link
+                                        : i == 0 ? walk_.header.first_leaf : 0;
     if (!item.lost) {
       if (Visited(item.node)) {
         // The index names a node already read: the leaf it should name is
         // unknown.
         Unreadable(item.node, "it is reached a second time (" + item.referrer + ")");
+      } else if (ReadLeaf(item.node, item.referrer)) {
+        if (adjacent && link != item.node) {
+          Damaged(before_number, "its forward link is " + std::to_string(link) +
+                                     " where the index has node " + std::to_string(item.node) +
+                                     " next");
+        }
+        continue;
+      }
+      // Where the chain leads elsewhere than the index, it may lead on to
+      // the next leaf.
+      if (link == item.node) {
         Gap(item.node);
         previous_adjacent_ = false;
         continue;
       }
-      const bool check_link = previous_adjacent_;
-      const NodeDescriptor before = previous_leaf_.value_or(NodeDescriptor{});
-      const std::uint32_t before_number = previous_leaf_number_;
-      if (ReadLeaf(item.node, item.referrer) && check_link &&
-          before.forward_link != item.node) {
-        Damaged(before_number, "its forward link is " + std::to_string(before.forward_link) +
-                                   " where the index has node " + std::to_string(item.node) +
-                                   " next");
-      }
-      continue;
     }
-    // The leaves under a lost index node: follow the chain from the leaf
-    // before to the next leaf the index names.
+    // The leaves the index can't give (under a lost index node, or a lost
+    // leaf): follow the chain from the leaf before, or from the header's
+    // first leaf, to the next leaf the index names.
     std::uint32_t target = 0;
     for (std::size_t j = i + 1; j < sequence.size(); ++j) {
       if (!sequence[j].lost) {
@@ -367,14 +376,9 @@ void TreeReader::WalkSequence(const std::vector<SequenceItem>& sequence) {
         break;
       }
     }
-    bool bridged = false;
-    if (previous_adjacent_) {
-      bridged = Bridge(previous_leaf_->forward_link, target,
-                       "leaf node " + std::to_string(previous_leaf_number_) + " links to it");
-    } else if (i == 0) {
-      bridged = Bridge(walk_.header.first_leaf, target, "the header names it as the first leaf");
-    }
-    if (!bridged) {
+    const std::string referrer = adjacent ? "leaf node " + std::to_string(before_number) + " links to it"
+                                          : "the header names it as the first leaf";
+    if ((!adjacent && i != 0) || !Bridge(link, target, referrer)) {
       Gap(item.node);
       previous_adjacent_ = false;
     }

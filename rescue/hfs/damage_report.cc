@@ -38,10 +38,7 @@ std::string Quoted(const std::string& name) { return "\"" + DisplayName(name, tr
 // The lowest and highest IDs from `low` to `high` (both included) that name
 // no file or folder the catalog shows, as "40-52" or "40"; empty when all
 // of them are known.
-std::string UnknownIds(const Volume& volume, std::uint64_t low, std::uint64_t high) {
-  std::set<std::uint64_t> known;
-  for (const auto& [id, path] : volume.folder_paths) known.insert(id);
-  for (const CatalogEntry& entry : volume.entries) known.insert(entry.id);
+std::string UnknownIds(const std::set<std::uint64_t>& known, std::uint64_t low, std::uint64_t high) {
   std::uint64_t first = low;
   while (first <= high && known.contains(first)) ++first;
   if (first > high) return "";
@@ -51,14 +48,17 @@ std::string UnknownIds(const Volume& volume, std::uint64_t low, std::uint64_t hi
                        : "IDs in " + std::to_string(first) + "-" + std::to_string(last);
 }
 
-void MissingLines(const Volume& volume, const CatalogGap& gap, std::vector<std::string>& lines) {
+void MissingLines(const Volume& volume, const std::set<std::uint64_t>& known, const CatalogGap& gap,
+                  std::vector<std::string>& lines) {
   const std::string lead = "may be missing: ";
   const std::uint64_t low = gap.after ? gap.after->parent_id : 0;
   const std::uint64_t high = gap.before ? gap.before->parent_id : UINT64_MAX;
   if (gap.after && gap.before && low == high) {
+    // After the folder's thread (its first key) means from its first entry.
     if (low >= kRootFolderId) {
-      lines.push_back(lead + "entries after " + Quoted(gap.after->name) + " and before " +
-                      Quoted(gap.before->name) + " in " + volume.FolderPath(gap.after->parent_id));
+      lines.push_back(lead + "entries " +
+                      (gap.after->name.empty() ? "" : "after " + Quoted(gap.after->name) + " and ") +
+                      "before " + Quoted(gap.before->name) + " in " + volume.FolderPath(gap.after->parent_id));
     }
     return;
   }
@@ -67,15 +67,16 @@ void MissingLines(const Volume& volume, const CatalogGap& gap, std::vector<std::
                                                     : "entries after " + Quoted(gap.after->name) + " in ") +
                     volume.FolderPath(gap.after->parent_id));
   }
-  for (auto folder = volume.folder_paths.upper_bound(static_cast<std::uint32_t>(std::min<std::uint64_t>(low, UINT32_MAX)));
+  // Every folder between the two keys' folders: all it held lies in the gap.
+  for (auto folder = volume.folder_paths.upper_bound(static_cast<std::uint32_t>(low));
        folder != volume.folder_paths.end() && folder->first < high; ++folder) {
-    if (folder->first > low) lines.push_back(lead + "all entries in " + folder->second);
+    lines.push_back(lead + "all entries in " + folder->second);
   }
   const std::uint64_t first_unknown = std::max<std::uint64_t>(low + 1, kFirstUserId);
   const std::uint64_t next_id = std::max<std::uint64_t>(volume.mdb.next_catalog_id, kFirstUserId);
   const std::uint64_t last_unknown = std::min<std::uint64_t>(high == UINT64_MAX ? high : high - 1, next_id - 1);
   if (first_unknown <= last_unknown) {
-    const std::string ids = UnknownIds(volume, first_unknown, last_unknown);
+    const std::string ids = UnknownIds(known, first_unknown, last_unknown);
     if (!ids.empty()) lines.push_back(lead + "entries of folders not found, with " + ids);
   }
   if (gap.before && high >= kRootFolderId && !gap.before->name.empty()) {
@@ -131,7 +132,10 @@ std::vector<std::string> DamageReport(const Volume& volume, const SectorSet& unr
                     std::to_string(volume.mdb_sector) + ")");
   }
   for (const TreeProblem& problem : volume.problems) lines.push_back(problem.text);
-  for (const CatalogGap& gap : volume.catalog_gaps) MissingLines(volume, gap, lines);
+  std::set<std::uint64_t> known;
+  for (const auto& [id, path] : volume.folder_paths) known.insert(id);
+  for (const CatalogEntry& entry : volume.entries) known.insert(entry.id);
+  for (const CatalogGap& gap : volume.catalog_gaps) MissingLines(volume, known, gap, lines);
   return lines;
 }
 

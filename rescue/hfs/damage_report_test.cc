@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 
 #include "rescue/hfs/sector_owner.h"
 #include "rescue/hfs/test_volumes.h"
@@ -197,22 +196,20 @@ TEST(DamageReportFragTest, ALostLeafTakesTheFilesBetweenItsNeighbours) {
   const std::uint32_t f0501 = SectorOf(frag.image, FileNamed(frag.files, "Frag:f0501").data, 0);
   const std::vector<std::string> lines = Report(frag.image, {leaf_sector, f0501});
   ASSERT_EQ(lines.size(), 5u) << Lines(lines);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex("sector " + std::to_string(leaf_sector) +
-                                                    ": catalog node [0-9]+ \\(leaf\\)")))
-      << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex("sector " + std::to_string(f0501) +
-                                                    ": allocated block [0-9]+, no known owner")))
-      << lines[1];
-  std::smatch gap;
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex("catalog unreadable at node [0-9]+: it lies on "
-                                                    "unread sector " + std::to_string(leaf_sector))))
-      << lines[3];
-  ASSERT_TRUE(std::regex_match(lines[4], gap,
-                               std::regex("may be missing: entries after \"(f[0-9]{4})\" and "
-                                          "before \"(f[0-9]{4})\" in Frag")))
-      << lines[4];
-  const std::string after = gap[1];
-  const std::string before = gap[2];
+  // The node and the block, as the whole volume has them.
+  const std::string node = std::to_string(OwnersOf(*whole.volume, leaf_sector)[0].node);
+  const std::string block = std::to_string(OwnersOf(*whole.volume, f0501)[0].block);
+  EXPECT_EQ(lines[0], "sector " + std::to_string(leaf_sector) + ": catalog node " + node + " (leaf)");
+  EXPECT_EQ(lines[1], "sector " + std::to_string(f0501) + ": allocated block " + block + ", no known owner");
+  EXPECT_EQ(lines[3], "catalog unreadable at node " + node + ": it lies on unread sector " +
+                          std::to_string(leaf_sector));
+  // may be missing: entries after "fNNNN" and before "fNNNN" in Frag
+  const std::string& gap = lines[4];
+  const std::string lead = "may be missing: entries after \"";
+  ASSERT_EQ(gap.size(), lead.size() + 33) << gap;
+  const std::string after = gap.substr(lead.size(), 5);
+  const std::string before = gap.substr(lead.size() + 19, 5);
+  EXPECT_EQ(gap, lead + after + "\" and before \"" + before + "\" in Frag");
   EXPECT_LT(after, "f0501");
   EXPECT_GT(before, "f0501");
   std::vector<std::uint8_t> image = frag.image;
@@ -255,11 +252,11 @@ TEST(DamageReportFragTest, ALostExtentsLeafLeavesForksUnplaced) {
   const std::string text = Lines(lines);
   EXPECT_NE(text.find("unplaced: data fork bytes 3072-39999 of Frag:BigFrag\n"), std::string::npos)
       << text;
-  EXPECT_TRUE(std::regex_search(text, std::regex("\nextents tree unreadable at node [0-9]+: it lies "
-                                                 "on unread sector " + std::to_string(leaf_sector) + "\n")))
-      << text;
-  EXPECT_TRUE(std::regex_search(text, std::regex("^sector " + std::to_string(leaf_sector) +
-                                                 ": extents tree node [0-9]+ \\(leaf\\)\n")))
+  const std::string node = std::to_string(OwnersOf(*whole.volume, leaf_sector)[0].node);
+  EXPECT_EQ(lines[0], "sector " + std::to_string(leaf_sector) + ": extents tree node " + node + " (leaf)");
+  EXPECT_NE(text.find("\nextents tree unreadable at node " + node + ": it lies on unread sector " +
+                      std::to_string(leaf_sector) + "\n"),
+            std::string::npos)
       << text;
 }
 

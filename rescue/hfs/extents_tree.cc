@@ -42,6 +42,8 @@ ForkMap MapFork(std::uint32_t file_id, ForkKind fork, const ExtentRecord& first,
                 std::uint32_t needed_blocks, const OverflowExtents& overflow,
                 std::uint32_t volume_blocks) {
   ForkMap map;
+  // No fork is larger than the volume, whatever its physical length says.
+  needed_blocks = std::min(needed_blocks, volume_blocks);
   // Takes the extents of one record; false when the map must end.
   auto take = [&](const ExtentRecord& record) {
     for (const Extent& extent : record) {
@@ -49,9 +51,9 @@ ForkMap MapFork(std::uint32_t file_id, ForkKind fork, const ExtentRecord& first,
       std::uint32_t count = std::min<std::uint32_t>(extent.block_count, needed_blocks - map.blocks);
       const std::uint32_t end = std::uint32_t{extent.start_block} + count;
       if (end > volume_blocks) {
-        map.fault = "its extent of " + std::to_string(extent.block_count) + " blocks at block " +
-                    std::to_string(extent.start_block) + " reaches beyond the " +
-                    std::to_string(volume_blocks) + " allocation blocks of the volume";
+        map.fault = "its extent at block " + std::to_string(extent.start_block) + ", " +
+                    std::to_string(extent.block_count) + " long, reaches beyond the volume's " +
+                    std::to_string(volume_blocks) + " allocation blocks";
         count = extent.start_block < volume_blocks ? volume_blocks - extent.start_block : 0;
       }
       if (count > 0) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -18,22 +17,27 @@ using test::VolumeMaker;
 // data and resource fork lengths or a folder's item count.
 using Entries = std::multiset<std::string>;
 
+// hls -l lines: "f  TYPE/CREA  <rsrc> <data> <date> NAME" and
+// "d  <n> item(s)  <date> NAME", the date three words.
 Entries FromHls(const std::string& output) {
   Entries entries;
   std::istringstream lines(output);
   std::string line;
   std::string folder;
-  const std::regex file("f  (.{4}/.{4}) +([0-9]+) +([0-9]+) [A-Z][a-z]{2} +[0-9]+ +[0-9:]+ (.*)");
-  const std::regex dir("d +([0-9]+) items? +[A-Z][a-z]{2} +[0-9]+ +[0-9:]+ (.*)");
-  std::smatch m;
   while (std::getline(lines, line)) {
     if (line.empty()) continue;
     if (line.front() == ':' && line.back() == ':') {
       folder = line.substr(1, line.size() - 2);
-    } else if (std::regex_match(line, m, file)) {
-      entries.insert(folder + "|f|" + m[4].str() + "|" + m[3].str() + "|" + m[2].str());
-    } else if (std::regex_match(line, m, dir)) {
-      entries.insert(folder + "|d|" + m[2].str() + "|" + m[1].str());
+      continue;
+    }
+    std::istringstream words(line);
+    std::string kind, codes, resource, data, count, items, month, day, time, name;
+    if (line[0] == 'f' && words >> kind >> codes >> resource >> data >> month >> day >> time &&
+        std::getline(words, name) && name.size() > 1) {
+      entries.insert(folder + "|f|" + name.substr(1) + "|" + data + "|" + resource);
+    } else if (line[0] == 'd' && words >> kind >> count >> items >> month >> day >> time &&
+               std::getline(words, name) && name.size() > 1) {
+      entries.insert(folder + "|d|" + name.substr(1) + "|" + count);
     } else {
       ADD_FAILURE() << "hls line not understood: " << line;
     }
@@ -41,22 +45,24 @@ Entries FromHls(const std::string& output) {
   return entries;
 }
 
+// Our lines: the name starts in column 39, the words before it as documented.
 Entries FromListing(const std::vector<std::string>& listing, const std::string& volume_name) {
   Entries entries;
   std::string folder;
-  const std::regex file("f  (.{4}/.{4}) +([0-9]+) +([0-9]+)  .*");
-  const std::regex dir("d  ([0-9]+) items? +.*");
-  std::smatch m;
   for (const std::string& line : listing) {
     if (line.empty()) continue;
-    const std::string name = line.size() > 38 ? line.substr(38) : "";
     if (line.back() == ':' && line.rfind(volume_name, 0) == 0) {
       folder = line.substr(0, line.size() - 1);
       folder = folder == volume_name ? "" : folder.substr(volume_name.size() + 1);
-    } else if (std::regex_match(line, m, file)) {
-      entries.insert(folder + "|f|" + name + "|" + m[2].str() + "|" + m[3].str());
-    } else if (std::regex_match(line, m, dir)) {
-      entries.insert(folder + "|d|" + name + "|" + m[1].str());
+      continue;
+    }
+    std::istringstream words(line.substr(0, 38));
+    const std::string name = line.size() > 38 ? line.substr(38) : "";
+    std::string kind, codes, data, resource, count;
+    if (line[0] == 'f' && words >> kind >> codes >> data >> resource) {
+      entries.insert(folder + "|f|" + name + "|" + data + "|" + resource);
+    } else if (line[0] == 'd' && words >> kind >> count) {
+      entries.insert(folder + "|d|" + name + "|" + count);
     } else {
       ADD_FAILURE() << "listing line not understood: " << line;
     }

@@ -56,7 +56,7 @@ std::vector<SectorOwner> OwnersOf(const Volume& volume, std::uint32_t sector) {
   const auto within = static_cast<std::uint32_t>(into % block_size);
 
   std::vector<SectorOwner> owners;
-  for (const BlockClaim& claim : volume.claims[b]) {
+  for (const BlockClaim& claim : volume.claims.ClaimsOn(b)) {
     const std::uint64_t file_byte = std::uint64_t{claim.file_block} * block_size + within;
     if (claim.owner != BlockClaim::Owner::kFork) {
       owners.push_back(TreeNode(volume, claim.owner == BlockClaim::Owner::kCatalogFile, file_byte, b));

@@ -95,10 +95,8 @@ TreeFile PlaceTreeFile(const std::string& name, std::uint32_t size, const ForkMa
 
 void ClaimBlocks(Volume& volume, const std::vector<Extent>& extents, BlockClaim claim) {
   for (const Extent& extent : extents) {
-    for (std::uint32_t b = 0; b < extent.block_count; ++b) {
-      volume.claims[extent.start_block + b].push_back(claim);
-      ++claim.file_block;
-    }
+    volume.claims.Add(extent.start_block, extent.block_count, claim);
+    claim.file_block += extent.block_count;
   }
 }
 
@@ -125,31 +123,45 @@ Fork MakeFork(std::uint32_t file_id, ForkKind kind, std::uint32_t logical, std::
 // Folder ID -> (parent ID, name), from folder records first, then threads.
 using FolderNames = std::map<std::uint32_t, std::pair<std::uint32_t, std::string>>;
 
-// The path of folder `id`; `complete` tells whether it reached the root.
-std::string BuildPath(std::uint32_t id, const FolderNames& folders, const std::string& volume_name,
-                      bool& complete) {
-  std::vector<const std::string*> names;
-  std::set<std::uint32_t> seen;
-  complete = false;
-  std::string start;
-  for (std::uint32_t at = id;;) {
-    if (at == kRootFolderId) {
-      start = volume_name;
-      complete = true;
-      break;
-    }
-    const auto found = folders.find(at);
-    if (found == folders.end() || !seen.insert(at).second) {
-      start = "<unknown folder " + std::to_string(at) + ">";
-      break;
-    }
-    names.push_back(&found->second.second);
-    at = found->second.first;
+// The paths of folders, each found once: a folder's path is its parent's
+// and its name, so a deep catalog costs no more than the paths' length.
+class FolderPaths {
+ public:
+  FolderPaths(const FolderNames& folders, const std::string& volume_name)
+      : folders_(folders) {
+    paths_[kRootFolderId] = {volume_name, true};
   }
-  std::string path = start;
-  for (auto name = names.rbegin(); name != names.rend(); ++name) path += ":" + DisplayName(**name);
-  return path;
-}
+
+  // The path of folder `id`, and whether it reaches the root.
+  const std::pair<std::string, bool>& Of(std::uint32_t id) {
+    // Up from `id` to a folder whose path is known, or one the catalog
+    // doesn't name, or one met before on the way (a loop).
+    std::vector<std::uint32_t> chain;
+    std::set<std::uint32_t> on_chain;
+    std::uint32_t at = id;
+    while (!paths_.contains(at)) {
+      const auto found = folders_.find(at);
+      if (found == folders_.end() || !on_chain.insert(at).second) {
+        paths_[at] = {"<unknown folder " + std::to_string(at) + ">", false};
+        break;
+      }
+      chain.push_back(at);
+      at = found->second.first;
+    }
+    // Down again, each folder's path from its parent's.
+    for (auto folder = chain.rbegin(); folder != chain.rend(); ++folder) {
+      if (paths_.contains(*folder)) continue;  // the folder where a loop closed
+      const auto& [parent_id, name] = folders_.at(*folder);
+      const auto& parent = paths_.at(parent_id);
+      paths_[*folder] = {parent.first + ":" + DisplayName(name), parent.second};
+    }
+    return paths_.at(id);
+  }
+
+ private:
+  const FolderNames& folders_;
+  std::map<std::uint32_t, std::pair<std::string, bool>> paths_;
+};
 
 void ReadCatalog(const TreeWalk& walk, const OverflowExtents& overflow, bool extents_whole,
                  Volume& volume) {
@@ -165,10 +177,8 @@ void ReadCatalog(const TreeWalk& walk, const OverflowExtents& overflow, bool ext
       folders.emplace(r.key.parent_id, std::make_pair(r.thread.parent_id, r.thread.name));
     }
   }
-  for (const auto& [id, unused] : folders) {
-    bool complete = false;
-    volume.folder_paths[id] = BuildPath(id, folders, volume.name, complete);
-  }
+  FolderPaths paths(folders, volume.name);
+  for (const auto& [id, unused] : folders) volume.folder_paths[id] = paths.Of(id).first;
   volume.folder_paths[kRootFolderId] = volume.name;
 
   for (const CatalogRecord& r : records) {
@@ -196,8 +206,9 @@ void ReadCatalog(const TreeWalk& walk, const OverflowExtents& overflow, bool ext
     if (entry.id == kRootFolderId && entry.kind == CatalogEntry::Kind::kFolder) {
       entry.path = volume.name;
     } else {
-      entry.path = BuildPath(entry.parent_id, folders, volume.name, entry.path_complete) + ":" +
-                   DisplayName(entry.name);
+      const auto& [parent_path, complete] = paths.Of(entry.parent_id);
+      entry.path = parent_path + ":" + DisplayName(entry.name);
+      entry.path_complete = complete;
     }
     volume.entries.push_back(std::move(entry));
   }
@@ -211,6 +222,36 @@ void ReadCatalog(const TreeWalk& walk, const OverflowExtents& overflow, bool ext
 }
 
 }  // namespace
+
+void BlockClaims::Add(std::uint32_t first, std::uint32_t count, const BlockClaim& claim) {
+  if (count > 0) runs_.push_back({first, first + count, claim});
+}
+
+void BlockClaims::Finish() {
+  std::stable_sort(runs_.begin(), runs_.end(),
+                   [](const Run& a, const Run& b) { return a.first < b.first; });
+  reach_.clear();
+  std::uint32_t reach = 0;
+  for (const Run& run : runs_) reach_.push_back(reach = std::max(reach, run.end));
+}
+
+std::vector<BlockClaim> BlockClaims::ClaimsOn(std::uint32_t block) const {
+  std::vector<BlockClaim> claims;
+  // The runs that start at or before the block, back from the last one,
+  // until no run further back reaches it.
+  auto after = std::upper_bound(runs_.begin(), runs_.end(), block,
+                                [](std::uint32_t b, const Run& run) { return b < run.first; });
+  for (std::size_t i = static_cast<std::size_t>(after - runs_.begin()); i-- > 0 && reach_[i] > block;) {
+    if (runs_[i].end > block) {
+      BlockClaim claim = runs_[i].claim;
+      claim.file_block += block - runs_[i].first;
+      claims.push_back(claim);
+    }
+  }
+  // By the first block of their runs.
+  std::reverse(claims.begin(), claims.end());
+  return claims;
+}
 
 std::string Volume::FolderPath(std::uint32_t id) const {
   const auto found = folder_paths.find(id);
@@ -226,7 +267,6 @@ ParsedVolume ParseVolume(Bytes disk, const SectorSet& unread) {
   ReadBitmap(disk, unread, volume);
   const std::uint32_t block_size = volume.mdb.allocation_block_size;
   const std::uint32_t blocks = volume.mdb.allocation_block_count;
-  volume.claims.resize(blocks);
 
   // The extents overflow tree: all its extents are in the MDB.
   const OverflowExtents none;
@@ -259,6 +299,7 @@ ParsedVolume ParseVolume(Bytes disk, const SectorSet& unread) {
     ClaimBlocks(volume, entry.data.extents, {BlockClaim::Owner::kFork, ForkKind::kData, i, 0});
     ClaimBlocks(volume, entry.resource.extents, {BlockClaim::Owner::kFork, ForkKind::kResource, i, 0});
   }
+  volume.claims.Finish();
   return {std::move(volume), ""};
 }
 

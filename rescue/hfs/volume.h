@@ -77,6 +77,31 @@ struct BlockClaim {
   std::uint32_t file_block = 0;     // the block's number within its file or fork
 };
 
+// The claims on the allocation blocks: the extents of the two B-tree files
+// and of every fork, found by block. A healthy volume has one claim on each
+// used block; a damaged one may have several on the same block. Kept as
+// extents, not per block, so that a catalog whose forks claim the whole
+// volume many times over costs no more than its extents.
+class BlockClaims {
+ public:
+  // `claim` for `count` blocks from `first`; claim.file_block is that of
+  // the first, the others follow it.
+  void Add(std::uint32_t first, std::uint32_t count, const BlockClaim& claim);
+  // Orders what was added; call once, before ClaimsOn.
+  void Finish();
+  // Every claim on `block`, its file_block that of `block` itself.
+  std::vector<BlockClaim> ClaimsOn(std::uint32_t block) const;
+
+ private:
+  struct Run {
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+    BlockClaim claim;
+  };
+  std::vector<Run> runs_;             // by first block
+  std::vector<std::uint32_t> reach_;  // reach_[i]: the highest end of runs_[0..i]
+};
+
 // A block's bit in the volume bitmap.
 enum class BlockUse : std::uint8_t { kFree, kUsed, kUnknown /* bitmap sector unread */ };
 
@@ -95,7 +120,7 @@ struct Volume {
   std::vector<CatalogGap> catalog_gaps;
   std::vector<CatalogEntry> entries;     // every folder (the root too) and file, in catalog order
   std::map<std::uint32_t, std::string> folder_paths;  // every folder ID the catalog names
-  std::vector<std::vector<BlockClaim>> claims;         // one list per allocation block
+  BlockClaims claims;
 
   std::uint32_t AlternateMdbSector() const { return sector_count - 2; }
   // The path of folder `id`, "<unknown folder ID>" when the catalog doesn't name it.
