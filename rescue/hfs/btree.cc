@@ -231,11 +231,11 @@ void TreeReader::ReadMapNodes(std::uint32_t first) {
       return;
     }
     visited_[number] = true;
-    walk_.roles[number] = NodeRole::kMap;
     if (!map.records.empty()) {
       MarkBitmap(map.records[0], covered);
       covered += map.records[0].size() * 8ull;
     }
+    walk_.roles[number] = NodeRole::kMap;
     referrer = "map node " + std::to_string(number) + " links to it";
     number = map.descriptor.forward_link;
   }
@@ -257,12 +257,12 @@ std::vector<SequenceItem> TreeReader::Descend() {
       sequence.push_back({pending.node, false, std::move(pending.referrer)});
       continue;
     }
-    SetRole(pending.node, NodeRole::kIndex);
     if (Visited(pending.node)) {
       Unreadable(pending.node, "it is reached a second time (" + pending.referrer + ")");
       sequence.push_back({pending.node, true, {}});
       continue;
     }
+    SetRole(pending.node, NodeRole::kIndex);
     Node node;
     std::string why = ReadNode(pending.node, NodeKind::kIndex, pending.height, node);
     std::vector<std::uint32_t> children;

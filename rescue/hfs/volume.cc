@@ -93,6 +93,23 @@ TreeFile PlaceTreeFile(const std::string& name, std::uint32_t size, const ForkMa
   return file;
 }
 
+// Places the B-tree file `name` of `size` bytes by `map` into `file` and
+// walks it.
+TreeWalk WalkTreeFile(Bytes disk, const SectorSet& unread, const std::string& name,
+                      std::uint32_t size, const ForkMap& map, const RecordRules& rules,
+                      TreeFile& file, const Volume& volume) {
+  file = PlaceTreeFile(name, size, map, volume);
+  return WalkTree(disk, unread, file, rules);
+}
+
+OverflowExtents OverflowOf(const TreeWalk& extents) {
+  OverflowExtents overflow;
+  for (const LeafRecord& leaf : extents.records) {
+    overflow.Add(ReadExtentsKey(leaf.key), ReadExtentRecord(leaf.data, 0));
+  }
+  return overflow;
+}
+
 void ClaimBlocks(Volume& volume, const std::vector<Extent>& extents, BlockClaim claim) {
   for (const Extent& extent : extents) {
     volume.claims.Add(extent.start_block, extent.block_count, claim);
@@ -268,17 +285,25 @@ ParsedVolume ParseVolume(Bytes disk, const SectorSet& unread) {
   const std::uint32_t block_size = volume.mdb.allocation_block_size;
   const std::uint32_t blocks = volume.mdb.allocation_block_count;
 
-  // The extents overflow tree: all its extents are in the MDB.
-  const OverflowExtents none;
-  const ForkMap extents_map = MapFork(kExtentsFileId, ForkKind::kData, volume.mdb.extents_file_extents,
-                                      BlocksFor(volume.mdb.extents_file_size, block_size), none, blocks);
-  volume.extents_file = PlaceTreeFile("extents tree", volume.mdb.extents_file_size, extents_map, volume);
-  const TreeWalk extents = WalkTree(disk, unread, volume.extents_file, kExtentsRules);
-  OverflowExtents overflow;
-  for (const LeafRecord& leaf : extents.records) {
-    overflow.Add(ReadExtentsKey(leaf.key), ReadExtentRecord(leaf.data, 0));
+  // The extents overflow tree, through the MDB's extents; should it hold
+  // records of its own (file ID 3) for a part of it the MDB doesn't
+  // place, it is read again with them.
+  const std::uint32_t extents_blocks = BlocksFor(volume.mdb.extents_file_size, block_size);
+  ForkMap extents_map = MapFork(kExtentsFileId, ForkKind::kData, volume.mdb.extents_file_extents,
+                                extents_blocks, OverflowExtents(), blocks);
+  TreeWalk extents = WalkTreeFile(disk, unread, "extents tree", volume.mdb.extents_file_size,
+                                  extents_map, kExtentsRules, volume.extents_file, volume);
+  OverflowExtents overflow = OverflowOf(extents);
+  if (!extents_map.fault.empty()) {
+    ForkMap again = MapFork(kExtentsFileId, ForkKind::kData, volume.mdb.extents_file_extents,
+                            extents_blocks, overflow, blocks);
+    if (again.blocks > extents_map.blocks) {
+      extents_map = std::move(again);
+      extents = WalkTreeFile(disk, unread, "extents tree", volume.mdb.extents_file_size, extents_map,
+                             kExtentsRules, volume.extents_file, volume);
+      overflow = OverflowOf(extents);
+    }
   }
-  const bool extents_whole = extents.gaps.empty();
   volume.extents_roles = extents.roles;
   volume.problems = extents.problems;
   ClaimBlocks(volume, extents_map.extents, {BlockClaim::Owner::kExtentsFile, ForkKind::kData, 0, 0});
@@ -286,13 +311,13 @@ ParsedVolume ParseVolume(Bytes disk, const SectorSet& unread) {
   // The catalog, through the MDB's extents and its overflow records.
   const ForkMap catalog_map = MapFork(kCatalogFileId, ForkKind::kData, volume.mdb.catalog_file_extents,
                                       BlocksFor(volume.mdb.catalog_file_size, block_size), overflow, blocks);
-  volume.catalog_file = PlaceTreeFile("catalog", volume.mdb.catalog_file_size, catalog_map, volume);
-  const TreeWalk catalog = WalkTree(disk, unread, volume.catalog_file, kCatalogRules);
+  const TreeWalk catalog = WalkTreeFile(disk, unread, "catalog", volume.mdb.catalog_file_size,
+                                        catalog_map, kCatalogRules, volume.catalog_file, volume);
   volume.catalog_roles = catalog.roles;
   volume.problems.insert(volume.problems.end(), catalog.problems.begin(), catalog.problems.end());
   ClaimBlocks(volume, catalog_map.extents, {BlockClaim::Owner::kCatalogFile, ForkKind::kData, 0, 0});
 
-  ReadCatalog(catalog, overflow, extents_whole, volume);
+  ReadCatalog(catalog, overflow, extents.gaps.empty(), volume);
   for (std::uint32_t i = 0; i < volume.entries.size(); ++i) {
     const CatalogEntry& entry = volume.entries[i];
     if (entry.kind != CatalogEntry::Kind::kFile) continue;

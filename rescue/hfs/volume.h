@@ -20,10 +20,15 @@
 //
 // The walk: the MDB (sector 2; the alternate MDB, second-to-last sector,
 // only when sector 2 is unread), the volume bitmap, the extents overflow
-// tree through the MDB's extents, the catalog through the MDB's extents and
-// the overflow records for file ID 4, then each file's forks through their
-// catalog extents and the overflow records for the file. Reading is linear
-// in the size of the volume.
+// tree through the MDB's extents (and its own records, file ID 3, should it
+// have any), the catalog through the MDB's extents and the overflow
+// records for file ID 4, then each file's forks through their catalog
+// extents and the overflow records for the file. Reading is linear in the
+// size of the volume (a few milliseconds for a full diskette).
+//
+// The volume name is kept as its Mac Roman bytes (mdb.name, as a DiskCopy
+// image name wants them) and as a line of text (name); MacRomanToUtf8
+// gives it unescaped, e.g. for naming a file after it.
 namespace hfs {
 
 struct Fork {
@@ -110,17 +115,17 @@ struct Volume {
   std::uint32_t mdb_sector = 2;          // where the MDB was read: 2, or the alternate's
   MasterDirectoryBlock mdb;
   std::string name;                      // the volume name as DisplayName writes it
-  std::uint32_t bitmap_sectors = 0;      // from mdb.bitmap_start
+  std::uint32_t bitmap_sectors = 0;      // sectors of the bitmap, from mdb.bitmap_start
   std::vector<BlockUse> bitmap;          // one per allocation block
   TreeFile extents_file;                 // where the nodes of each B-tree lie
   TreeFile catalog_file;
-  std::vector<NodeRole> extents_roles;   // one per node
+  std::vector<NodeRole> extents_roles;   // one per placed node
   std::vector<NodeRole> catalog_roles;
   std::vector<TreeProblem> problems;     // the extents tree's, then the catalog's
   std::vector<CatalogGap> catalog_gaps;
   std::vector<CatalogEntry> entries;     // every folder (the root too) and file, in catalog order
   std::map<std::uint32_t, std::string> folder_paths;  // every folder ID the catalog names
-  BlockClaims claims;
+  BlockClaims claims;                    // of both B-tree files and every fork
 
   std::uint32_t AlternateMdbSector() const { return sector_count - 2; }
   // The path of folder `id`, "<unknown folder ID>" when the catalog doesn't name it.
