@@ -13,7 +13,8 @@
 //   d  <valence> item(s)  NAME
 //
 // the lengths right-aligned in 10 columns, a folder's valence (the entries
-// its record counts) padded so that all names start in column 39, e.g.
+// its record counts) padded so that all names start in column 39
+// (counting characters: a type code may hold a non-ASCII one), e.g.
 //
 //   Disk:
 //   f  TEXT/ttxt         511           0  Read Me
@@ -27,6 +28,10 @@
 // folder the catalog no longer shows follow in sections of their own,
 // headed "<unknown folder ID>:" (or the part of the path that is known), by
 // folder ID.
+//
+// The listing shows what the catalog still holds and says nothing of what
+// could not be read: a damaged volume's problems, unplaced forks and
+// possibly missing entries are the lines of DamageReport(volume, {}).
 namespace hfs {
 
 std::vector<std::string> Listing(const Volume& volume);
