@@ -15,4 +15,12 @@ inline void PutBigEndian32(std::uint8_t* at, std::uint32_t value) {
   PutBigEndian16(at + 2, static_cast<std::uint16_t>(value));
 }
 
+inline std::uint16_t BigEndian16(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] << 8 | at[1]);
+}
+
+inline std::uint32_t BigEndian32(const std::uint8_t* at) {
+  return std::uint32_t{BigEndian16(at)} << 16 | BigEndian16(at + 2);
+}
+
 }  // namespace common

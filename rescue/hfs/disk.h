@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "common/big_endian.h"
+
 // The disk as the HFS module sees it: the bytes of a whole volume image,
 // read as 512-byte sectors, some of which may be unread (a rescue could not
 // get them; their bytes are markers, not data, and are never looked at).
@@ -17,13 +19,11 @@ inline constexpr std::size_t kSectorSize = 512;
 
 // Big-endian fields. Callers check that the field lies inside `bytes`.
 inline std::uint16_t Be16(Bytes bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
+  return common::BigEndian16(bytes.data() + offset);
 }
 
 inline std::uint32_t Be32(Bytes bytes, std::size_t offset) {
-  return (static_cast<std::uint32_t>(bytes[offset]) << 24) |
-         (static_cast<std::uint32_t>(bytes[offset + 1]) << 16) |
-         (static_cast<std::uint32_t>(bytes[offset + 2]) << 8) | bytes[offset + 3];
+  return common::BigEndian32(bytes.data() + offset);
 }
 
 // Why the `length` bytes at `offset` of `disk` can't be read: they run past

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
+#include "common/macbinary.h"
 #include "tests/support/trakkel_run.h"
 
 namespace hfs::test {
@@ -59,48 +61,21 @@ std::vector<std::uint8_t> VolumeMaker::Image(const std::string& image) const {
   return {bytes.begin(), bytes.end()};
 }
 
-namespace {
-
-// CRC-16/XMODEM: polynomial 0x1021, initial value 0, no reflection.
-std::uint16_t Crc16Xmodem(const std::string& bytes) {
-  std::uint16_t crc = 0;
-  for (const char c : bytes) {
-    crc ^= static_cast<std::uint16_t>(static_cast<std::uint8_t>(c) << 8);
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-  }
-  return crc;
-}
-
-void PutBe32(std::string& bytes, std::size_t offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (24 - 8 * i));
-}
-
-std::string Padded(std::string bytes) {
-  bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
-  return bytes;
-}
-
-}  // namespace
-
 std::string MacBinary(const std::string& name, const std::string& type, const std::string& creator,
                       const std::string& data, const std::string& resource) {
-  std::string header(128, '\0');
-  header[1] = static_cast<char>(name.size());
-  header.replace(2, name.size(), name);
-  header.replace(65, 4, type);
-  header.replace(69, 4, creator);
-  PutBe32(header, 83, static_cast<std::uint32_t>(data.size()));
-  PutBe32(header, 87, static_cast<std::uint32_t>(resource.size()));
-  PutBe32(header, 91, 0xA0000000u);  // created and modified: 1989
-  PutBe32(header, 95, 0xA0000000u);
-  header[122] = static_cast<char>(129);
-  header[123] = static_cast<char>(129);
-  const std::uint16_t crc = Crc16Xmodem(header.substr(0, 124));
-  header[124] = static_cast<char>(crc >> 8);
-  header[125] = static_cast<char>(crc & 0xFF);
-  return header + Padded(data) + Padded(resource);
+  common::MacBinaryFile file;
+  file.name = name;
+  std::copy_n(type.begin(), 4, file.type.begin());
+  std::copy_n(creator.begin(), 4, file.creator.begin());
+  file.data_length = static_cast<std::uint32_t>(data.size());
+  file.resource_length = static_cast<std::uint32_t>(resource.size());
+  file.created = file.modified = 0xA0000000u;  // 1989
+  const auto header = common::MacBinaryHeader(file);
+  EXPECT_TRUE(header) << name;
+  if (!header) return "";
+  return std::string(header->begin(), header->end()) + data +
+         std::string(common::MacBinaryPadding(data.size()), '\0') + resource +
+         std::string(common::MacBinaryPadding(resource.size()), '\0');
 }
 
 SampleVolume MakeSampleVolume(VolumeMaker& maker, std::size_t bytes) {
