@@ -13,8 +13,8 @@
 // path ("Disk:Folder:File", names as DisplayName writes them) always ends
 // its line, after " of " or " in ". Everything is ASCII but the names.
 //
-// 1. One line per unread sector, in sector order (two when a damaged volume
-//    has its block claimed twice):
+// 1. One line per unread sector of the image, in sector order (two when a
+//    damaged volume has its block claimed twice):
 //      sector 0: boot blocks
 //      sector 2: master directory block
 //      sector 3: volume bitmap
