@@ -16,6 +16,17 @@ void Console::Printf(const char* format, ...) {
 
 void Console::Flush() { std::fflush(out_); }
 
+void Console::Error(std::string_view text) {
+  Flush();
+  std::fwrite(text.data(), 1, text.size(), err_);
+  std::fflush(err_);
+}
+
+bool Console::OutputFailed() {
+  Flush();
+  return std::ferror(out_) != 0;
+}
+
 bool Console::WaitChar() {
   Flush();
   return std::fgetc(in_) != EOF;

@@ -7,15 +7,22 @@
 namespace common {
 
 // The programs' console: texts go to `out` byte for byte; every wait for the
-// user reads from `in`. Output is flushed before each read, so a transcript
-// shows prompts and answers in order.
+// user reads from `in`; messages meant for standard error go to `err`.
+// Output is flushed before each read and before each message, so a
+// transcript shows prompts, answers and messages in order.
 class Console {
  public:
-  Console(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
+  Console(std::FILE* in, std::FILE* out, std::FILE* err = stderr)
+      : in_(in), out_(out), err_(err) {}
 
   void Write(std::string_view text);
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Flush();
+  // Writes `text` to `err` at once, after what `out` holds so far.
+  void Error(std::string_view text);
+  // True once a write to `out` has failed (a closed pipe, a full disk);
+  // flushes first, so nothing written before is left out of the answer.
+  bool OutputFailed();
 
   // Waits for the user by reading exactly one character. At the end of the
   // input it goes on at once; false tells that nothing could be read.
@@ -28,6 +35,7 @@ class Console {
  private:
   std::FILE* in_;
   std::FILE* out_;
+  std::FILE* err_;
 };
 
 }  // namespace common
