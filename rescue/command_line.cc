@@ -1,0 +1,135 @@
+#include "rescue/command_line.h"
+
+#include <getopt.h>
+
+#include <climits>
+#include <cstring>
+
+#include "rescue/texts.h"
+
+namespace rescue {
+namespace {
+
+const option kLongOptions[] = {
+    {"map", required_argument, nullptr, 'm'},     {"retries", required_argument, nullptr, 'r'},
+    {"no-prompt", no_argument, nullptr, 'n'},     {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
+};
+
+CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
+
+// The long option's name as it was written, without "=VALUE".
+std::string WrittenOption(const char* argument) {
+  const std::string written = argument;
+  return written.substr(0, written.find('='));
+}
+
+// What getopt_long found wrong with the option it stopped at.
+std::string OptionFault(int result, const char* argument) {
+  const bool is_long = argument != nullptr && std::strncmp(argument, "--", 2) == 0;
+  if (result == ':') {
+    if (is_long) return "option '" + WrittenOption(argument) + "' requires an argument";
+    return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
+  }
+  if (is_long && optopt != 0) {
+    return "option '" + WrittenOption(argument) + "' doesn't allow an argument";
+  }
+  if (is_long) return "unrecognized option '" + WrittenOption(argument) + "'";
+  return std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+}
+
+bool ParseRetries(const std::string& text, int& retries) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  long long value = 0;
+  for (const char c : text) {
+    value = value * 10 + (c - '0');
+    if (value >= INT_MAX) return false;  // 1 + N tries must still be counted
+  }
+  retries = static_cast<int>(value);
+  return true;
+}
+
+// DRIVE: A: or B: in either case, or a path; another letter and a colon is
+// no drive of ours (write ./C: for a file of that name).
+bool ParseDrive(const std::string& drive, Settings& settings, std::string& fault) {
+  settings.drive_argument = drive;
+  settings.drive_letter = -1;
+  if (drive.empty()) {
+    fault = "the DRIVE argument is empty";
+    return false;
+  }
+  const bool letter_form = drive.size() == 2 && drive[1] == ':' &&
+                           ((drive[0] >= 'A' && drive[0] <= 'Z') || (drive[0] >= 'a' && drive[0] <= 'z'));
+  if (!letter_form) return true;
+  const char letter = static_cast<char>(drive[0] & ~0x20);
+  if (letter != 'A' && letter != 'B') {
+    fault = "unknown drive '" + drive + "': A:, B: or a path";
+    return false;
+  }
+  settings.drive_letter = letter == 'A' ? 0 : 1;
+  return true;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& settings) {
+  std::vector<std::string> copies = {"trakkel-rescue"};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& copy : copies) argv.push_back(copy.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+
+  optind = 0;  // glibc: start afresh, also after an earlier parse
+  opterr = 0;  // every message is ours, printed by the caller
+  bool help = false, version = false;
+  for (;;) {
+    const int result = getopt_long(argc, argv.data(), ":m:r:nhV", kLongOptions, nullptr);
+    if (result == -1) break;
+    switch (result) {
+      case 'm':
+        settings.map = optarg;
+        settings.map_given = true;
+        if (settings.map.empty()) return Refuse("the map's file name is empty");
+        break;
+      case 'r':
+        if (!ParseRetries(optarg, settings.retries)) {
+          return Refuse(std::string("invalid number of retries: '") + optarg + "'");
+        }
+        break;
+      case 'n':
+        settings.prompt = false;
+        break;
+      case 'h':
+        help = true;
+        break;
+      case 'V':
+        version = true;
+        break;
+      default:
+        return Refuse(OptionFault(result, optind > 0 && optind <= argc ? argv[optind - 1] : nullptr));
+    }
+  }
+  if (help) return {Action::kHelp, ""};
+  if (version) return {Action::kVersion, ""};
+
+  // getopt_long has moved the operands behind the options in argv.
+  const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
+  if (operands.empty()) return Refuse("missing DRIVE and IMAGE");
+  if (operands.size() == 1) return Refuse("missing IMAGE after '" + operands[0] + "'");
+  if (operands.size() > 2) return Refuse("extra operand '" + operands[2] + "'");
+  std::string fault;
+  if (!ParseDrive(operands[0], settings, fault)) return Refuse(fault);
+  settings.image = operands[1];
+  if (settings.image.empty()) return Refuse("the IMAGE argument is empty");
+  if (!settings.map_given) settings.map = settings.image + ".map";
+  return {Action::kRun, ""};
+}
+
+std::string CommandText(const std::vector<std::string>& args) {
+  std::string text = "trakkel-rescue";
+  for (const std::string& arg : args) text += " " + ShellQuoted(arg);
+  return text;
+}
+
+}  // namespace rescue

@@ -1,0 +1,107 @@
+#include "rescue/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "rescue/texts.h"
+
+namespace rescue {
+namespace {
+
+CommandLine Parse(const std::vector<std::string>& args, Settings& settings) {
+  return ParseCommandLine(args, settings);
+}
+
+TEST(CommandLineTest, DefaultsAndEveryOption) {
+  Settings plain;
+  ASSERT_EQ(Parse({"A:", "disk.img"}, plain).action, Action::kRun);
+  EXPECT_EQ(plain.drive_letter, 0);
+  EXPECT_EQ(plain.image, "disk.img");
+  EXPECT_EQ(plain.map, "disk.img.map");
+  EXPECT_FALSE(plain.map_given);
+  EXPECT_EQ(plain.retries, 3);
+  EXPECT_TRUE(plain.prompt);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-m", "x.map", "-r", "0", "-n", "b:", "disk.img"},
+        {"--map=x.map", "--retries", "0", "--no-prompt", "b:", "disk.img"},
+        {"b:", "--no-p", "disk.img", "--ret=0", "-mx.map"},  // abbreviated, after the operands
+        {"-nr0", "-m", "x.map", "--", "b:", "disk.img"}}) {
+    Settings settings;
+    ASSERT_EQ(Parse(args, settings).action, Action::kRun) << args[0];
+    EXPECT_EQ(settings.drive_letter, 1) << args[0];
+    EXPECT_EQ(settings.drive_argument, "b:");
+    EXPECT_EQ(settings.image, "disk.img");
+    EXPECT_EQ(settings.map, "x.map");
+    EXPECT_TRUE(settings.map_given);
+    EXPECT_EQ(settings.retries, 0);
+    EXPECT_FALSE(settings.prompt);
+  }
+}
+
+TEST(CommandLineTest, ADriveIsALetterOrAPath) {
+  struct Case {
+    const char* drive;
+    int letter;
+  };
+  for (const Case c : {Case{"A:", 0}, {"a:", 0}, {"B:", 1}, {"/dev/sdb", -1}, {"disk.img", -1},
+                       {"./C:", -1}, {"A", -1}, {"AB:", -1}}) {
+    Settings settings;
+    ASSERT_EQ(Parse({c.drive, "out.img"}, settings).action, Action::kRun) << c.drive;
+    EXPECT_EQ(settings.drive_letter, c.letter) << c.drive;
+    EXPECT_EQ(settings.drive_argument, c.drive);
+  }
+}
+
+TEST(CommandLineTest, HelpAndVersionWinOverOperands) {
+  Settings settings;
+  EXPECT_EQ(Parse({"--help"}, settings).action, Action::kHelp);
+  EXPECT_EQ(Parse({"A:", "-h", "x"}, settings).action, Action::kHelp);
+  EXPECT_EQ(Parse({"-V"}, settings).action, Action::kVersion);
+  EXPECT_EQ(Parse({"--vers"}, settings).action, Action::kVersion);
+}
+
+TEST(CommandLineTest, RefusalsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "missing DRIVE and IMAGE"},
+      {{"A:"}, "missing IMAGE after 'A:'"},
+      {{"A:", "x", "y"}, "extra operand 'y'"},
+      {{"C:", "x"}, "unknown drive 'C:': A:, B: or a path"},
+      {{"", "x"}, "the DRIVE argument is empty"},
+      {{"A:", ""}, "the IMAGE argument is empty"},
+      {{"-x", "A:", "x"}, "invalid option -- 'x'"},
+      {{"--frobnicate=3", "A:", "x"}, "unrecognized option '--frobnicate'"},
+      {{"--help=3"}, "option '--help' doesn't allow an argument"},
+      {{"A:", "x", "-m"}, "option requires an argument -- 'm'"},
+      {{"A:", "x", "--retries"}, "option '--retries' requires an argument"},
+      {{"-r", "-1", "A:", "x"}, "invalid number of retries: '-1'"},
+      {{"-r", "three", "A:", "x"}, "invalid number of retries: 'three'"},
+      {{"-r", "", "A:", "x"}, "invalid number of retries: ''"},
+      {{"-r", "2147483647", "A:", "x"}, "invalid number of retries: '2147483647'"},
+      {{"-m", "", "A:", "x"}, "the map's file name is empty"},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    const CommandLine result = Parse(c.args, settings);
+    EXPECT_EQ(result.action, Action::kRefused) << c.message;
+    EXPECT_EQ(result.message, c.message);
+  }
+}
+
+TEST(CommandLineTest, TheResumeCommandGivesBackWhatMatters) {
+  Settings settings;
+  Parse({"-n", "A:", "disk.img"}, settings);
+  EXPECT_EQ(ResumeCommand(settings), "trakkel-rescue -n A: disk.img");
+  Settings other;
+  ASSERT_EQ(Parse({"-r", "5", "--map", "my map's.map", "--", "/dev/sdb", "-odd name"}, other).action,
+            Action::kRun);
+  EXPECT_EQ(ResumeCommand(other),
+            "trakkel-rescue -m 'my map'\\''s.map' -r 5 -- /dev/sdb '-odd name'");
+  EXPECT_EQ(CommandText({"-m", "a b", "A:", "x"}), "trakkel-rescue -m 'a b' A: x");
+}
+
+}  // namespace
+}  // namespace rescue

@@ -1,0 +1,122 @@
+#include "rescue/map_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "rescue/map_format.h"
+#include "rescue/texts.h"
+
+namespace rescue {
+namespace {
+
+// A map of a diskette is a few hundred bytes, at most some megabytes when
+// every byte is a block of its own: anything larger is no map of one.
+constexpr std::size_t kLargestMap = 64 << 20;
+
+LoadedMap Refused(std::string message) {
+  LoadedMap refused;
+  refused.state = LoadedMap::State::kRefused;
+  refused.message = std::move(message);
+  return refused;
+}
+
+// The whole file, or the errno of what failed; kLargestMap + 1 bytes at
+// most.
+int ReadAll(int fd, std::string& text) {
+  char block[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    text.append(block, static_cast<std::size_t>(got));
+    if (text.size() > kLargestMap) return 0;
+  }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+LoadedMap LoadMap(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) return LoadedMap{};
+  if (fd < 0) return Refused("can't read the map " + path + ": " + std::strerror(errno));
+  struct stat info;
+  std::string text;
+  int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+  if (error == 0 && !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Refused("the map " + path + " is not a regular file");
+  }
+  if (error == 0) error = ReadAll(fd, text);
+  ::close(fd);
+  if (error != 0) return Refused("can't read the map " + path + ": " + std::strerror(error));
+  if (text.size() > kLargestMap) {
+    return Refused("the map " + path + " is too large to be the map of a diskette");
+  }
+
+  const MapParse parse = ParseMap(text);
+  if (!parse.ok) {
+    const std::string where = parse.line > 0 ? ", line " + std::to_string(parse.line) : "";
+    return Refused("the map " + path + where + " is not a mapfile: " + parse.reason);
+  }
+  const MapBlock& first = parse.blocks.front();
+  const MapBlock& last = parse.blocks.back();
+  const std::int64_t extent = last.pos + last.size;
+  if (first.pos != 0 || extent != kDiskBytes) {
+    const std::string what = first.pos != 0 ? "bytes from " + Grouped(first.pos) + " to " +
+                                                  Grouped(extent)
+                                            : Grouped(extent) + " bytes";
+    return Refused("the map " + path + " describes " + what + ", not a disk of " +
+                   Grouped(kDiskBytes) + " bytes");
+  }
+  LoadedMap loaded;
+  loaded.state = LoadedMap::State::kLoaded;
+  loaded.map = RescueMap::FromBlocks(parse.blocks);
+  loaded.map.current_pos = parse.current_pos;
+  loaded.map.current_status = parse.current_status;
+  loaded.map.current_pass = parse.current_pass;
+  return loaded;
+}
+
+std::string SaveMap(const std::string& path, const std::string& text) {
+  std::vector<char> temporary(path.begin(), path.end());
+  for (const char c : std::string(".XXXXXX")) temporary.push_back(c);
+  temporary.push_back('\0');
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  // mkostemp makes the file for its owner alone; a map is as readable as
+  // any file the user makes.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  int error = WriteAll(fd, text) ? 0 : errno;
+  while (error == 0 && ::fsync(fd) != 0) {
+    if (errno != EINTR) error = errno;
+  }
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error == 0 && ::rename(temporary.data(), path.c_str()) != 0) error = errno;
+  if (error == 0) return "";
+  ::unlink(temporary.data());
+  return std::strerror(error);
+}
+
+}  // namespace rescue

@@ -1,0 +1,138 @@
+#include "rescue/read_strategy.h"
+
+namespace rescue {
+namespace {
+
+using trakkel::kStatusBadCrc;
+using trakkel::kStatusDiskChanged;
+using trakkel::kStatusNotReady;
+using trakkel::kStatusOk;
+using trakkel::kStatusSectorNotFound;
+
+ReadResult Ended(ReadEnd end, int lba, std::uint8_t status = 0) { return {end, status, lba}; }
+
+// The end of the reading for a status that is neither success nor a bad
+// sector.
+ReadResult EndedBy(std::uint8_t status, int lba, bool sector_read) {
+  if (status == kStatusNotReady) return Ended(ReadEnd::kNoDisk, lba, status);
+  if (status == kStatusDiskChanged) return Ended(ReadEnd::kDiskChanged, lba, status);
+  if (status == kStatusSectorNotFound && sector_read) {
+    return Ended(ReadEnd::kNoSuchSector, lba, status);
+  }
+  return Ended(ReadEnd::kDriveFailed, lba, status);
+}
+
+class Reader {
+ public:
+  Reader(Settings& settings, trakkel::DriveBackend& drive, RescueMap& map, ImageWriter& image,
+         ReadObserver& observer, Tries& tries)
+      : settings_(settings), drive_(drive), map_(map), image_(image), observer_(observer),
+        tries_(tries) {}
+
+  ReadResult ReadAll() {
+    for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {
+      for (int head = 0; head < kHeads; ++head) {
+        SideRead how = SideRead::kUntouched;
+        const ReadResult result = ReadSide(head, cylinder, how);
+        if (result.end != ReadEnd::kFinished) return result;
+        if (!observer_.SideDone(head, cylinder, how)) {
+          return Ended(ReadEnd::kSideNotSaved, FirstLba(head, cylinder));
+        }
+      }
+    }
+    return {};
+  }
+
+ private:
+  // Writes the bytes of the range that are not read yet, then marks the
+  // whole range read.
+  bool Store(std::int64_t pos, std::int64_t size, const std::uint8_t* bytes) {
+    for (const MapBlock& block : map_.BlocksIn(pos, size)) {
+      if (block.status == kFinished) continue;
+      if (!image_.WriteAt(block.pos, bytes + (block.pos - pos),
+                          static_cast<std::size_t>(block.size))) {
+        return false;
+      }
+    }
+    map_.Set(pos, size, kFinished);
+    return true;
+  }
+
+  ReadResult ReadSide(int head, int cylinder, SideRead& how) {
+    const int first = FirstLba(head, cylinder);
+    bool all_read = true, none_tried = true;
+    for (int lba = first; lba < first + kSectorsPerSide; ++lba) {
+      const SectorState state = map_.Sector(lba);
+      all_read = all_read && state == SectorState::kRead;
+      none_tried = none_tried && state == SectorState::kNotTried;
+    }
+    if (all_read) return {};
+    const std::int64_t pos = SectorPosition(first);
+    if (none_tried) {
+      if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, first);
+      const std::uint8_t status = drive_.Read(head, cylinder, settings_.side.data());
+      if (status == kStatusOk) {
+        if (!Store(pos, kSideBytes, settings_.side.data())) {
+          return Ended(ReadEnd::kImageFailed, first);
+        }
+        how = SideRead::kWhole;
+        return {};
+      }
+      if (status != kStatusBadCrc && status != kStatusSectorNotFound) {
+        return EndedBy(status, first, false);
+      }
+      map_.SetUnread(pos, kSideBytes, kNonTrimmed);
+    }
+    how = SideRead::kSectorBySector;
+    for (int sector = 1; sector <= kSectorsPerSide; ++sector) {
+      if (map_.Sector(Lba(head, cylinder, sector)) == SectorState::kRead) continue;
+      const ReadResult result = ReadSector(head, cylinder, sector);
+      if (result.end != ReadEnd::kFinished) return result;
+    }
+    return {};
+  }
+
+  ReadResult ReadSector(int head, int cylinder, int sector) {
+    const int lba = Lba(head, cylinder, sector);
+    const int attempts = 1 + settings_.retries;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+      if (attempt > 1) {
+        if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, lba);
+        const std::uint8_t moved = drive_.Reseek(head, cylinder);
+        if (moved == kStatusNotReady || moved == kStatusDiskChanged) {
+          return EndedBy(moved, lba, true);
+        }
+      }
+      if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, lba);
+      observer_.Trying(lba, attempt, attempts);
+      ++tries_[lba];
+      const std::uint8_t status =
+          drive_.ReadSector(head, cylinder, sector, settings_.sector.data());
+      if (status == kStatusOk) {
+        if (!Store(SectorPosition(lba), kSectorSize, settings_.sector.data())) {
+          return Ended(ReadEnd::kImageFailed, lba);
+        }
+        return {};
+      }
+      if (status != kStatusBadCrc) return EndedBy(status, lba, true);
+    }
+    map_.SetUnread(SectorPosition(lba), kSectorSize, kBadSector);
+    return {};
+  }
+
+  Settings& settings_;
+  trakkel::DriveBackend& drive_;
+  RescueMap& map_;
+  ImageWriter& image_;
+  ReadObserver& observer_;
+  Tries& tries_;
+};
+
+}  // namespace
+
+ReadResult ReadUnread(Settings& settings, trakkel::DriveBackend& drive, RescueMap& map,
+                      ImageWriter& image, ReadObserver& observer, Tries& tries) {
+  return Reader(settings, drive, map, image, observer, tries).ReadAll();
+}
+
+}  // namespace rescue

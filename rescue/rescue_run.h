@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+
+#include "common/console.h"
+#include "drives/drive_backend.h"
+#include "rescue/settings.h"
+
+namespace rescue {
+
+// What a run takes from the world around it.
+class RunEnvironment {
+ public:
+  virtual ~RunEnvironment() = default;
+  // Seconds on a steady clock: the time the reading takes, and the pace of
+  // the map's saving.
+  virtual double Seconds() = 0;
+  // The local time as "2024-05-01 10:00:00", for the map's heading.
+  virtual std::string LocalTime() = 0;
+  // True once an interrupt (SIGINT, SIGTERM, SIGHUP) asked to stop.
+  virtual bool StopRequested() = 0;
+};
+
+// While track sides read without trouble, the map is saved after one only
+// when it was last saved this long ago (seconds): a diskette drive takes
+// longer than that for every track side, so its map follows each one,
+// while an image file, read in milliseconds, is not slowed by a save per
+// track side. A track side read sector by sector is always saved at once.
+inline constexpr double kQuietSaveInterval = 0.1;
+
+// The whole run after the command line: opens IMAGE and its map (or
+// refuses), waits for Return, reads what the map lists as unread, marks
+// what stays unread, saves the map, and prints the picture and the summary
+// on standard output, any message that ended the run and the command that
+// goes on on standard error. Returns the exit status: 0 when every sector
+// is read, else 1.
+int Rescue(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
+           RunEnvironment& environment);
+
+}  // namespace rescue

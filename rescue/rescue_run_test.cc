@@ -1,0 +1,510 @@
+#include "rescue/rescue_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+
+#include "drives/fake_drive_backend.h"
+#include "rescue/map_format.h"
+#include "rescue/marker.h"
+#include "rescue/progress_picture.h"
+#include "tests/support/files.h"
+
+namespace rescue {
+namespace {
+
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+constexpr int kBad = 995;  // c27 h1 s06
+
+class FakeEnvironment : public RunEnvironment {
+ public:
+  double Seconds() override { return now += step; }
+  std::string LocalTime() override { return "2024-05-01 10:00:00"; }
+  bool StopRequested() override { return stop; }
+  double now = 1000;
+  double step = 0;  // seconds that pass at every look at the clock
+  bool stop = false;
+};
+
+// The fake drive, with a look at the files before every request.
+class HookedDrive : public trakkel::FakeDriveBackend {
+ public:
+  using FakeDriveBackend::FakeDriveBackend;
+  std::uint8_t Read(int head, int cylinder, std::uint8_t* buffer) override {
+    Before();
+    return FakeDriveBackend::Read(head, cylinder, buffer);
+  }
+  std::uint8_t ReadSector(int head, int cylinder, int sector, std::uint8_t* buffer) override {
+    Before();
+    return FakeDriveBackend::ReadSector(head, cylinder, sector, buffer);
+  }
+  std::uint8_t Reseek(int head, int cylinder) override {
+    Before();
+    return FakeDriveBackend::Reseek(head, cylinder);
+  }
+  std::function<void(std::size_t)> before;  // gets the count of requests and reseeks made
+
+ private:
+  void Before() {
+    if (before) before(requests.size() + reseeks.size());
+  }
+};
+
+struct Output {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Sector(const std::string& disk, int lba) {
+  return disk.substr(static_cast<std::size_t>(lba) * 512, 512);
+}
+
+std::string Marker(int lba) {
+  const auto marker = UnreadMarker(lba);
+  return std::string(marker.begin(), marker.end());
+}
+
+// The disk with the marker in each of the sectors given.
+std::string WithMarkers(std::string disk, const std::set<int>& unread) {
+  for (const int lba : unread) disk.replace(static_cast<std::size_t>(lba) * 512, 512, Marker(lba));
+  return disk;
+}
+
+std::vector<MapBlock> BlocksOf(const std::string& map_text) {
+  const MapParse parse = ParseMap(map_text);
+  EXPECT_TRUE(parse.ok) << parse.reason;
+  return parse.blocks;
+}
+
+std::vector<MapBlock> ReadBut(const std::set<int>& bad) {
+  RescueMap map(kDiskBytes, '+');
+  for (const int lba : bad) map.Set(SectorPosition(lba), 512, '-');
+  return map.Blocks();
+}
+
+std::string CylinderLines(int first, int end, char head0 = '.', char head1 = '.') {
+  std::string lines;
+  char line[32];
+  for (int cylinder = first; cylinder < end; ++cylinder) {
+    std::snprintf(line, sizeof line, "cylinder %2d: %c%c\n", cylinder, head0, head1);
+    lines += line;
+  }
+  return lines;
+}
+
+struct RescueRunTest : ::testing::Test {
+  RescueRunTest() : drive(testing_support::PatternDisk()) {
+    settings.drive_argument = "A:";
+    settings.drive_letter = 0;
+    settings.drive_path = dir / "fd0";  // nothing there: the fake stands in for it
+    settings.image = dir / "disk.img";
+    settings.map = settings.image + ".map";
+    settings.command_line = "trakkel-rescue A: disk.img";
+  }
+
+  Output Run(const std::string& input = "\n") { return RunWith(drive, input); }
+
+  Output RunWith(trakkel::DriveBackend& from, const std::string& input = "\n") {
+    std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
+    char *out_bytes = nullptr, *err_bytes = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    std::FILE* out = open_memstream(&out_bytes, &out_size);
+    std::FILE* err = open_memstream(&err_bytes, &err_size);
+    common::Console console(in, out, err);
+    Settings run = settings;
+    const int status = Rescue(run, from, console, environment);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    Output output{status, std::string(out_bytes, out_size), std::string(err_bytes, err_size)};
+    std::free(out_bytes);
+    std::free(err_bytes);
+    return output;
+  }
+
+  std::string Image() { return ReadFile(settings.image); }
+  std::string MapText() { return ReadFile(settings.map); }
+
+  // Before every request: each sector the map on disk lists as read holds
+  // the disk's bytes in the image on disk.
+  void CheckFilesAtEveryRequest(HookedDrive& hooked) {
+    hooked.before = [this, &hooked](std::size_t) {
+      if (!FileExists(settings.map)) return;
+      const RescueMap map = RescueMap::FromBlocks(BlocksOf(MapText()));
+      const std::string image = Image();
+      for (int lba = 0; lba < kSectors; ++lba) {
+        if (map.Sector(lba) != SectorState::kRead) continue;
+        ASSERT_EQ(Sector(image, lba), Sector(hooked.medium, lba)) << SectorName(lba);
+      }
+    };
+  }
+
+  std::string Heading() {
+    return "Rescuing drive A: into " + settings.image + ", map " + settings.map +
+           "\nInsert the disk in drive A: and press Return\n";
+  }
+  std::string Picture(const std::string& row0, const std::string& row1) {
+    return "\n" + ProgressPicture::Scale() + "\n" + row0 + "\n" + row1 + "\n";
+  }
+
+  testing_support::TempDir dir;
+  HookedDrive drive;
+  Settings settings;
+  FakeEnvironment environment;
+};
+
+TEST_F(RescueRunTest, AGoodDiskGivesTheImageAndAMapOfOneReadBlock) {
+  const Output output = Run();
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.out, Heading() + CylinderLines(0, 80) +
+                            Picture(std::string(80, '.'), std::string(80, '.')) +
+                            "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: 0.0 s\n");
+  EXPECT_EQ(output.err, "");
+  EXPECT_TRUE(Image() == drive.medium);
+  EXPECT_EQ(MapText(),
+            "# Mapfile. Created by trakkel-rescue 0.99\n"
+            "# Command line: trakkel-rescue A: disk.img\n"
+            "# Start time:   2024-05-01 10:00:00\n"
+            "# Current time: 2024-05-01 10:00:00\n"
+            "# current_pos  current_status  current_pass\n"
+            "0x00000000     +               1\n"
+            "#      pos        size  status\n"
+            "0x00000000  0x00168000  +\n");
+  EXPECT_EQ(drive.requests.size(), 160u);
+}
+
+TEST_F(RescueRunTest, BadSectorsLeaveMarkersAMapOfThemAndThePicture) {
+  const std::set<int> bad = {kBad, 1817, 1818};  // c27 h1 s06; c50 h0 s18, c50 h1 s01
+  for (const int lba : bad) drive.BadSector(lba);
+  drive.BadSector(2000, 2);  // transient: reads on its first retry
+  CheckFilesAtEveryRequest(drive);
+  const Output output = Run();
+  EXPECT_EQ(output.status, 1);
+  std::string row0(80, '.'), row1(80, '.');
+  row1[27] = 'x';
+  row0[50] = 'x';
+  row1[50] = 'x';
+  row1[55] = '+';
+  EXPECT_EQ(output.out, Heading() + CylinderLines(0, 27) + CylinderLines(27, 28, '.', 'x') +
+                            CylinderLines(28, 50) + CylinderLines(50, 51, 'x', 'x') +
+                            CylinderLines(51, 55) + CylinderLines(55, 56, '.', '+') +
+                            CylinderLines(56, 80) + Picture(row0, row1) +
+                            "\nRead 1,473,024 of 1,474,560 bytes; 3 sectors unread:\n"
+                            "  c27 h1 s06: 4 tries\n"
+                            "  c50 h0 s18 to c50 h1 s01 (2 sectors): 4 tries each\n"
+                            "Time: 0.0 s\n"
+                            "To try them again, in this drive or another: trakkel-rescue A: " +
+                            settings.image + "\n");
+  EXPECT_EQ(output.err, "");
+  EXPECT_TRUE(Image() == WithMarkers(drive.medium, bad));
+  EXPECT_EQ(BlocksOf(MapText()), ReadBut(bad));
+  EXPECT_NE(MapText().find("\n0x00000000     +               1\n"), std::string::npos);
+}
+
+TEST_F(RescueRunTest, TheMapIsSavedAfterEveryTrackSideOfASlowDrive) {
+  // Every look at the clock finds that more than the interval has passed:
+  // the map on disk lists every side before the one being read.
+  environment.step = kQuietSaveInterval * 1.5;
+  drive.before = [&](std::size_t made) {
+    const RescueMap map = RescueMap::FromBlocks(BlocksOf(MapText()));
+    EXPECT_EQ(map.BytesWith('+'), static_cast<std::int64_t>(made) * kSideBytes) << made;
+  };
+  EXPECT_EQ(Run().status, 0);
+  EXPECT_EQ(BlocksOf(MapText()), ReadBut({}));
+
+  // Where no time passes (an image file), only at the start and the end.
+  std::remove(settings.image.c_str());
+  std::remove(settings.map.c_str());
+  environment.step = 0;
+  drive.before = [&](std::size_t made) {
+    EXPECT_EQ(RescueMap::FromBlocks(BlocksOf(MapText())).BytesWith('+'), 0) << made;
+  };
+  EXPECT_EQ(Run().status, 0);
+  EXPECT_EQ(BlocksOf(MapText()), ReadBut({}));
+}
+
+TEST_F(RescueRunTest, ATrackSideReadSectorBySectorIsSavedAtOnce) {
+  drive.BadSector(kBad);
+  drive.before = [&](std::size_t made) {
+    const RescueMap map = RescueMap::FromBlocks(BlocksOf(MapText()));
+    // Up to c27 h1 nothing is saved; from the side after it on, all of it.
+    // (c27 h1 is request 55 and the 24 after it.)
+    const std::int64_t expected = made < 55 + 25 ? 0 : 56 * kSideBytes - 512;
+    EXPECT_EQ(map.BytesWith('+'), expected) << made;
+  };
+  EXPECT_EQ(Run().status, 1);
+}
+
+TEST_F(RescueRunTest, AnInterruptedRunResumesToTheSameImageAndMap) {
+  drive.BadSector(kBad);
+  drive.BadSector(1818, 3);
+  for (const std::size_t stop_at : {0u, 30u, 57u, 62u, 150u}) {
+    SCOPED_TRACE(stop_at);
+    std::remove(settings.image.c_str());
+    std::remove(settings.map.c_str());
+    HookedDrive first(drive.medium);
+    first.bad_sectors = drive.bad_sectors;
+    environment.stop = false;
+    first.before = [&](std::size_t made) {
+      if (made == stop_at) environment.stop = true;  // during that request
+    };
+    const Output stopped = RunWith(first);
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_EQ(stopped.err, "trakkel-rescue: interrupted\nTo go on: trakkel-rescue A: " +
+                               settings.image + "\n");
+    EXPECT_EQ(first.requests.size() + first.reseeks.size(), stop_at + 1);
+    // What is not read yet holds its marker already.
+    const RescueMap map = RescueMap::FromBlocks(BlocksOf(MapText()));
+    const std::string image = Image();
+    for (int lba = 0; lba < kSectors; ++lba) {
+      const std::string expected =
+          map.Sector(lba) == SectorState::kRead ? Sector(drive.medium, lba) : Marker(lba);
+      ASSERT_EQ(Sector(image, lba), expected) << SectorName(lba);
+    }
+
+    environment.stop = false;
+    first.before = nullptr;
+    const Output resumed = RunWith(first);
+    EXPECT_EQ(resumed.status, 1);
+    EXPECT_EQ(resumed.out.rfind("Resuming " + settings.image + " from its map " + settings.map +
+                                    ": ",
+                                0),
+              0u)
+        << resumed.out;
+    EXPECT_EQ(resumed.err, "");
+    // The transient sector reads on its last retry, also across the two runs.
+    EXPECT_TRUE(Image() == WithMarkers(drive.medium, {kBad}));
+    EXPECT_EQ(BlocksOf(MapText()), ReadBut({kBad}));
+  }
+}
+
+TEST_F(RescueRunTest, ASecondDriveFillsTheGapsAndNothingElseIsAsked) {
+  drive.BadSector(kBad);
+  drive.BadSector(1818);
+  EXPECT_EQ(Run().status, 1);
+  HookedDrive second(drive.medium);
+  second.BadSector(1818, 2);  // reads on a retry in this drive
+  second.BadSector(100);      // read already from the first
+  settings.drive_argument = "B:";
+  settings.drive_letter = 1;
+  const Output output = RunWith(second);
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.out,
+            "Resuming " + settings.image + " from its map " + settings.map +
+                ": 1,473,536 bytes read, 2 sectors to read\n"
+                "Insert the disk in drive B: and press Return\n" +
+                CylinderLines(27, 28, '.', '+') + CylinderLines(50, 51, '.', '+') +
+                Picture(std::string(80, '.'), std::string(27, '.') + "+" + std::string(22, '.') +
+                                                  "+" + std::string(29, '.')) +
+                "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: 0.0 s\n");
+  EXPECT_EQ(second.requests.size(), 4u);  // 995 once, 1818 three times
+  EXPECT_TRUE(Image() == drive.medium);
+  EXPECT_EQ(BlocksOf(MapText()), ReadBut({}));
+}
+
+TEST_F(RescueRunTest, NoDiskOrAChangedDiskEndsTheRunWithTheMapKept) {
+  struct Case {
+    std::size_t request;
+    std::uint8_t status;
+    std::string message;
+    std::string go_on;
+  };
+  const Case cases[] = {
+      {0, 0x80, "trakkel-rescue: no disk in drive A:\n", "To go on: "},
+      {30, 0x06, "trakkel-rescue: the disk in drive A: was changed\n", "To go on with that disk: "},
+      {31, 0x20,
+       "trakkel-rescue: drive A: failed at c15 h1 s01 (status 0x20: it can't be opened, or another "
+       "fault)\n",
+       "To go on: "},
+  };
+  for (const Case& c : cases) {
+    std::remove(settings.image.c_str());
+    std::remove(settings.map.c_str());
+    HookedDrive failing(drive.medium);
+    failing.FailRequest(c.request, c.status);
+    const Output output = RunWith(failing);
+    EXPECT_EQ(output.status, 1);
+    EXPECT_EQ(output.err, c.message + c.go_on + "trakkel-rescue A: " + settings.image + "\n");
+    const RescueMap map = RescueMap::FromBlocks(BlocksOf(MapText()));
+    EXPECT_EQ(map.BytesWith('+'), static_cast<std::int64_t>(c.request) * kSideBytes);
+    EXPECT_EQ(Sector(Image(), FirstLba(c.request % 2, int(c.request / 2))),
+              Marker(FirstLba(c.request % 2, int(c.request / 2))));
+  }
+}
+
+TEST_F(RescueRunTest, ACompleteImageNeedsNoDisk) {
+  Run();
+  drive.requests.clear();
+  const Output output = Run("");
+  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.out, settings.image + " is complete: its map " + settings.map +
+                            " lists every byte as read.\n");
+  EXPECT_TRUE(drive.requests.empty());
+}
+
+TEST_F(RescueRunTest, NoPromptReadsAtOnceAndAnEndedInputGoesOn) {
+  settings.prompt = false;
+  EXPECT_EQ(Run("").out.find("Insert"), std::string::npos);
+  std::remove(settings.image.c_str());
+  std::remove(settings.map.c_str());
+  settings.prompt = true;
+  EXPECT_EQ(Run("").status, 0);
+}
+
+TEST_F(RescueRunTest, AFailedWriteToTheOutputIsReported) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  char* err_bytes = nullptr;
+  std::size_t err_size = 0;
+  std::FILE* err = open_memstream(&err_bytes, &err_size);
+  common::Console console(stdin, full, err);
+  settings.prompt = false;
+  EXPECT_EQ(Rescue(settings, drive, console, environment), 1);
+  std::fclose(full);
+  std::fclose(err);
+  EXPECT_EQ(std::string(err_bytes, err_size), "trakkel-rescue: write error on standard output\n");
+  std::free(err_bytes);
+  EXPECT_TRUE(Image() == drive.medium);  // the rescue itself is whole
+}
+
+TEST_F(RescueRunTest, AMapThatCantBeSavedEndsTheReadingAndTheOldMapStays) {
+  const std::string maps = dir / "maps";
+  ASSERT_EQ(::mkdir(maps.c_str(), 0777), 0);
+  settings.map = maps + "/disk.map";
+  settings.map_given = true;
+  drive.BadSector(kBad);
+  drive.before = [&](std::size_t made) {
+    if (made == 20) std::rename(maps.c_str(), (dir / "gone").c_str());
+  };
+  const Output output = Run();
+  EXPECT_EQ(output.status, 1);
+  const std::string failure = "trakkel-rescue: can't write the map " + settings.map +
+                              ": No such file or directory";
+  EXPECT_EQ(output.err, failure + "; the map saved before stays, and what it does not list as "
+                                  "read is read again\nTo go on: trakkel-rescue -m " +
+                            settings.map + " A: " + settings.image + "\n");
+  // The reading ended at the first side that had to be saved: c27 h1.
+  EXPECT_EQ(drive.requests.size(), 56u + 21u);
+  // The map as first written: nothing read.
+  EXPECT_EQ(BlocksOf(ReadFile(dir / "gone/disk.map")),
+            (std::vector<MapBlock>{{0, kDiskBytes, '?'}}));
+}
+
+// ---------------------------------------------------------------------------
+// IMAGE and its map before the run.
+
+struct Files {
+  std::string image;  // "": none
+  std::string map;    // "": none
+};
+
+TEST_F(RescueRunTest, WhatIsThereDecidesWhetherTheRunMayBegin) {
+  const std::string disk = drive.medium;
+  RescueMap half(kDiskBytes, '?');
+  half.Set(0, 512000, '+');
+  const std::string half_map = FormatMap(half, {});
+  const std::string untried_map = FormatMap(RescueMap(), {});
+  struct Case {
+    const char* name;
+    bool image_there;
+    std::string image;
+    bool map_there;
+    std::string map;
+    std::string refusal;  // "": the run goes on
+  };
+  const std::string image = settings.image, map = settings.map;
+  const Case cases[] = {
+      {"nothing there", false, "", false, "", ""},
+      {"an empty image", true, "", false, "", ""},
+      {"an image without a map", true, "data", false, "",
+       image + " exists, and its map " + map +
+           " does not: refusing to write into it (name its map with -m, or remove it)"},
+      {"a map and its image", true, disk.substr(0, 512000), true, half_map, ""},
+      {"a map and a short image", true, disk.substr(0, 511999), true, half_map,
+       image + " is 511,999 bytes long, but its map " + map + " lists bytes read up to 512,000"},
+      {"a map and a long image", true, disk + "x", true, half_map,
+       image + " is 1,474,561 bytes long, more than a disk of 1,474,560"},
+      {"a map without its image", false, "", true, half_map,
+       "the map " + map + " lists 512,000 bytes read into " + image + ", which does not exist"},
+      {"an untried map without an image", false, "", true, untried_map, ""},
+      {"an untried map, an empty image", true, "", true, untried_map, ""},
+      {"a malformed map", true, "", true, "0 +\n0 1474560 +\n1474560 1 +\n",
+       "the map " + map + " describes 1,474,561 bytes, not a disk of 1,474,560 bytes"},
+      {"a map from 512 on", true, "", true, "0 +\n512 1474048 +\n",
+       "the map " + map + " describes bytes from 512 to 1,474,560, not a disk of 1,474,560 bytes"},
+      {"not a map", true, "", true, "0 +\n0 1474560 X\n",
+       "the map " + map + ", line 2 is not a mapfile: the status 'X' is not one of ? * / - +"},
+      {"an empty map", true, "", true, "",
+       "the map " + map + " is not a mapfile: it holds no status line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(image.c_str());
+    std::remove(map.c_str());
+    if (c.image_there) WriteFile(image, c.image);
+    if (c.map_there) WriteFile(map, c.map);
+    drive.requests.clear();
+    const Output output = Run();
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(output.status, 1);
+      EXPECT_EQ(output.out, "");
+      EXPECT_EQ(output.err, "trakkel-rescue: " + c.refusal + "\n");
+      EXPECT_EQ(FileExists(image), c.image_there);
+      if (c.image_there) {
+        EXPECT_TRUE(ReadFile(image) == c.image) << "the image was changed";
+      }
+      EXPECT_EQ(FileExists(map), c.map_there);
+      if (c.map_there) {
+        EXPECT_EQ(ReadFile(map), c.map) << "the map was changed";
+      }
+      EXPECT_TRUE(drive.requests.empty());
+    } else {
+      EXPECT_EQ(output.status, 0) << output.err;
+      EXPECT_TRUE(Image() == disk);
+      EXPECT_EQ(BlocksOf(MapText()), ReadBut({}));
+    }
+  }
+}
+
+TEST_F(RescueRunTest, NeitherFileMayBeTheDiskNorTheOtherFile) {
+  struct Case {
+    const char* name;
+    std::string drive_path, image, map;
+    std::string refusal;
+  };
+  const std::string disk_file = dir / "disk-in-drive.img";
+  const std::string image = dir / "out.img";
+  const Case cases[] = {
+      {"the image is the disk", disk_file, disk_file, dir / "x.map",
+       disk_file + " is the disk in drive A:: refusing to write into it"},
+      {"the map is the disk", disk_file, image, disk_file,
+       "the map " + disk_file + " is the disk in drive A:: refusing to write it"},
+      {"the map is the image", dir / "fd0", image, image, "the map " + image + " is " + image + " itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(image.c_str());
+    WriteFile(disk_file, drive.medium);
+    if (c.map != disk_file && c.map != image) WriteFile(c.map, FormatMap(RescueMap(), {}));
+    settings.drive_path = c.drive_path;
+    settings.image = c.image;
+    settings.map = c.map;
+    const Output output = Run();
+    EXPECT_EQ(output.status, 1);
+    EXPECT_EQ(output.err, "trakkel-rescue: " + c.refusal + "\n");
+    EXPECT_TRUE(ReadFile(disk_file) == drive.medium);
+  }
+  // Nothing was made: the image made for the last case is gone again.
+  EXPECT_FALSE(FileExists(image));
+}
+
+}  // namespace
+}  // namespace rescue

@@ -1,0 +1,31 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "rescue/disk_layout.h"
+
+namespace rescue {
+
+// The settings and buffers of one run, filled by main from the command line
+// and the environment and handed to every step.
+struct Settings {
+  std::string drive_argument;  // DRIVE as given: "A:", "B:" or a path
+  int drive_letter = -1;       // 0 = A:, 1 = B:, -1 = a path
+  std::string drive_path;      // what sits in the drive (TRAKKEL_DRIVE_A ..., or the path)
+  std::string image;           // IMAGE
+  std::string map;             // -m FILE, else IMAGE.map
+  bool map_given = false;      // -m was given
+  int retries = 3;             // -r: tries per sector after its first failure
+  bool prompt = true;          // wait for Return before reading (-n: no)
+  bool terminal = false;       // standard output is a terminal: the picture redraws in place
+  std::string command_line;    // the whole command, for the map's heading
+
+  std::array<std::uint8_t, kSideBytes> side{};     // one track side
+  std::array<std::uint8_t, kSectorSize> sector{};  // one sector
+};
+
+// "drive A:", "drive B:", or the path given for the drive: how texts name it.
+std::string DriveName(const Settings& settings);
+
+}  // namespace rescue
