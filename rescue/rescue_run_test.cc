@@ -13,6 +13,8 @@
 #include "rescue/marker.h"
 #include "rescue/progress_picture.h"
 #include "tests/support/files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/trakkel_run.h"
 
 namespace rescue {
 namespace {
@@ -207,6 +209,33 @@ TEST_F(RescueRunTest, BadSectorsLeaveMarkersAMapOfThemAndThePicture) {
   EXPECT_TRUE(Image() == WithMarkers(drive.medium, bad));
   EXPECT_EQ(BlocksOf(MapText()), ReadBut(bad));
   EXPECT_NE(MapText().find("\n0x00000000     +               1\n"), std::string::npos);
+}
+
+TEST_F(RescueRunTest, DdrescuelogReadsOurMapOfBadSectors) {
+  const std::string ddrescuelog = testing_support::FindTool("ddrescuelog");
+  if (ddrescuelog.empty()) GTEST_SKIP() << "no ddrescuelog (Debian package gddrescue)";
+  std::set<int> bad = {kBad, 1817, 1818};
+  for (int lba = 2000; lba < 2018; ++lba) bad.insert(lba);
+  for (const int lba : bad) drive.BadSector(lba);
+  const Output output = Run();
+  EXPECT_EQ(output.status, 1);
+  EXPECT_NE(output.out.find("\nRead 1,463,808 of 1,474,560 bytes; 21 sectors unread:\n"),
+            std::string::npos);
+
+  const auto run = [&](const std::vector<std::string>& args) {
+    return testing_support::RunProgram(ddrescuelog, args).out;
+  };
+  std::string listed;
+  for (const int lba : bad) listed += std::to_string(lba) + "\n";
+  EXPECT_EQ(run({"-l-", settings.map}), listed);
+  EXPECT_EQ(run({"-l?*/", settings.map}), "");
+  const std::string status = run({"-t", settings.map});
+  for (const char* line : {"   current pos:        0 B,  current status: finished\n",
+                           "mapfile extent:    1474 kB,  in      7 area(s)\n",
+                           "       rescued:    1463 kB,  in      4 area(s)  ( 99.27%)\n",
+                           "    bad-sector:    10752 B,  in      3 area(s)  (  0.73%)\n"}) {
+    EXPECT_NE(status.find(line), std::string::npos) << line << "in\n" << status;
+  }
 }
 
 TEST_F(RescueRunTest, TheMapIsSavedAfterEveryTrackSideOfASlowDrive) {

@@ -4,9 +4,10 @@
 #   install-deps.sh demo    + hfsutils, to make the demo diskette
 #   install-deps.sh test    + GoogleTest, mtools, hfsutils, groff, valgrind,
 #                           unar, macutils and file (independent readers of
-#                           the image forms), lintian for the package, clang
-#                           for the fuzz targets, and what the emulated floppy
-#                           controller tests boot
+#                           the image forms), GNU ddrescue (its tools read and
+#                           continue trakkel-rescue's maps), lintian for the
+#                           package, clang for the fuzz targets, and what the
+#                           emulated floppy controller tests boot
 # scripts/demo.sh and scripts/test.sh install nothing themselves: the README
 # and .ci/run call this first.
 set -euo pipefail
@@ -17,7 +18,8 @@ case "$job" in
   build) ;;
   demo) packages+=(hfsutils) ;;
   test) packages+=(googletest libgtest-dev libgmock-dev mtools hfsutils groff-base dpkg-dev
-                   e2fsprogs valgrind unar macutils file lintian clang libclang-rt-14-dev
+                   e2fsprogs valgrind unar macutils file gddrescue lintian clang
+                   libclang-rt-14-dev
                    qemu-system-x86 linux-image-amd64 busybox-static cpio) ;;
   *) echo "install-deps.sh: unknown job '$job' (build, demo or test)" >&2; exit 2 ;;
 esac

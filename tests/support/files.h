@@ -38,7 +38,8 @@ std::string PatternTrackSide(int cylinder, int head, std::uint8_t seed = 0);
 // lost or doubled block of a copy shows.
 std::string PatternBytes(std::size_t size, unsigned seed = 1);
 
-// The path of one of the built programs: "trakkel", "morfex", "zelbrin".
+// The path of one of the built programs: "trakkel", "morfex", "zelbrin",
+// "trakkel-rescue".
 std::string ProgramPath(const std::string& name);
 
 }  // namespace testing_support

@@ -98,6 +98,10 @@ bool InteractiveProgram::Send(const std::string& text) {
   return sent == text.size();
 }
 
+bool InteractiveProgram::Signal(int signal) { return pid_ > 0 && ::kill(pid_, signal) == 0; }
+
+void InteractiveProgram::CloseOutput() { CloseFd(out_); }
+
 RunResult InteractiveProgram::Finish() {
   CloseFd(in_);
   while (ReadSome(-1)) {

@@ -26,6 +26,11 @@ class InteractiveProgram {
   bool WaitFor(const std::string& text, int timeout_seconds = 60);
   // Writes `text` to the program's standard input; false when it can't.
   bool Send(const std::string& text);
+  // Sends the program a signal (SIGINT for a Ctrl-C); false when it can't.
+  bool Signal(int signal);
+  // Closes the reading end of standard output, as a reader that went away
+  // (the program's next writes there fail with EPIPE).
+  void CloseOutput();
   // Closes standard input, reads the rest of the output and waits for the
   // end: the result of the whole run.
   RunResult Finish();

@@ -1,0 +1,420 @@
+// trakkel-rescue end to end: the built program reads virtual diskettes
+// (image files bound to A: and B:, or named as the drive) into a raw image
+// and its map. Standard output and standard error are compared byte for
+// byte (the time the reading took left out), the image and the map are
+// checked, and GNU ddrescue's own tools read and continue the maps, and
+// write maps the program goes on from.
+//
+// A virtual diskette has no bad sectors; a drive that ends early, a drive
+// without a disk and an interrupt give unread sectors here. Real bad
+// sectors are the emulated USB drive's (tests/qemu) and the fake drive's
+// (rescue/*_test.cc).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/interactive_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/trakkel_run.h"
+
+namespace {
+
+using testing_support::FileExists;
+using testing_support::FindTool;
+using testing_support::InteractiveProgram;
+using testing_support::PatternDisk;
+using testing_support::ProgramPath;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::Transcript;
+using testing_support::WriteFile;
+
+constexpr std::size_t kDisk = 1474560;
+
+const std::string kHelp =
+    "Usage: trakkel-rescue [OPTION]... DRIVE IMAGE\n"
+    "Read a damaged Macintosh 1.44 MB diskette into IMAGE, a raw image of\n"
+    "1,474,560 bytes, with retries, and keep a map of what is read. Run again\n"
+    "with the map, it reads only what is still unread, from any drive.\n"
+    "\n"
+    "DRIVE is A: or B: (the path in TRAKKEL_DRIVE_A or TRAKKEL_DRIVE_B, else\n"
+    "/dev/fd0 or /dev/fd1), or a path: a floppy device, a USB floppy drive\n"
+    "(/dev/sdX) or an image file. The drive is only ever read.\n"
+    "\n"
+    "  -m, --map=FILE      the rescue map, a GNU ddrescue mapfile (default IMAGE.map)\n"
+    "  -r, --retries=N     tries of a sector after its first failure (default 3)\n"
+    "  -n, --no-prompt     read at once, without waiting for Return\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
+    "\n"
+    "An unread sector holds the text \"TRAKKEL-RESCUE UNREAD c27 h1 s06\" (its\n"
+    "cylinder, head and sector) in IMAGE.\n"
+    "\n"
+    "Exit status: 0 every sector read, 1 some sectors unread or a failure,\n"
+    "2 a wrong command line.\n";
+
+const std::string kUsageHint =
+    "Usage: trakkel-rescue [OPTION]... DRIVE IMAGE\n"
+    "Try 'trakkel-rescue --help' for more information.\n";
+
+const std::string kScale =
+    "0         10        20        30        40        50        60        70";
+
+// The time the reading took is the one thing that differs between runs.
+std::string WithoutTime(const std::string& out) {
+  return std::regex_replace(out, std::regex("\nTime: [^\n]*\n"), "\nTime: T\n");
+}
+
+std::string CylinderLines(int first, int end, const std::string& cells = "..") {
+  std::string lines;
+  char line[32];
+  for (int cylinder = first; cylinder < end; ++cylinder) {
+    std::snprintf(line, sizeof line, "cylinder %2d: %s\n", cylinder, cells.c_str());
+    lines += line;
+  }
+  return lines;
+}
+
+std::string Picture(const std::string& row0, const std::string& row1) {
+  return "\n" + kScale + "\n" + row0 + "\n" + row1 + "\n";
+}
+
+const std::string kAllRead = "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n";
+
+std::string Marker(int lba) {
+  char name[24];
+  std::snprintf(name, sizeof name, "c%02d h%d s%02d", lba / 36, lba / 18 % 2, lba % 18 + 1);
+  std::string marker;
+  for (int i = 0; i < 16; ++i) marker += std::string("TRAKKEL-RESCUE UNREAD ") + name;
+  return marker;
+}
+
+// `disk` with sectors from `first` on replaced by their markers.
+std::string MarkedFrom(std::string disk, int first) {
+  for (int lba = first; lba < 2880; ++lba) disk.replace(std::size_t(lba) * 512, 512, Marker(lba));
+  return disk;
+}
+
+// The block lines of a map, its comments and status line left out.
+std::string Blocks(const std::string& map) {
+  const std::string heading = "\n#      pos        size  status\n";
+  const std::size_t at = map.find(heading);
+  if (at == std::string::npos) return "(no block list in)\n" + map;
+  return map.substr(at + heading.size());
+}
+
+class RescueE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    disk_ = PatternDisk(3);
+    WriteFile(dir_ / "disk.img", disk_);
+  }
+
+  RunOptions Options(const std::string& drive_a, const std::string& drive_b = "",
+                     const std::string& input = "\n") {
+    RunOptions options;
+    options.cwd = dir_.path();
+    options.input = input;
+    options.env["TRAKKEL_DRIVE_A"] = drive_a.empty() ? std::nullopt : std::optional(drive_a);
+    options.env["TRAKKEL_DRIVE_B"] = drive_b.empty() ? std::nullopt : std::optional(drive_b);
+    return options;
+  }
+
+  RunResult Rescue(const std::vector<std::string>& args, const RunOptions& options) {
+    RunResult result = RunProgram(ProgramPath("trakkel-rescue"), args, options);
+    result.out = WithoutTime(result.out);
+    return result;
+  }
+
+  std::string File(const std::string& name) { return ReadFile(dir_ / name); }
+
+  TempDir dir_;
+  std::string disk_;
+};
+
+TEST_F(RescueE2eTest, AGoodDiskGivesWhatTrakkelReadsAndAMapOfOneReadBlock) {
+  const RunResult result = Rescue({"A:", "out.img"}, Options(dir_ / "disk.img"));
+  EXPECT_EQ(result.exit_code, 0) << Transcript(result);
+  EXPECT_EQ(result.out,
+            "Rescuing drive A: into out.img, map out.img.map\n"
+            "Insert the disk in drive A: and press Return\n" +
+                CylinderLines(0, 80) + Picture(std::string(80, '.'), std::string(80, '.')) +
+                kAllRead);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(File("out.img") == disk_);
+  const std::string map = File("out.img.map");
+  EXPECT_EQ(Blocks(map), "0x00000000  0x00168000  +\n");
+  EXPECT_NE(map.find("\n# Command line: trakkel-rescue A: out.img\n"), std::string::npos) << map;
+  EXPECT_NE(map.find("\n0x00000000     +               1\n"), std::string::npos) << map;
+
+  const RunResult trakkel = testing_support::RunTrakkel(
+      {"R", "A:", "REF"}, testing_support::TrakkelOptions(dir_.path(), dir_ / "disk.img"));
+  ASSERT_EQ(trakkel.exit_code, 0) << Transcript(trakkel);
+  EXPECT_TRUE(File("out.img") == File("REF.RAW"));
+}
+
+TEST_F(RescueE2eTest, TheDriveMayBeAPathAndTheMapNamedAnywhere) {
+  const RunResult result =
+      Rescue({"--no-prompt", "--map", "maps/x.map", "disk.img", "out.img"}, Options(""));
+  // The map's directory does not exist: nothing is begun.
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "trakkel-rescue: can't write the map maps/x.map: No such file or directory\n");
+  EXPECT_FALSE(FileExists(dir_ / "out.img"));
+
+  std::filesystem::create_directory(dir_ / "maps");
+  const RunResult again =
+      Rescue({"--no-prompt", "--map", "maps/x.map", "disk.img", "out.img"}, Options(""));
+  EXPECT_EQ(again.exit_code, 0) << Transcript(again);
+  EXPECT_EQ(again.out, "Rescuing disk.img into out.img, map maps/x.map\n" + CylinderLines(0, 80) +
+                           Picture(std::string(80, '.'), std::string(80, '.')) + kAllRead);
+  EXPECT_TRUE(File("out.img") == disk_);
+  EXPECT_EQ(Blocks(File("maps/x.map")), "0x00000000  0x00168000  +\n");
+}
+
+TEST_F(RescueE2eTest, ADriveThatEndsEarlyAndASecondDriveThatFillsTheGap) {
+  WriteFile(dir_ / "short.img", disk_.substr(0, 40 * 18432));
+  const RunResult first = Rescue({"-n", "A:", "out.img"}, Options(dir_ / "short.img"));
+  EXPECT_EQ(first.exit_code, 1);
+  EXPECT_EQ(first.out,
+            "Rescuing drive A: into out.img, map out.img.map\n" + CylinderLines(0, 40) +
+                Picture(std::string(40, '.') + std::string(40, ' '),
+                        std::string(40, '.') + std::string(40, ' ')) +
+                "\nRead 737,280 of 1,474,560 bytes; 1440 sectors unread:\n"
+                "  c40 h0 s01: 1 try\n"
+                "  c40 h0 s02 to c79 h1 s18 (1439 sectors): not tried\n"
+                "Time: T\n");
+  EXPECT_EQ(first.err,
+            "trakkel-rescue: drive A: has no sector c40 h0 s01: the disk in it is not a whole "
+            "1.44 MB disk\n"
+            "To go on: trakkel-rescue -n A: out.img\n");
+  EXPECT_TRUE(File("out.img") == MarkedFrom(disk_, 1440));
+  // The side whose request failed is '*' until its sectors are tried; the
+  // status line tells ddrescue to go on copying where the untried part
+  // begins.
+  EXPECT_EQ(Blocks(File("out.img.map")),
+            "0x00000000  0x000B4000  +\n"
+            "0x000B4000  0x00002400  *\n"
+            "0x000B6400  0x000B1C00  ?\n");
+  EXPECT_NE(File("out.img.map").find("\n0x000B6400     ?               1\n"), std::string::npos);
+
+  const RunResult second =
+      Rescue({"-n", "B:", "out.img"}, Options(dir_ / "short.img", dir_ / "disk.img"));
+  EXPECT_EQ(second.exit_code, 0) << Transcript(second);
+  EXPECT_EQ(second.out,
+            "Resuming out.img from its map out.img.map: 737,280 bytes read, 1440 sectors to "
+            "read\n" +
+                CylinderLines(40, 41, "+.") + CylinderLines(41, 80) +
+                Picture(std::string(40, '.') + "+" + std::string(39, '.'), std::string(80, '.')) +
+                kAllRead);
+  EXPECT_EQ(second.err, "");
+  EXPECT_TRUE(File("out.img") == disk_);
+  EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  +\n");
+}
+
+TEST_F(RescueE2eTest, NoDiskInTheDriveKeepsTheMapAndAResumeReadsItAll) {
+  const RunResult empty = Rescue({"-n", "A:", "out.img"}, Options(dir_ / "not-there.img"));
+  EXPECT_EQ(empty.exit_code, 1);
+  EXPECT_EQ(empty.out, "Rescuing drive A: into out.img, map out.img.map\n" +
+                           Picture(std::string(80, ' '), std::string(80, ' ')) +
+                           "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
+                           "  c00 h0 s01 to c79 h1 s18 (2880 sectors): not tried\n"
+                           "Time: T\n");
+  EXPECT_EQ(empty.err,
+            "trakkel-rescue: no disk in drive A:\nTo go on: trakkel-rescue -n A: out.img\n");
+  EXPECT_TRUE(File("out.img") == MarkedFrom(disk_, 0));
+  EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  ?\n");
+
+  const RunResult resumed = Rescue({"-n", "A:", "out.img"}, Options(dir_ / "disk.img"));
+  EXPECT_EQ(resumed.exit_code, 0) << Transcript(resumed);
+  EXPECT_EQ(resumed.out.substr(0, resumed.out.find('\n') + 1),
+            "Resuming out.img from its map out.img.map: 0 bytes read, 2880 sectors to read\n");
+  EXPECT_TRUE(File("out.img") == disk_);
+}
+
+TEST_F(RescueE2eTest, AnInterruptAtThePromptEndsTheRunWithTheMapWritten) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove(dir_ / "out.img");
+    std::filesystem::remove(dir_ / "out.img.map");
+    InteractiveProgram program(ProgramPath("trakkel-rescue"), {"A:", "out.img"},
+                               Options(dir_ / "disk.img"));
+    ASSERT_TRUE(program.WaitFor("press Return\n"));
+    ASSERT_TRUE(program.Signal(signal));
+    RunResult result = program.Finish();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(WithoutTime(result.out),
+              "Rescuing drive A: into out.img, map out.img.map\n"
+              "Insert the disk in drive A: and press Return\n" +
+                  Picture(std::string(80, ' '), std::string(80, ' ')) +
+                  "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
+                  "  c00 h0 s01 to c79 h1 s18 (2880 sectors): not tried\n"
+                  "Time: T\n");
+    EXPECT_EQ(result.err, "trakkel-rescue: interrupted\nTo go on: trakkel-rescue A: out.img\n");
+    EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  ?\n");
+    EXPECT_TRUE(File("out.img") == MarkedFrom(disk_, 0));
+  }
+  const RunResult resumed = Rescue({"A:", "out.img"}, Options(dir_ / "disk.img"));
+  EXPECT_EQ(resumed.exit_code, 0) << Transcript(resumed);
+  EXPECT_TRUE(File("out.img") == disk_);
+}
+
+TEST_F(RescueE2eTest, AClosedStandardOutputIsReportedAndTheRescueGoesOn) {
+  InteractiveProgram program(ProgramPath("trakkel-rescue"), {"A:", "out.img"},
+                             Options(dir_ / "disk.img"));
+  ASSERT_TRUE(program.WaitFor("press Return\n"));
+  program.CloseOutput();
+  ASSERT_TRUE(program.Send("\n"));
+  const RunResult result = program.Finish();
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "trakkel-rescue: write error on standard output\n");
+  EXPECT_TRUE(File("out.img") == disk_);
+  EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  +\n");
+}
+
+TEST_F(RescueE2eTest, AnImageWithDataAndNoMapIsRefusedAndLeftAlone) {
+  WriteFile(dir_ / "precious.img", "my own data");
+  const RunResult result = Rescue({"A:", "precious.img"}, Options(dir_ / "disk.img"));
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "trakkel-rescue: precious.img exists, and its map precious.img.map does not: refusing "
+            "to write into it (name its map with -m, or remove it)\n");
+  EXPECT_EQ(File("precious.img"), "my own data");
+  EXPECT_FALSE(FileExists(dir_ / "precious.img.map"));
+}
+
+TEST_F(RescueE2eTest, HelpVersionAndRefusedCommandLines) {
+  const RunResult help = Rescue({"--help"}, Options(""));
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out, kHelp);
+  EXPECT_EQ(help.err, "");
+  const RunResult version = Rescue({"-V"}, Options(""));
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "trakkel-rescue (Trakkel tools) 0.99\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "missing DRIVE and IMAGE"},
+      {{"A:"}, "missing IMAGE after 'A:'"},
+      {{"A:", "x", "y"}, "extra operand 'y'"},
+      {{"--retry=2", "A:", "x"}, "unrecognized option '--retry'"},
+      {{"-q", "A:", "x"}, "invalid option -- 'q'"},
+      {{"A:", "x", "-r"}, "option requires an argument -- 'r'"},
+      {{"A:", "x", "--map"}, "option '--map' requires an argument"},
+      {{"-r", "x", "A:", "x"}, "invalid number of retries: 'x'"},
+      {{"D:", "x"}, "unknown drive 'D:': A:, B: or a path"},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = Rescue(c.args, Options(dir_ / "disk.img"));
+    EXPECT_EQ(result.exit_code, 2) << c.message;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "trakkel-rescue: " + c.message + "\n" + kUsageHint);
+  }
+  EXPECT_FALSE(FileExists(dir_ / "x"));
+  EXPECT_FALSE(FileExists(dir_ / "x.map"));
+}
+
+// ---------------------------------------------------------------------------
+// GNU ddrescue's tools and this program read each other's maps.
+
+class DdrescueTest : public RescueE2eTest {
+ protected:
+  void SetUp() override {
+    RescueE2eTest::SetUp();
+    ddrescue_ = FindTool("ddrescue");
+    ddrescuelog_ = FindTool("ddrescuelog");
+    if (ddrescue_.empty() || ddrescuelog_.empty()) {
+      GTEST_SKIP() << "ddrescue and ddrescuelog (Debian package gddrescue) are not installed";
+    }
+  }
+
+  RunResult Tool(const std::string& tool, const std::vector<std::string>& args) {
+    RunOptions options;
+    options.cwd = dir_.path();
+    options.no_input = true;
+    return RunProgram(tool, args, options);
+  }
+
+  std::string ddrescue_, ddrescuelog_;
+};
+
+TEST_F(DdrescueTest, DdrescuelogShowsWhatOurMapSays) {
+  WriteFile(dir_ / "short.img", disk_.substr(0, 40 * 18432));
+  ASSERT_EQ(Rescue({"-n", "A:", "out.img"}, Options(dir_ / "short.img")).exit_code, 1);
+  const RunResult status = Tool(ddrescuelog_, {"-t", "out.img.map"});
+  ASSERT_EQ(status.exit_code, 0) << Transcript(status);
+  // The sizes of our summary and map: 737,280 bytes read, the 9,216 of the
+  // side that failed, 728,064 untried.
+  for (const char* line : {"   current pos:   746496 B,  current status: copying\n",
+                           "mapfile extent:    1474 kB,  in      3 area(s)\n",
+                           "     non-tried:   728064 B,  in      1 area(s)  ( 49.38%)\n",
+                           "       rescued:   737280 B,  in      1 area(s)  ( 50%)\n",
+                           "   non-trimmed:     9216 B,  in      1 area(s)  (  0.63%)\n",
+                           "    bad-sector:        0 B,  in      0 area(s)  (  0%)\n"}) {
+    EXPECT_NE(status.out.find(line), std::string::npos) << line << "in\n" << status.out;
+  }
+  // The sectors of each kind, exactly.
+  const RunResult trimmed = Tool(ddrescuelog_, {"-l*", "out.img.map"});
+  std::string expected;
+  for (int lba = 1440; lba < 1458; ++lba) expected += std::to_string(lba) + "\n";
+  EXPECT_EQ(trimmed.out, expected);
+}
+
+TEST_F(DdrescueTest, DdrescueGoesOnFromOurMap) {
+  WriteFile(dir_ / "short.img", disk_.substr(0, 40 * 18432));
+  ASSERT_EQ(Rescue({"-n", "A:", "out.img"}, Options(dir_ / "short.img")).exit_code, 1);
+  const RunResult ddrescue = Tool(ddrescue_, {"disk.img", "out.img", "out.img.map"});
+  ASSERT_EQ(ddrescue.exit_code, 0) << Transcript(ddrescue);
+  EXPECT_TRUE(File("out.img") == disk_);
+  EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  +\n");
+  // And the map ddrescue wrote back says there is nothing left for us.
+  const RunResult rescue = Rescue({"-n", "A:", "out.img"}, Options(dir_ / "disk.img"));
+  EXPECT_EQ(rescue.exit_code, 0);
+  EXPECT_EQ(rescue.out, "out.img is complete: its map out.img.map lists every byte as read.\n");
+}
+
+TEST_F(DdrescueTest, WeGoOnFromMapsDdrescueWrote) {
+  struct Case {
+    std::vector<std::string> limits;
+    std::string resuming;
+  };
+  const Case cases[] = {
+      // The first 512,000 bytes; ddrescue's image ends there.
+      {{"-s", "512000"}, "512,000 bytes read, 1880 sectors to read"},
+      // 10,000 bytes from 100,000: the map's blocks cut sectors.
+      {{"-i", "100000", "-s", "10000"}, "10,000 bytes read, 2862 sectors to read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resuming);
+    std::filesystem::remove(dir_ / "dd.img");
+    std::filesystem::remove(dir_ / "dd.map");
+    std::vector<std::string> args = c.limits;
+    args.insert(args.end(), {"disk.img", "dd.img", "dd.map"});
+    const RunResult ddrescue = Tool(ddrescue_, args);
+    ASSERT_EQ(ddrescue.exit_code, 0) << Transcript(ddrescue);
+    ASSERT_LT(File("dd.img").size(), kDisk);
+
+    const RunResult rescue = Rescue({"-n", "-m", "dd.map", "A:", "dd.img"}, Options(dir_ / "disk.img"));
+    EXPECT_EQ(rescue.exit_code, 0) << Transcript(rescue);
+    EXPECT_EQ(rescue.out.substr(0, rescue.out.find('\n') + 1),
+              "Resuming dd.img from its map dd.map: " + c.resuming + "\n");
+    EXPECT_TRUE(File("dd.img") == disk_);
+    EXPECT_EQ(Blocks(File("dd.map")), "0x00000000  0x00168000  +\n");
+    EXPECT_EQ(Tool(ddrescuelog_, {"-D", "dd.map"}).exit_code, 0) << "ddrescuelog: not finished";
+  }
+}
+
+}  // namespace
