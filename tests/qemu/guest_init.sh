@@ -1,9 +1,9 @@
 #!/bin/busybox sh
 # /init of the guest system of the emulated-controller tests: a kernel,
-# busybox, the drivers in /modules, the static trakkel and guest_tool. It
-# sets the machine up, runs the case's /case.sh and hands every result to
-# the host on the second serial port, then ends the emulator through the
-# debug-exit port.
+# busybox, the drivers in /modules, the static trakkel, trakkel-rescue and
+# guest_tool. It sets the machine up, runs the case's /case.sh and hands
+# every result to the host on the second serial port, then ends the
+# emulator through the debug-exit port.
 /bin/busybox mkdir -p /proc /sys /dev /tmp /work /sbin /usr/bin /usr/sbin
 /bin/busybox --install -s
 mount -t proc proc /proc
@@ -35,6 +35,18 @@ run() {
   input=$2
   shift 2
   (cd /work && /trakkel "$@" < "$input" > /tmp/$name.out 2> /tmp/$name.err)
+  echo $? > /tmp/$name.status
+  emit $name.out /tmp/$name.out
+  emit $name.err /tmp/$name.err
+  emit $name.status /tmp/$name.status
+}
+
+# rescue NAME INPUT ARGS...: the same for trakkel-rescue.
+rescue() {
+  name=$1
+  input=$2
+  shift 2
+  (cd /work && /trakkel-rescue "$@" < "$input" > /tmp/$name.out 2> /tmp/$name.err)
   echo $? > /tmp/$name.status
   emit $name.out /tmp/$name.out
   emit $name.err /tmp/$name.err

@@ -168,7 +168,12 @@ class Cpio {
 };
 
 std::string DriveOption(const Drive& drive) {
-  return "format=raw,file=" + drive.image + (drive.readonly ? ",readonly=on" : "");
+  // Errors blkdebug makes must reach the guest, not stop the emulator.
+  const std::string file = drive.blkdebug.empty()
+                               ? drive.image
+                               : "blkdebug:" + drive.blkdebug + ":" + drive.image +
+                                     ",rerror=report,werror=report";
+  return "format=raw,file=" + file + (drive.readonly ? ",readonly=on" : "");
 }
 
 std::vector<std::string> QemuArguments(const Host& host, const Setup& setup,
@@ -243,7 +248,7 @@ Host FindHost() {
     }
   }
   if (host.busybox.empty()) missing.push_back("a static busybox (package busybox-static)");
-  for (const char* program : {"trakkel_static", "guest_tool"}) {
+  for (const char* program : {"trakkel_static", "trakkel_rescue_static", "guest_tool"}) {
     if (!FileExists(testing_support::ProgramPath(program))) {
       missing.push_back(std::string("the built ") + program);
     }
@@ -269,6 +274,8 @@ Result Run(const Host& host, const Setup& setup, const std::string& work_dir) {
   root.File("init", ReadFile(TRAKKEL_QEMU_DIR "/guest_init.sh"), 0755);
   root.File("case.sh", setup.script);
   root.File("trakkel", ReadFile(testing_support::ProgramPath("trakkel_static")), 0755);
+  root.File("trakkel-rescue", ReadFile(testing_support::ProgramPath("trakkel_rescue_static")),
+            0755);
   root.File("guest_tool", ReadFile(testing_support::ProgramPath("guest_tool")), 0755);
   std::vector<std::string> wanted = {"floppy"};
   if (!setup.usb.empty()) wanted.insert(wanted.end(), {"xhci-pci", "usb-storage", "sd_mod"});

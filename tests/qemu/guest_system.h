@@ -7,8 +7,8 @@
 // A minimal Linux system under QEMU for testing trakkel against the real
 // floppy driver on an emulated floppy controller, and against a USB drive.
 // The host's own kernel package provides the kernel and its modules,
-// busybox-static the shell and tools; trakkel and guest_tool are the
-// statically linked builds.
+// busybox-static the shell and tools; trakkel, trakkel-rescue and
+// guest_tool are the statically linked builds.
 namespace qemu_guest {
 
 // Where the parts of the guest system are on this host; `missing` names
@@ -26,6 +26,10 @@ Host FindHost();
 struct Drive {
   std::string image;
   bool readonly = false;
+  // For a USB drive: the path of a blkdebug rules file, whose rules fail
+  // chosen sectors; the guest sees those errors as the drive's own. The
+  // path must hold no ':'.
+  std::string blkdebug = "";
 };
 
 struct Setup {
