@@ -11,6 +11,9 @@ constexpr const char* kEraseLine = "\033[K";
 }  // namespace
 
 Cell CellOf(const RescueMap& map, int head, int cylinder, bool by_sectors) {
+  const std::int64_t pos = SectorPosition(FirstLba(head, cylinder));
+  if (map.All(pos, kSideBytes, kFinished)) return by_sectors ? Cell::kRetried : Cell::kWhole;
+  if (map.All(pos, kSideBytes, kNonTried)) return Cell::kNotTried;
   int read = 0;
   for (int sector = 1; sector <= kSectorsPerSide; ++sector) {
     switch (map.Sector(Lba(head, cylinder, sector))) {

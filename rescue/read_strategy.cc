@@ -60,15 +60,9 @@ class Reader {
 
   ReadResult ReadSide(int head, int cylinder, SideRead& how) {
     const int first = FirstLba(head, cylinder);
-    bool all_read = true, none_tried = true;
-    for (int lba = first; lba < first + kSectorsPerSide; ++lba) {
-      const SectorState state = map_.Sector(lba);
-      all_read = all_read && state == SectorState::kRead;
-      none_tried = none_tried && state == SectorState::kNotTried;
-    }
-    if (all_read) return {};
     const std::int64_t pos = SectorPosition(first);
-    if (none_tried) {
+    if (map_.All(pos, kSideBytes, kFinished)) return {};
+    if (map_.All(pos, kSideBytes, kNonTried)) {
       if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, first);
       const std::uint8_t status = drive_.Read(head, cylinder, settings_.side.data());
       if (status == kStatusOk) {

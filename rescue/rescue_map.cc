@@ -107,16 +107,42 @@ void RescueMap::UpdateStatusLine() {
 }
 
 SectorState RescueMap::Sector(int lba) const {
+  // Called for every sector several times a run: walks the blocks in place.
+  const std::int64_t begin = SectorPosition(lba), end = begin + kSectorSize;
   bool all_read = true, all_untried = true, pending = false;
-  for (const MapBlock& block : BlocksIn(SectorPosition(lba), kSectorSize)) {
-    all_read = all_read && block.status == kFinished;
-    all_untried = all_untried && block.status == kNonTried;
-    pending = pending || block.status == kNonTried || block.status == kNonTrimmed ||
-              block.status == kNonScraped;
+  auto at = starts_.upper_bound(begin);
+  if (at != starts_.begin()) --at;
+  for (; at != starts_.end() && at->first < end; ++at) {
+    const char status = at->second;
+    all_read = all_read && status == kFinished;
+    all_untried = all_untried && status == kNonTried;
+    pending = pending || status == kNonTried || status == kNonTrimmed || status == kNonScraped;
   }
   if (all_read) return SectorState::kRead;
   if (all_untried) return SectorState::kNotTried;
   return pending ? SectorState::kPending : SectorState::kBad;
+}
+
+bool RescueMap::All(std::int64_t pos, std::int64_t size, char status) const {
+  auto at = starts_.upper_bound(pos);
+  if (at == starts_.begin()) return false;
+  if (std::prev(at)->second != status) return false;
+  return at == starts_.end() || at->first >= pos + size;  // no block begins inside
+}
+
+int RescueMap::UnreadSectors() const {
+  // Every sector that a block not read touches, counted once.
+  int unread = 0, counted_up_to = 0;  // sectors below counted_up_to are done
+  for (auto at = starts_.begin(); at != starts_.end(); ++at) {
+    if (at->second == kFinished) continue;
+    const auto next = std::next(at);
+    const std::int64_t end = next == starts_.end() ? size_ : next->first;
+    const int first = std::max(static_cast<int>(at->first / kSectorSize), counted_up_to);
+    const int last = static_cast<int>((end - 1) / kSectorSize);
+    if (last >= first) unread += last - first + 1;
+    counted_up_to = std::max(counted_up_to, last + 1);
+  }
+  return unread;
 }
 
 }  // namespace rescue

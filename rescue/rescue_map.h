@@ -55,6 +55,10 @@ class RescueMap {
   // Where the last read byte ends; 0 when none is read.
   std::int64_t ReadEnd() const;
   SectorState Sector(int lba) const;
+  // True when every byte of the range has `status`.
+  bool All(std::int64_t pos, std::int64_t size, char status) const;
+  // The sectors not wholly read.
+  int UnreadSectors() const;
 
   // Sets the status line from the blocks: the earliest phase still to be
   // done ('?' while a byte is untried, then '*', then '/') at the first

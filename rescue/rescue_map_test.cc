@@ -37,6 +37,11 @@ TEST(RescueMapTest, SetUnreadLeavesReadBytesAlone) {
                                   {1024, 1024, '-'},
                                   {2048, 2048, '?'}}));
   EXPECT_EQ(map.BytesWith('+'), 224);
+  EXPECT_TRUE(map.All(100, 200, '+'));
+  EXPECT_TRUE(map.All(150, 100, '+'));
+  EXPECT_FALSE(map.All(100, 201, '+'));
+  EXPECT_FALSE(map.All(99, 10, '+'));
+  EXPECT_TRUE(map.All(3000, 1096, '?'));
   EXPECT_EQ(map.BytesWith('-'), 1824);
   EXPECT_EQ(map.BlocksIn(200, 900),
             (Blocks{{200, 100, '+'}, {300, 700, '-'}, {1000, 24, '+'}, {1024, 76, '-'}}));
@@ -60,6 +65,17 @@ TEST(RescueMapTest, ASectorsStateComesFromItsBytes) {
   EXPECT_EQ(map.Sector(5), SectorState::kBad);
   EXPECT_EQ(map.Sector(6), SectorState::kNotTried);
   EXPECT_EQ(map.Sector(2879), SectorState::kNotTried);
+
+  // Counted from the blocks, each sector once, however many blocks cut it.
+  map.Set(6 * 512, kDiskBytes, '+');
+  map.Set(100 * 512 + 7, 3, '-');
+  map.Set(100 * 512 + 300, 1000, '?');  // into sectors 101 and 102
+  int unread = 0;
+  for (int lba = 0; lba < kSectors; ++lba) unread += map.Sector(lba) != SectorState::kRead;
+  EXPECT_EQ(unread, 5 + 3);
+  EXPECT_EQ(map.UnreadSectors(), unread);
+  EXPECT_EQ(RescueMap().UnreadSectors(), kSectors);
+  EXPECT_EQ(RescueMap(kDiskBytes, '+').UnreadSectors(), 0);
 }
 
 TEST(RescueMapTest, TheStatusLineNamesTheEarliestPhaseLeft) {

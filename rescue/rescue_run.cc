@@ -1,5 +1,6 @@
 #include "rescue/rescue_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -37,7 +38,7 @@ class Run : public ReadObserver {
       console_.Error(kProgram + refusal + "\n");
       return 1;
     }
-    const int to_read = UnreadSectors(files_.map);
+    const int to_read = files_.map.UnreadSectors();
     if (to_read == 0) {
       console_.Write(settings_.image + " is complete: its map " + settings_.map +
                      " lists every byte as read.\n");
@@ -60,7 +61,7 @@ class Run : public ReadObserver {
     picture_.End(files_.map);
     console_.Write(SummaryText(files_.map, tries_, environment_.Seconds() - started));
 
-    const bool all_read = UnreadSectors(files_.map) == 0;
+    const bool all_read = files_.map.UnreadSectors() == 0;
     std::string messages = Ending(result);
     if (result.end == ReadEnd::kSideNotSaved && save_failure.empty()) {
       messages += kProgram + side_save_failure_ + "\n";
@@ -133,16 +134,18 @@ class Run : public ReadObserver {
 
   // Writes the marker over every byte not read; false when a write failed.
   bool MarkUnread() {
-    for (int lba = 0; lba < kSectors; ++lba) {
-      if (files_.map.Sector(lba) == SectorState::kRead) continue;
-      const auto marker = UnreadMarker(lba);
-      const std::int64_t pos = SectorPosition(lba);
-      for (const MapBlock& block : files_.map.BlocksIn(pos, kSectorSize)) {
-        if (block.status == kFinished) continue;
-        if (!files_.image.WriteAt(block.pos, marker.data() + (block.pos - pos),
-                                  static_cast<std::size_t>(block.size))) {
+    for (const MapBlock& block : files_.map.Blocks()) {
+      if (block.status == kFinished) continue;
+      for (std::int64_t pos = block.pos; pos < block.pos + block.size;) {
+        const int lba = static_cast<int>(pos / kSectorSize);
+        const std::int64_t sector_end = SectorPosition(lba) + kSectorSize;
+        const std::int64_t end = std::min(sector_end, block.pos + block.size);
+        const auto marker = UnreadMarker(lba);
+        if (!files_.image.WriteAt(pos, marker.data() + (pos - SectorPosition(lba)),
+                                  static_cast<std::size_t>(end - pos))) {
           return false;
         }
+        pos = end;
       }
     }
     return true;

@@ -23,12 +23,6 @@ std::string RunLine(int first, int last, int tries) {
 
 }  // namespace
 
-int UnreadSectors(const RescueMap& map) {
-  int unread = 0;
-  for (int lba = 0; lba < kSectors; ++lba) unread += map.Sector(lba) != SectorState::kRead;
-  return unread;
-}
-
 std::string DurationText(double seconds) {
   char text[48];
   if (seconds < 60) {
@@ -46,7 +40,7 @@ std::string DurationText(double seconds) {
 }
 
 std::string SummaryText(const RescueMap& map, const Tries& tries, double seconds) {
-  const int unread = UnreadSectors(map);
+  const int unread = map.UnreadSectors();
   std::string text = "\nRead " + Grouped(map.BytesWith(kFinished)) + " of " +
                      Grouped(kDiskBytes) + " bytes";
   if (unread == 0) {

@@ -19,7 +19,4 @@ std::string SummaryText(const RescueMap& map, const Tries& tries, double seconds
 // "0.4 s", "12.3 s", "4 min 05 s", "1 h 02 min 03 s".
 std::string DurationText(double seconds);
 
-// Sectors the map does not list as wholly read.
-int UnreadSectors(const RescueMap& map);
-
 }  // namespace rescue
