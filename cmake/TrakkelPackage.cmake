@@ -12,12 +12,14 @@ set(CPACK_PACKAGE_CONTACT "Trakkel tools maintainers <trakkel@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "read and write Macintosh 1.44 MB HD diskettes as image files")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Three console programs for Macintosh 1.44 MB HD diskettes in a PC drive:
+    "Four console programs for Macintosh 1.44 MB HD diskettes in a PC drive:
 trakkel reads a diskette into a raw image or a DiskCopy 4.2 image in
 MacBinary II, cuts it into parts for smaller diskettes and copies them onto
 FAT diskettes, and writes an image back onto a diskette; morfex converts
 between the two image forms; zelbrin splits any file across diskettes and
-joins the parts again.")
+joins the parts again; trakkel-rescue reads a damaged diskette with retries,
+keeps a map of what is read in GNU ddrescue's format, and fills the gaps
+from another drive in a later run.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)

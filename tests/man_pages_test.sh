@@ -32,7 +32,7 @@ expect_text() {
     fail "$program.1 does not mention '$text'"
 }
 
-for program in trakkel morfex zelbrin; do
+for program in trakkel morfex zelbrin trakkel-rescue; do
   page=$man_dir/$program.1
   [ -f "$page" ] || { fail "no page $page"; continue; }
 
@@ -56,8 +56,13 @@ for program in trakkel morfex zelbrin; do
       fail "$program.1 does not give exit status $status"
   done
 
-  # The usage text, as the program prints it when called without arguments.
-  "$bin_dir/$program" < /dev/null > "$work/$program.usage" || true
+  # The usage text, as the program prints it when called without arguments
+  # (trakkel-rescue: its --help).
+  if [ "$program" = trakkel-rescue ]; then
+    "$bin_dir/$program" --help < /dev/null > "$work/$program.usage" || true
+  else
+    "$bin_dir/$program" < /dev/null > "$work/$program.usage" || true
+  fi
 done
 
 # trakkel: every option of its usage text ("/sn" and "/cn" stand for /sN and
@@ -100,8 +105,22 @@ for text in "S, s" "J, j" "NUMBEROFDISKS = N" "Number_of_disks = N" NAME.CHK NAM
   expect_text zelbrin "$text"
 done
 
+# trakkel-rescue: every option of its help text, short and long, the drive
+# binding, the marker, the map's statuses and its prompt.
+options=$(grep -oE '^  -[a-zA-Z], --[a-z-]+' "$work/trakkel-rescue.usage" | sed 's/^  //')
+[ "$(echo "$options" | wc -l)" -eq 5 ] || fail "trakkel-rescue's help text gave the options: $options"
+while read -r short long; do
+  sed -n '/^OPTIONS$/,/^DRIVES$/p' "$work/trakkel-rescue.txt" | grep -qE -- "^ +$short $long( |=|$)" ||
+    fail "trakkel-rescue.1 has no entry for $short $long under OPTIONS"
+done <<< "$options"
+for text in TRAKKEL_DRIVE_A TRAKKEL_DRIVE_B /dev/fd0 /dev/fd1 "TRAKKEL-RESCUE UNREAD c27 h1 s06" \
+    IMAGE.map ddrescuelog "Insert the disk in drive A: and press Return" "no disk in drive A:"; do
+  expect_text trakkel-rescue "$text"
+done
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures" >&2
   exit 1
 fi
-echo "man pages: trakkel.1 morfex.1 zelbrin.1 render cleanly and cover their usage texts"
+echo "man pages: trakkel.1 morfex.1 zelbrin.1 trakkel-rescue.1 render cleanly and cover their" \
+  "usage texts"

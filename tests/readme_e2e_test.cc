@@ -244,9 +244,9 @@ TEST_F(ReadmeTest, EveryShellBlockRunsAndMakesWhatItSays) {
 
   // Installed for oneself alone.
   for (const char* file : {".local/bin/trakkel", ".local/bin/morfex", ".local/bin/zelbrin",
-                                  ".local/share/man/man1/trakkel.1",
-                                  ".local/share/man/man1/morfex.1",
-                                  ".local/share/man/man1/zelbrin.1"}) {
+                           ".local/bin/trakkel-rescue", ".local/share/man/man1/trakkel.1",
+                           ".local/share/man/man1/morfex.1", ".local/share/man/man1/zelbrin.1",
+                           ".local/share/man/man1/trakkel-rescue.1"}) {
     EXPECT_TRUE(FileExists(dir_ / file)) << file;
   }
 
@@ -263,6 +263,16 @@ TEST_F(ReadmeTest, EveryShellBlockRunsAndMakesWhatItSays) {
   std::string precious;
   while (precious.size() < 3000000) precious += "precious\n";
   EXPECT_TRUE(File("precious.dat") == precious.substr(0, 3000000));
+
+  // A damaged disk (here a good one) rescued, and a second run that finds
+  // nothing left to read.
+  EXPECT_EQ(File("mydisk.img"), disk_);
+  EXPECT_NE(File("mydisk.img.map").find("\n0x00000000  0x00168000  +\n"), std::string::npos);
+  EXPECT_NE(output.find("mydisk.img is complete: its map mydisk.img.map lists every byte as "
+                        "read.\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("rescued:    1474 kB"), std::string::npos) << output;
 
   // For emulators: the raw image, what is on it, and the container both ways.
   EXPECT_EQ(File("games.dsk"), disk_);
