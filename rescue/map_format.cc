@@ -38,7 +38,8 @@ int DigitValue(char c) {
 }
 
 // A non-negative integer constant written as C++ writes one; false for
-// anything else, or a value of 2^62 or more.
+// anything else, or a value too large to be a position on any medium
+// (about 2^62 and more).
 bool ParseNumber(std::string_view word, std::int64_t& value) {
   int base = 10;
   if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
@@ -53,9 +54,8 @@ bool ParseNumber(std::string_view word, std::int64_t& value) {
   value = 0;
   for (const char c : word) {
     const int digit = DigitValue(c);
-    if (digit >= base) return false;
+    if (digit >= base || value >= (kLimit - digit) / base) return false;
     value = value * base + digit;
-    if (value >= kLimit) return false;
   }
   return true;
 }

@@ -85,6 +85,8 @@ TEST(MapFormatTest, RefusesMalformedMapsNamingTheLine) {
       {"0 +\n0 10u +\n", 2, "the size '10u' is not a number"},
       {"0 +\n0 0x +\n", 2, "the size '0x' is not a number"},
       {"0 +\n0 0x4000000000000000 +\n", 2, "the size '0x4000000000000000' is not a number"},
+      {"0 +\n0 0x17777777777777777 +\n", 2, "the size '0x17777777777777777' is not a number"},
+      {"0 +\n0 99999999999999999999 +\n", 2, "the size '99999999999999999999' is not a number"},
       {"0 +\n0 10 F\n", 2, "the status 'F' is not one of ? * / - +"},
       {"0 +\n0 10 ++\n", 2, "the status '++' is not one of ? * / - +"},
       {"0 +\n0 10 \x01\n", 2, "the status '\\x01' is not one of ? * / - +"},
