@@ -1,5 +1,6 @@
 // One real job of each program under valgrind's memcheck: a read of a
-// virtual diskette, a conversion, a split and a join. Any invalid read or
+// virtual diskette, a conversion, a split and a join, a rescue that goes on
+// from a map. Any invalid read or
 // write, use of uninitialised memory or leak fails the row with valgrind's
 // report. Skipped where valgrind is missing, and in a sanitizer build, whose
 // programs valgrind can't run.
@@ -121,7 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
               WriteFile(dir / "SET.Z01", data.substr(1000, 1000));
               WriteFile(dir / "SET.Z02", data.substr(2000));
             },
-            "\n\n\n", [](const TempDir& dir) { EXPECT_TRUE(ReadFile(dir / "OUT") == Data()); }}),
+            "\n\n\n", [](const TempDir& dir) { EXPECT_TRUE(ReadFile(dir / "OUT") == Data()); }},
+        // A map with every status, blocks that cut sectors, an image that
+        // ends early: the rescue reads the rest whole, sector by sector and
+        // in part sectors.
+        Job{"TrakkelRescueGoesOnFromAMap", "trakkel-rescue", {"A:", "OUT.img"},
+            [](const TempDir& dir) {
+              WriteFile(dir / "a.img", PatternDisk());
+              WriteFile(dir / "OUT.img", PatternDisk().substr(0, 700000));
+              WriteFile(dir / "OUT.img.map",
+                        "0x0 ?\n0 100000 +\n100000 9216 *\n109216 300 -\n109516 200000 +\n"
+                        "309516 1000 /\n310516 389484 +\n700000 774560 ?\n");
+            },
+            "\n", [](const TempDir& dir) { EXPECT_TRUE(ReadFile(dir / "OUT.img") == PatternDisk()); }}),
     [](const ::testing::TestParamInfo<Job>& info) { return info.param.name; });
 
 }  // namespace

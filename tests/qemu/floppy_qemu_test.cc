@@ -701,6 +701,54 @@ rescue none /dev/null -n B: disk.img
   EXPECT_EQ(Reported(result, "none.status"), "1\n");
 }
 
+// The Linux floppy driver's drive: a good disk read whole, and the sectors
+// a map lists as unread read sector by sector (the controller never fails
+// a read, so the map stands in for an earlier run that met bad sectors).
+TEST_F(RescueQemuTest, TheFloppyDriversDriveReadsWholeAndSectorBySector) {
+  const std::string disk = PatternDisk(24);
+  qemu_guest::Setup setup;
+  setup.floppies = {{Image("fd.img", disk), true}};
+  std::string part = disk;
+  part.replace(20 * 9216, 9216, 9216, 'Z');  // c10 h0: its request failed
+  part.replace(995 * 512, 512, 512, 'Z');    // c27 h1 s06: bad in every try
+  part.replace(141 * 9216, 9216, 9216, 'Z');  // c70 h1: never tried
+  setup.files["part.img"] = part;
+  std::string map = "0 *\n";
+  const auto block = [&](std::size_t pos, std::size_t end, char status) {
+    map += std::to_string(pos) + " " + std::to_string(end - pos) + " " + status + "\n";
+  };
+  block(0, 20 * 9216, '+');
+  block(20 * 9216, 21 * 9216, '*');
+  block(21 * 9216, 995 * 512, '+');
+  block(995 * 512, 996 * 512, '-');
+  block(996 * 512, 141 * 9216, '+');
+  block(141 * 9216, 142 * 9216, '?');
+  block(142 * 9216, disk.size(), '+');
+  setup.files["part.img.map"] = map;
+  setup.script = R"(
+rescue good /work/return.txt A: good.img
+digest good.image /work/good.img
+rescue resumed /dev/null -n A: part.img
+digest resumed.image /work/part.img
+)";
+  const qemu_guest::Result result = Boot(setup);
+  ExpectRescue(result, "good",
+               "Rescuing drive A: into good.img, map good.img.map\n"
+               "Insert the disk in drive A: and press Return\n" +
+                   RescueLines(Whole(0, 80)) + RescuePicture(Cells({}), Cells({})) +
+                   "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n",
+               0);
+  ExpectFile(result, "good.image", disk);
+  ExpectRescue(result, "resumed",
+               "Resuming part.img from its map part.img.map: 1,455,616 bytes read, 37 sectors to "
+               "read\n" +
+                   RescueLines({{10, "+."}, {27, ".+"}, {70, ".."}}) +
+                   RescuePicture(Cells({{10, '+'}}), Cells({{27, '+'}})) +
+                   "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n",
+               0);
+  ExpectFile(result, "resumed.image", disk);
+}
+
 // Not a test: what a bad sector costs on the emulated USB drive, for
 // bench/README.md; bench/rescue_qemu_bench.sh runs it. Five bad sectors,
 // each on a track side of its own; every case three times, the wall time
