@@ -39,9 +39,9 @@ void CheckQueries(const RescueMap& map, std::string_view text) {
                 text);
     fuzz::Check((state == rescue::SectorState::kNotTried) == all_untried,
                 "Sector() and the blocks differ on untried", text);
-    fuzz::Check(map.All(rescue::SectorPosition(lba), rescue::kSectorSize, rescue::kFinished) ==
-                    all_read,
-                "All() and the blocks differ", text);
+    fuzz::Check(
+        map.All(rescue::SectorPosition(lba), rescue::kSectorSize, rescue::kFinished) == all_read,
+        "All() and the blocks differ", text);
     unread += !all_read;
   }
   fuzz::Check(map.UnreadSectors() == unread, "UnreadSectors() miscounts", text);
@@ -69,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const rescue::MapParse again = rescue::ParseMap(written);
   fuzz::Check(again.ok, "a written map is refused", written);
   fuzz::Check(again.blocks == map.Blocks(), "a written map reads back other blocks", written);
-  fuzz::Check(again.current_pos == parse.current_pos && again.current_status ==
-                  parse.current_status && again.current_pass == parse.current_pass,
+  fuzz::Check(again.current_pos == parse.current_pos &&
+                  again.current_status == parse.current_status &&
+                  again.current_pass == parse.current_pass,
               "a written map reads back another status line", written);
   if (map.size() == rescue::kDiskBytes) CheckQueries(map, text);
   return 0;

@@ -11,9 +11,9 @@ namespace rescue {
 namespace {
 
 const option kLongOptions[] = {
-    {"map", required_argument, nullptr, 'm'},     {"retries", required_argument, nullptr, 'r'},
-    {"no-prompt", no_argument, nullptr, 'n'},     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
+    {"map", required_argument, nullptr, 'm'}, {"retries", required_argument, nullptr, 'r'},
+    {"no-prompt", no_argument, nullptr, 'n'}, {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},   {nullptr, 0, nullptr, 0},
 };
 
 CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
@@ -58,8 +58,9 @@ bool ParseDrive(const std::string& drive, Settings& settings, std::string& fault
     fault = "the DRIVE argument is empty";
     return false;
   }
-  const bool letter_form = drive.size() == 2 && drive[1] == ':' &&
-                           ((drive[0] >= 'A' && drive[0] <= 'Z') || (drive[0] >= 'a' && drive[0] <= 'z'));
+  const bool letter_form =
+      drive.size() == 2 && drive[1] == ':' &&
+      ((drive[0] >= 'A' && drive[0] <= 'Z') || (drive[0] >= 'a' && drive[0] <= 'z'));
   if (!letter_form) return true;
   const char letter = static_cast<char>(drive[0] & ~0x20);
   if (letter != 'A' && letter != 'B') {
@@ -107,7 +108,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
         version = true;
         break;
       default:
-        return Refuse(OptionFault(result, optind > 0 && optind <= argc ? argv[optind - 1] : nullptr));
+        return Refuse(
+            OptionFault(result, optind > 0 && optind <= argc ? argv[optind - 1] : nullptr));
     }
   }
   if (help) return {Action::kHelp, ""};

@@ -43,8 +43,14 @@ TEST(CommandLineTest, ADriveIsALetterOrAPath) {
     const char* drive;
     int letter;
   };
-  for (const Case c : {Case{"A:", 0}, {"a:", 0}, {"B:", 1}, {"/dev/sdb", -1}, {"disk.img", -1},
-                       {"./C:", -1}, {"A", -1}, {"AB:", -1}}) {
+  for (const Case c : {Case{"A:", 0},
+                       {"a:", 0},
+                       {"B:", 1},
+                       {"/dev/sdb", -1},
+                       {"disk.img", -1},
+                       {"./C:", -1},
+                       {"A", -1},
+                       {"AB:", -1}}) {
     Settings settings;
     ASSERT_EQ(Parse({c.drive, "out.img"}, settings).action, Action::kRun) << c.drive;
     EXPECT_EQ(settings.drive_letter, c.letter) << c.drive;
@@ -96,8 +102,9 @@ TEST(CommandLineTest, TheResumeCommandGivesBackWhatMatters) {
   Parse({"-n", "A:", "disk.img"}, settings);
   EXPECT_EQ(ResumeCommand(settings), "trakkel-rescue -n A: disk.img");
   Settings other;
-  ASSERT_EQ(Parse({"-r", "5", "--map", "my map's.map", "--", "/dev/sdb", "-odd name"}, other).action,
-            Action::kRun);
+  ASSERT_EQ(
+      Parse({"-r", "5", "--map", "my map's.map", "--", "/dev/sdb", "-odd name"}, other).action,
+      Action::kRun);
   EXPECT_EQ(ResumeCommand(other),
             "trakkel-rescue -m 'my map'\\''s.map' -r 5 -- /dev/sdb '-odd name'");
   EXPECT_EQ(CommandText({"-m", "a b", "A:", "x"}), "trakkel-rescue -m 'a b' A: x");

@@ -15,8 +15,8 @@ inline constexpr int kHeads = 2;
 inline constexpr int kCylinders = common::kCylinders;
 inline constexpr int kSectorsPerSide = trakkel::kSectorsPerSide;
 inline constexpr int kSectorSize = trakkel::kSectorSize;
-inline constexpr int kSides = kCylinders * kHeads;                 // 160
-inline constexpr int kSectors = kSides * kSectorsPerSide;          // 2880
+inline constexpr int kSides = kCylinders * kHeads;                  // 160
+inline constexpr int kSectors = kSides * kSectorsPerSide;           // 2880
 inline constexpr std::int64_t kSideBytes = common::kTrackSideSize;  // 9216
 inline constexpr std::int64_t kDiskBytes = common::kRawImageSize;   // 1474560
 

@@ -82,9 +82,9 @@ LoadedMap LoadMap(const std::string& path) {
   const MapBlock& last = parse.blocks.back();
   const std::int64_t extent = last.pos + last.size;
   if (first.pos != 0 || extent != kDiskBytes) {
-    const std::string what = first.pos != 0 ? "bytes from " + Grouped(first.pos) + " to " +
-                                                  Grouped(extent)
-                                            : Grouped(extent) + " bytes";
+    const std::string what = first.pos != 0
+                                 ? "bytes from " + Grouped(first.pos) + " to " + Grouped(extent)
+                                 : Grouped(extent) + " bytes";
     return Refused("the map " + path + " describes " + what + ", not a disk of " +
                    Grouped(kDiskBytes) + " bytes");
   }

@@ -113,12 +113,10 @@ bool ParseStatusLine(const std::vector<std::string_view>& words, MapParse& parse
   return false;
 }
 
-bool ParseBlock(const std::vector<std::string_view>& words, MapParse& parse,
-                std::string& reason) {
+bool ParseBlock(const std::vector<std::string_view>& words, MapParse& parse, std::string& reason) {
   MapBlock block{};
-  const std::int64_t expected = parse.blocks.empty()
-                                    ? -1
-                                    : parse.blocks.back().pos + parse.blocks.back().size;
+  const std::int64_t expected =
+      parse.blocks.empty() ? -1 : parse.blocks.back().pos + parse.blocks.back().size;
   if (words.size() != 3) {
     reason = "a block must be 'position size status'";
   } else if (!ParseNumber(words[0], block.pos)) {
@@ -130,8 +128,8 @@ bool ParseBlock(const std::vector<std::string_view>& words, MapParse& parse,
   } else if (block.size == 0) {
     reason = "the block has the size 0";
   } else if (expected >= 0 && block.pos != expected) {
-    reason = "the block begins at " + Hex(block.pos) + ", but the one before ends at " +
-             Hex(expected);
+    reason =
+        "the block begins at " + Hex(block.pos) + ", but the one before ends at " + Hex(expected);
   } else {
     block.status = words[2][0];
     parse.blocks.push_back(block);
@@ -167,8 +165,8 @@ MapParse ParseMap(std::string_view text) {
     const std::vector<std::string_view> words = Words(line);
     if (words.empty()) continue;
     std::string reason;
-    const bool fits = have_status_line ? ParseBlock(words, parse, reason)
-                                       : ParseStatusLine(words, parse, reason);
+    const bool fits =
+        have_status_line ? ParseBlock(words, parse, reason) : ParseStatusLine(words, parse, reason);
     if (!fits) return Refuse(number, reason);
     have_status_line = true;
   }

@@ -33,7 +33,8 @@ Cell CellOf(const RescueMap& map, int head, int cylinder, bool by_sectors);
 // picture follows at the end.
 class ProgressPicture {
  public:
-  ProgressPicture(common::Console& console, bool terminal) : console_(console), terminal_(terminal) {}
+  ProgressPicture(common::Console& console, bool terminal)
+      : console_(console), terminal_(terminal) {}
 
   void Begin(const RescueMap& map);
   void SideDone(const RescueMap& map, int head, int cylinder, SideRead how);

@@ -29,10 +29,10 @@ const std::string kScale =
 
 TEST(ProgressPictureTest, CellsTellHowATrackSideWasRead) {
   RescueMap map;
-  map.Set(0, 4 * kSideBytes, '+');                         // c00, c01
-  map.Set(SectorPosition(FirstLba(1, 0) + 5), 512, '-');   // c00 h1: one sector bad
+  map.Set(0, 4 * kSideBytes, '+');                           // c00, c01
+  map.Set(SectorPosition(FirstLba(1, 0) + 5), 512, '-');     // c00 h1: one sector bad
   map.Set(SectorPosition(FirstLba(0, 1)), kSideBytes, '-');  // c01 h0: all bad
-  map.Set(SectorPosition(FirstLba(0, 2)), 512, '*');       // c02 h0: still to try
+  map.Set(SectorPosition(FirstLba(0, 2)), 512, '*');         // c02 h0: still to try
   EXPECT_EQ(CellOf(map, 0, 0, false), Cell::kWhole);
   EXPECT_EQ(CellOf(map, 0, 0, true), Cell::kRetried);
   EXPECT_EQ(CellOf(map, 1, 0, true), Cell::kPartly);
@@ -59,8 +59,8 @@ TEST(ProgressPictureTest, AwayFromATerminalEveryCylinderReadGetsALineAndThePictu
   }
   picture.Trying(5, 1, 4);  // shown on a terminal only
   picture.End(map);
-  EXPECT_EQ(drawn.Text(), "cylinder  0: .x\n\n" + kScale + "\n." + std::string(79, '.') +
-                              "\nx" + std::string(79, '.') + "\n");
+  EXPECT_EQ(drawn.Text(), "cylinder  0: .x\n\n" + kScale + "\n." + std::string(79, '.') + "\nx" +
+                              std::string(79, '.') + "\n");
 }
 
 TEST(ProgressPictureTest, OnATerminalThePictureIsRedrawnInPlace) {
@@ -77,8 +77,8 @@ TEST(ProgressPictureTest, OnATerminalThePictureIsRedrawnInPlace) {
   EXPECT_EQ(drawn.Text(), kScale + "\n" + blank + "\n" + blank + "\n\n" + after_side);
   picture.Trying(18, 2, 4);
   picture.End(map);
-  EXPECT_EQ(drawn.Text(), kScale + "\n" + blank + "\n" + blank + "\n\n" + after_side +
-                              "\033[3A\r" + row0 + "\n" + blank + "\n\033[Kc00 h1 s01: try 2 of 4\n" +
+  EXPECT_EQ(drawn.Text(), kScale + "\n" + blank + "\n" + blank + "\n\n" + after_side + "\033[3A\r" +
+                              row0 + "\n" + blank + "\n\033[Kc00 h1 s01: try 2 of 4\n" +
                               "\033[3A\r" + row0 + "\n" + blank + "\n\033[K");
 }
 

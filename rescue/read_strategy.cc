@@ -26,7 +26,11 @@ class Reader {
  public:
   Reader(Settings& settings, trakkel::DriveBackend& drive, RescueMap& map, ImageWriter& image,
          ReadObserver& observer, Tries& tries)
-      : settings_(settings), drive_(drive), map_(map), image_(image), observer_(observer),
+      : settings_(settings),
+        drive_(drive),
+        map_(map),
+        image_(image),
+        observer_(observer),
         tries_(tries) {}
 
   ReadResult ReadAll() {

@@ -30,14 +30,14 @@ class ReadObserver {
 };
 
 enum class ReadEnd {
-  kFinished,       // every unread sector had all its tries
-  kStopped,        // the observer said not to go on
-  kNoDisk,         // 0x80: no disk, no drive
-  kDiskChanged,    // 0x06: another disk since the first request
-  kNoSuchSector,   // 0x04 on a sector: the medium holds no whole 1.44 MB disk
-  kDriveFailed,    // any other status
-  kImageFailed,    // what was read could not be written into the image
-  kSideNotSaved,   // SideDone said no
+  kFinished,      // every unread sector had all its tries
+  kStopped,       // the observer said not to go on
+  kNoDisk,        // 0x80: no disk, no drive
+  kDiskChanged,   // 0x06: another disk since the first request
+  kNoSuchSector,  // 0x04 on a sector: the medium holds no whole 1.44 MB disk
+  kDriveFailed,   // any other status
+  kImageFailed,   // what was read could not be written into the image
+  kSideNotSaved,  // SideDone said no
 };
 
 struct ReadResult {

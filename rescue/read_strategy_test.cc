@@ -129,8 +129,8 @@ TEST_F(StrategyTest, AFailedTrackSideIsReadSectorBySectorAndABadSectorRetriedAft
   for (const Request& request : drive.requests) {
     if (request.cylinder == 27 && request.head == 1) sectors_asked.push_back(request.sector);
   }
-  EXPECT_EQ(sectors_asked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 6, 6, 6, 7, 8, 9, 10, 11, 12,
-                                             13, 14, 15, 16, 17, 18}));
+  EXPECT_EQ(sectors_asked, (std::vector<int>{0, 1, 2,  3,  4,  5,  6,  6,  6,  6,  7,
+                                             8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
   EXPECT_EQ(drive.reseeks, (std::vector<std::pair<int, int>>(3, {1, 27})));
   EXPECT_EQ(drive.requests.size(), 160u + 21u);
   EXPECT_EQ(observer.trying[5], "c27 h1 s06 1/4");
@@ -151,7 +151,7 @@ TEST_F(StrategyTest, RetriesAndTransientSectors) {
     int failing;  // -1: never reads
     int retries;
     bool read;
-    int tries;     // sector reads of it
+    int tries;  // sector reads of it
     int reseeks;
   };
   const Case cases[] = {
@@ -159,9 +159,7 @@ TEST_F(StrategyTest, RetriesAndTransientSectors) {
       {2, 3, true, 2, 1},   // read on the first retry
       {4, 3, true, 4, 3},   // on the last
       {5, 3, false, 4, 3},  // one failure too many
-      {-1, 0, false, 1, 0},
-      {2, 0, false, 1, 0},
-      {-1, 7, false, 8, 7},
+      {-1, 0, false, 1, 0}, {2, 0, false, 1, 0}, {-1, 7, false, 8, 7},
   };
   for (const Case& c : cases) {
     FakeDriveBackend transient(drive.medium);
@@ -277,9 +275,9 @@ TEST_F(StrategyTest, StatusesOtherThanABadSectorEndTheReading) {
     ReadEnd end;
   };
   const Case cases[] = {
-      {0x80, false, ReadEnd::kNoDisk},       {0x06, false, ReadEnd::kDiskChanged},
-      {0x20, false, ReadEnd::kDriveFailed},  {0x80, true, ReadEnd::kNoDisk},
-      {0x06, true, ReadEnd::kDiskChanged},   {0x04, true, ReadEnd::kNoSuchSector},
+      {0x80, false, ReadEnd::kNoDisk},      {0x06, false, ReadEnd::kDiskChanged},
+      {0x20, false, ReadEnd::kDriveFailed}, {0x80, true, ReadEnd::kNoDisk},
+      {0x06, true, ReadEnd::kDiskChanged},  {0x04, true, ReadEnd::kNoSuchSector},
       {0x20, true, ReadEnd::kDriveFailed},
   };
   for (const Case& c : cases) {
@@ -312,7 +310,8 @@ TEST_F(StrategyTest, AFailedWriteIntoTheImageEndsTheReadingUnmarked) {
   const ReadResult result = Read();
   EXPECT_EQ(result.end, ReadEnd::kImageFailed);
   EXPECT_EQ(result.lba, 10 * 18);
-  EXPECT_EQ(map.Blocks(), (Blocks{{0, 10 * kSideBytes, '+'}, {10 * kSideBytes, kDiskBytes - 10 * kSideBytes, '?'}}));
+  EXPECT_EQ(map.Blocks(), (Blocks{{0, 10 * kSideBytes, '+'},
+                                  {10 * kSideBytes, kDiskBytes - 10 * kSideBytes, '?'}}));
 }
 
 }  // namespace

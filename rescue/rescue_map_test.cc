@@ -17,7 +17,7 @@ TEST(RescueMapTest, SettingRangesSplitsAndMergesBlocks) {
   map.Set(1200, 100, '-');
   EXPECT_EQ(map.Blocks(),
             (Blocks{{0, 1200, '+'}, {1200, 100, '-'}, {1300, 700, '+'}, {2000, 8000, '?'}}));
-  map.Set(1200, 100, '+');  // heals into one block
+  map.Set(1200, 100, '+');   // heals into one block
   map.Set(9000, 5000, '*');  // cut at the end
   EXPECT_EQ(map.Blocks(), (Blocks{{0, 2000, '+'}, {2000, 7000, '?'}, {9000, 1000, '*'}}));
   map.Set(0, 10000, '+');
@@ -51,11 +51,11 @@ TEST(RescueMapTest, SetUnreadLeavesReadBytesAlone) {
 TEST(RescueMapTest, ASectorsStateComesFromItsBytes) {
   RescueMap map;
   map.Set(0, 512, '+');
-  map.Set(512, 100, '+');     // sector 1: partly read, rest untried
-  map.Set(1024, 512, '*');    // sector 2
-  map.Set(1536, 10, '/');     // sector 3: ddrescue's non-scraped
-  map.Set(2048, 512, '-');    // sector 4
-  map.Set(2560, 256, '+');    // sector 5: read in part, the rest bad
+  map.Set(512, 100, '+');   // sector 1: partly read, rest untried
+  map.Set(1024, 512, '*');  // sector 2
+  map.Set(1536, 10, '/');   // sector 3: ddrescue's non-scraped
+  map.Set(2048, 512, '-');  // sector 4
+  map.Set(2560, 256, '+');  // sector 5: read in part, the rest bad
   map.Set(2816, 256, '-');
   EXPECT_EQ(map.Sector(0), SectorState::kRead);
   EXPECT_EQ(map.Sector(1), SectorState::kPending);

@@ -25,7 +25,10 @@ class Run : public ReadObserver {
  public:
   Run(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
       RunEnvironment& environment)
-      : settings_(settings), drive_(drive), console_(console), environment_(environment),
+      : settings_(settings),
+        drive_(drive),
+        console_(console),
+        environment_(environment),
         picture_(console, settings.terminal) {}
 
   int Go() {
@@ -72,15 +75,14 @@ class Run : public ReadObserver {
                   "; the map saved before stays, and what it does not list as read is read "
                   "again\n";
     }
-    const bool clean =
-        result.end == ReadEnd::kFinished && marks_written && save_failure.empty();
+    const bool clean = result.end == ReadEnd::kFinished && marks_written && save_failure.empty();
     if (clean && !all_read) {
       console_.Write("To try them again, in this drive or another: " + ResumeCommand(settings_) +
                      "\n");
     }
     if (!clean) {
-      const char* go_on = result.end == ReadEnd::kDiskChanged ? "To go on with that disk: "
-                                                              : "To go on: ";
+      const char* go_on =
+          result.end == ReadEnd::kDiskChanged ? "To go on with that disk: " : "To go on: ";
       console_.Error(messages + go_on + ResumeCommand(settings_) + "\n");
     }
     return Finished(clean && all_read ? 0 : 1);
@@ -118,10 +120,10 @@ class Run : public ReadObserver {
 
   std::string MapText(RescueMap& map) {
     map.UpdateStatusLine();
-    return FormatMap(map, {"Mapfile. Created by trakkel-rescue " TRAKKEL_VERSION,
-                           "Command line: " + settings_.command_line,
-                           "Start time:   " + start_time_,
-                           "Current time: " + environment_.LocalTime()});
+    return FormatMap(map,
+                     {"Mapfile. Created by trakkel-rescue " TRAKKEL_VERSION,
+                      "Command line: " + settings_.command_line, "Start time:   " + start_time_,
+                      "Current time: " + environment_.LocalTime()});
   }
 
   // The image first, then the map that lists it as read: "" or the failure.

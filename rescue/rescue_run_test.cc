@@ -287,8 +287,8 @@ TEST_F(RescueRunTest, AnInterruptedRunResumesToTheSameImageAndMap) {
     };
     const Output stopped = RunWith(first);
     EXPECT_EQ(stopped.status, 1);
-    EXPECT_EQ(stopped.err, "trakkel-rescue: interrupted\nTo go on: trakkel-rescue A: " +
-                               settings.image + "\n");
+    EXPECT_EQ(stopped.err,
+              "trakkel-rescue: interrupted\nTo go on: trakkel-rescue A: " + settings.image + "\n");
     EXPECT_EQ(first.requests.size() + first.reseeks.size(), stop_at + 1);
     // What is not read yet holds its marker already.
     const RescueMap map = RescueMap::FromBlocks(BlocksOf(MapText()));
@@ -303,10 +303,9 @@ TEST_F(RescueRunTest, AnInterruptedRunResumesToTheSameImageAndMap) {
     first.before = nullptr;
     const Output resumed = RunWith(first);
     EXPECT_EQ(resumed.status, 1);
-    EXPECT_EQ(resumed.out.rfind("Resuming " + settings.image + " from its map " + settings.map +
-                                    ": ",
-                                0),
-              0u)
+    EXPECT_EQ(
+        resumed.out.rfind("Resuming " + settings.image + " from its map " + settings.map + ": ", 0),
+        0u)
         << resumed.out;
     EXPECT_EQ(resumed.err, "");
     // The transient sector reads on its last retry, also across the two runs.
@@ -415,10 +414,11 @@ TEST_F(RescueRunTest, AMapThatCantBeSavedEndsTheReadingAndTheOldMapStays) {
   };
   const Output output = Run();
   EXPECT_EQ(output.status, 1);
-  const std::string failure = "trakkel-rescue: can't write the map " + settings.map +
-                              ": No such file or directory";
-  EXPECT_EQ(output.err, failure + "; the map saved before stays, and what it does not list as "
-                                  "read is read again\nTo go on: trakkel-rescue -m " +
+  const std::string failure =
+      "trakkel-rescue: can't write the map " + settings.map + ": No such file or directory";
+  EXPECT_EQ(output.err, failure +
+                            "; the map saved before stays, and what it does not list as "
+                            "read is read again\nTo go on: trakkel-rescue -m " +
                             settings.map + " A: " + settings.image + "\n");
   // The reading ended at the first side that had to be saved: c27 h1.
   EXPECT_EQ(drive.requests.size(), 56u + 21u);
@@ -516,7 +516,8 @@ TEST_F(RescueRunTest, NeitherFileMayBeTheDiskNorTheOtherFile) {
        disk_file + " is the disk in drive A:: refusing to write into it"},
       {"the map is the disk", disk_file, image, disk_file,
        "the map " + disk_file + " is the disk in drive A:: refusing to write it"},
-      {"the map is the image", dir / "fd0", image, image, "the map " + image + " is " + image + " itself"},
+      {"the map is the image", dir / "fd0", image, image,
+       "the map " + image + " is " + image + " itself"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

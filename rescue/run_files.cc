@@ -60,9 +60,11 @@ std::string CheckIdentities(const Settings& settings, RunFiles& files) {
     return "can't open " + settings.image + ": " + std::strerror(errno);
   }
   if (SameNode(image, settings.drive_path)) {
-    return settings.image + " is the disk in " + DriveName(settings) + ": refusing to write into it";
+    return settings.image + " is the disk in " + DriveName(settings) +
+           ": refusing to write into it";
   }
-  if (SameNode(image, settings.map)) return "the map " + settings.map + " is " + settings.image + " itself";
+  if (SameNode(image, settings.map))
+    return "the map " + settings.map + " is " + settings.image + " itself";
   return "";
 }
 

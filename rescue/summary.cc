@@ -41,8 +41,8 @@ std::string DurationText(double seconds) {
 
 std::string SummaryText(const RescueMap& map, const Tries& tries, double seconds) {
   const int unread = map.UnreadSectors();
-  std::string text = "\nRead " + Grouped(map.BytesWith(kFinished)) + " of " +
-                     Grouped(kDiskBytes) + " bytes";
+  std::string text =
+      "\nRead " + Grouped(map.BytesWith(kFinished)) + " of " + Grouped(kDiskBytes) + " bytes";
   if (unread == 0) {
     text += ": every sector.\n";
   } else {

@@ -13,7 +13,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,6 +34,7 @@ using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::Transcript;
+using testing_support::WithoutRescueTime;
 using testing_support::WriteFile;
 
 constexpr std::size_t kDisk = 1474560;
@@ -67,11 +67,6 @@ const std::string kUsageHint =
 
 const std::string kScale =
     "0         10        20        30        40        50        60        70";
-
-// The time the reading took is the one thing that differs between runs.
-std::string WithoutTime(const std::string& out) {
-  return std::regex_replace(out, std::regex("\nTime: [^\n]*\n"), "\nTime: T\n");
-}
 
 std::string CylinderLines(int first, int end, const std::string& cells = "..") {
   std::string lines;
@@ -130,7 +125,7 @@ class RescueE2eTest : public ::testing::Test {
 
   RunResult Rescue(const std::vector<std::string>& args, const RunOptions& options) {
     RunResult result = RunProgram(ProgramPath("trakkel-rescue"), args, options);
-    result.out = WithoutTime(result.out);
+    result.out = WithoutRescueTime(result.out);
     return result;
   }
 
@@ -185,14 +180,13 @@ TEST_F(RescueE2eTest, ADriveThatEndsEarlyAndASecondDriveThatFillsTheGap) {
   WriteFile(dir_ / "short.img", disk_.substr(0, 40 * 18432));
   const RunResult first = Rescue({"-n", "A:", "out.img"}, Options(dir_ / "short.img"));
   EXPECT_EQ(first.exit_code, 1);
-  EXPECT_EQ(first.out,
-            "Rescuing drive A: into out.img, map out.img.map\n" + CylinderLines(0, 40) +
-                Picture(std::string(40, '.') + std::string(40, ' '),
-                        std::string(40, '.') + std::string(40, ' ')) +
-                "\nRead 737,280 of 1,474,560 bytes; 1440 sectors unread:\n"
-                "  c40 h0 s01: 1 try\n"
-                "  c40 h0 s02 to c79 h1 s18 (1439 sectors): not tried\n"
-                "Time: T\n");
+  EXPECT_EQ(first.out, "Rescuing drive A: into out.img, map out.img.map\n" + CylinderLines(0, 40) +
+                           Picture(std::string(40, '.') + std::string(40, ' '),
+                                   std::string(40, '.') + std::string(40, ' ')) +
+                           "\nRead 737,280 of 1,474,560 bytes; 1440 sectors unread:\n"
+                           "  c40 h0 s01: 1 try\n"
+                           "  c40 h0 s02 to c79 h1 s18 (1439 sectors): not tried\n"
+                           "Time: T\n");
   EXPECT_EQ(first.err,
             "trakkel-rescue: drive A: has no sector c40 h0 s01: the disk in it is not a whole "
             "1.44 MB disk\n"
@@ -252,7 +246,7 @@ TEST_F(RescueE2eTest, AnInterruptAtThePromptEndsTheRunWithTheMapWritten) {
     ASSERT_TRUE(program.Signal(signal));
     RunResult result = program.Finish();
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(WithoutTime(result.out),
+    EXPECT_EQ(WithoutRescueTime(result.out),
               "Rescuing drive A: into out.img, map out.img.map\n"
               "Insert the disk in drive A: and press Return\n" +
                   Picture(std::string(80, ' '), std::string(80, ' ')) +
@@ -407,7 +401,8 @@ TEST_F(DdrescueTest, WeGoOnFromMapsDdrescueWrote) {
     ASSERT_EQ(ddrescue.exit_code, 0) << Transcript(ddrescue);
     ASSERT_LT(File("dd.img").size(), kDisk);
 
-    const RunResult rescue = Rescue({"-n", "-m", "dd.map", "A:", "dd.img"}, Options(dir_ / "disk.img"));
+    const RunResult rescue =
+        Rescue({"-n", "-m", "dd.map", "A:", "dd.img"}, Options(dir_ / "disk.img"));
     EXPECT_EQ(rescue.exit_code, 0) << Transcript(rescue);
     EXPECT_EQ(rescue.out.substr(0, rescue.out.find('\n') + 1),
               "Resuming dd.img from its map dd.map: " + c.resuming + "\n");

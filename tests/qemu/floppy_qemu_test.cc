@@ -11,7 +11,6 @@
 // disk does: trakkel-rescue is tested against those.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -523,10 +522,6 @@ std::string ReadErrors(const std::set<int>& permanent, const std::map<int, int>&
   return rules;
 }
 
-std::string WithoutTime(const std::string& out) {
-  return std::regex_replace(out, std::regex("\nTime: [^\n]*\n"), "\nTime: T\n");
-}
-
 std::string RescueLines(const std::vector<std::pair<int, std::string>>& cylinders) {
   std::string lines;
   char line[32];
@@ -572,7 +567,10 @@ class RescueQemuTest : public FloppyQemuTest {
   void ExpectRescue(const qemu_guest::Result& result, const std::string& name,
                     const std::string& out, int status) {
     const auto& r = result.results;
-    EXPECT_EQ(r.count(name + ".out") ? WithoutTime(r.at(name + ".out")) : "(not run)", out) << name;
+    const std::string written = r.count(name + ".out")
+                                    ? testing_support::WithoutRescueTime(r.at(name + ".out"))
+                                    : "(not run)";
+    EXPECT_EQ(written, out) << name;
     EXPECT_EQ(r.count(name + ".err") ? r.at(name + ".err") : "(not run)", "") << name;
     EXPECT_EQ(r.count(name + ".status") ? r.at(name + ".status") : "(not run)",
               std::to_string(status) + "\n")
@@ -774,10 +772,10 @@ done
 )";
   const qemu_guest::Result result = Boot(setup);
   for (const auto& [name, value] : result.results) {
-    std::smatch real;
-    if (name.starts_with("time.") && std::regex_search(value, real, std::regex("real [0-9.]+"))) {
-      std::printf("%-28s %s\n", name.c_str() + 5, real.str().c_str());
-    }
+    const std::size_t real = value.find("real ");
+    if (!name.starts_with("time.") || real == std::string::npos) continue;
+    const std::string time = value.substr(real, value.find('\n', real) - real);
+    std::printf("%-28s %s\n", name.c_str() + 5, time.c_str());
   }
 }
 

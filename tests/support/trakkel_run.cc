@@ -34,6 +34,18 @@ std::string WriteProgress(int first, int end) {
   return lines;
 }
 
+std::string WithoutRescueTime(const std::string& out) {
+  static const std::string kTime = "\nTime: ";
+  std::string masked = out;
+  for (std::size_t at = masked.find(kTime); at != std::string::npos;
+       at = masked.find(kTime, at + kTime.size())) {
+    const std::size_t end = masked.find('\n', at + kTime.size());
+    if (end == std::string::npos) break;
+    masked.replace(at + kTime.size(), end - at - kTime.size(), "T");
+  }
+  return masked;
+}
+
 std::string RequestFailure(const std::string& text) { return text + ", exiting\n\n"; }
 
 std::string ReadFails(int cylinder, const std::string& text) {

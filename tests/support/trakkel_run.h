@@ -48,6 +48,10 @@ RunOptions TrakkelOptions(const std::string& cwd, const std::string& drive_a,
                           const std::string& drive_b = "", const std::string& input = "\n");
 RunResult RunTrakkel(const std::vector<std::string>& args, const RunOptions& options);
 
+// trakkel-rescue's output with the time the reading took, the one thing
+// that differs from run to run, given as "Time: T".
+std::string WithoutRescueTime(const std::string& out);
+
 // Exit status, standard output and standard error, for failure messages.
 std::string Transcript(const RunResult& result);
 // The names of the entries of `dir` (not recursive).
