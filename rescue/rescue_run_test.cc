@@ -518,12 +518,16 @@ TEST_F(RescueRunTest, NeitherFileMayBeTheDiskNorTheOtherFile) {
        "the map " + disk_file + " is the disk in drive A:: refusing to write it"},
       {"the map is the image", dir / "fd0", image, image,
        "the map " + image + " is " + image + " itself"},
+      {"the map is where the disk will be", dir / "fd0", image, dir / "fd0",
+       "the map " + dir / "fd0" + " is the disk in drive A:: refusing to write it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove(image.c_str());
     WriteFile(disk_file, drive.medium);
-    if (c.map != disk_file && c.map != image) WriteFile(c.map, FormatMap(RescueMap(), {}));
+    if (c.map != disk_file && c.map != image && c.map != c.drive_path) {
+      WriteFile(c.map, FormatMap(RescueMap(), {}));
+    }
     settings.drive_path = c.drive_path;
     settings.image = c.image;
     settings.map = c.map;
@@ -532,8 +536,10 @@ TEST_F(RescueRunTest, NeitherFileMayBeTheDiskNorTheOtherFile) {
     EXPECT_EQ(output.err, "trakkel-rescue: " + c.refusal + "\n");
     EXPECT_TRUE(ReadFile(disk_file) == drive.medium);
   }
-  // Nothing was made: the image made for the last case is gone again.
+  // Nothing was made: the images made for the last cases are gone again,
+  // and no map stands where the disk will be.
   EXPECT_FALSE(FileExists(image));
+  EXPECT_FALSE(FileExists(dir / "fd0"));
 }
 
 }  // namespace

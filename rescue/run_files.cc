@@ -73,7 +73,8 @@ std::string CheckIdentities(const Settings& settings, RunFiles& files) {
 std::string OpenRunFiles(const Settings& settings,
                          const std::function<std::string(const RescueMap&)>& format,
                          RunFiles& files) {
-  if (SamePaths(settings.map, settings.drive_path)) {
+  // The drive's path may hold nothing yet (no disk): then its name tells.
+  if (settings.map == settings.drive_path || SamePaths(settings.map, settings.drive_path)) {
     return "the map " + settings.map + " is the disk in " + DriveName(settings) +
            ": refusing to write it";
   }
