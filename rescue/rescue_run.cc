@@ -52,40 +52,7 @@ class Run : public ReadObserver {
       console_.Write("Insert the disk in " + DriveName(settings_) + " and press Return\n");
       console_.WaitChar();
     }
-    const double started = environment_.Seconds();
-    last_save_ = started;
-    tries_.fill(0);
-    picture_.Begin(files_.map);
-    const ReadResult result =
-        ReadUnread(settings_, drive_, files_.map, files_.image, *this, tries_);
-    // After a failed write into the image, it is left as it is.
-    const bool marks_written = result.end == ReadEnd::kImageFailed || MarkUnread();
-    const std::string save_failure = Save();
-    picture_.End(files_.map);
-    console_.Write(SummaryText(files_.map, tries_, environment_.Seconds() - started));
-
-    const bool all_read = files_.map.UnreadSectors() == 0;
-    std::string messages = Ending(result);
-    if (result.end == ReadEnd::kSideNotSaved && save_failure.empty()) {
-      messages += kProgram + side_save_failure_ + "\n";
-    }
-    if (!marks_written) messages += kProgram + files_.image.ErrorText() + "\n";
-    if (!save_failure.empty()) {
-      messages += kProgram + save_failure +
-                  "; the map saved before stays, and what it does not list as read is read "
-                  "again\n";
-    }
-    const bool clean = result.end == ReadEnd::kFinished && marks_written && save_failure.empty();
-    if (clean && !all_read) {
-      console_.Write("To try them again, in this drive or another: " + ResumeCommand(settings_) +
-                     "\n");
-    }
-    if (!clean) {
-      const char* go_on =
-          result.end == ReadEnd::kDiskChanged ? "To go on with that disk: " : "To go on: ";
-      console_.Error(messages + go_on + ResumeCommand(settings_) + "\n");
-    }
-    return Finished(clean && all_read ? 0 : 1);
+    return Finished(ReadAndReport());
   }
 
   bool GoOn() override { return !environment_.StopRequested(); }
@@ -116,6 +83,52 @@ class Run : public ReadObserver {
       console_.Write("Rescuing " + DriveName(settings_) + " into " + settings_.image + ", map " +
                      settings_.map + "\n");
     }
+  }
+
+  // Reads, marks what stays unread, saves the map, and tells: the exit
+  // status.
+  int ReadAndReport() {
+    const double started = environment_.Seconds();
+    last_save_ = started;
+    tries_.fill(0);
+    picture_.Begin(files_.map);
+    const ReadResult result =
+        ReadUnread(settings_, drive_, files_.map, files_.image, *this, tries_);
+    // After a failed write into the image, it is left as it is.
+    const bool marks_written = result.end == ReadEnd::kImageFailed || MarkUnread();
+    const std::string save_failure = Save();
+    picture_.End(files_.map);
+    console_.Write(SummaryText(files_.map, tries_, environment_.Seconds() - started));
+
+    const bool all_read = files_.map.UnreadSectors() == 0;
+    const bool clean = result.end == ReadEnd::kFinished && marks_written && save_failure.empty();
+    if (clean && !all_read) {
+      console_.Write("To try them again, in this drive or another: " + ResumeCommand(settings_) +
+                     "\n");
+    }
+    if (!clean) {
+      const char* go_on =
+          result.end == ReadEnd::kDiskChanged ? "To go on with that disk: " : "To go on: ";
+      console_.Error(Messages(result, marks_written, save_failure) + go_on +
+                     ResumeCommand(settings_) + "\n");
+    }
+    return clean && all_read ? 0 : 1;
+  }
+
+  // Every message of a run that did not end clean.
+  std::string Messages(const ReadResult& result, bool marks_written,
+                       const std::string& save_failure) const {
+    std::string messages = Ending(result);
+    if (result.end == ReadEnd::kSideNotSaved && save_failure.empty()) {
+      messages += kProgram + side_save_failure_ + "\n";
+    }
+    if (!marks_written) messages += kProgram + files_.image.ErrorText() + "\n";
+    if (!save_failure.empty()) {
+      messages += kProgram + save_failure +
+                  "; the map saved before stays, and what it does not list as read is read "
+                  "again\n";
+    }
+    return messages;
   }
 
   std::string MapText(RescueMap& map) {
