@@ -1,5 +1,7 @@
 #include "rescue/read_strategy.h"
 
+#include <algorithm>
+
 namespace rescue {
 namespace {
 
@@ -83,7 +85,9 @@ class Reader {
     }
     how = SideRead::kSectorBySector;
     for (int sector = 1; sector <= kSectorsPerSide; ++sector) {
-      if (map_.Sector(Lba(head, cylinder, sector)) == SectorState::kRead) continue;
+      const int lba = Lba(head, cylinder, sector);
+      // Read, or tried already with a sector of its read unit.
+      if (map_.Sector(lba) == SectorState::kRead || tries_[lba] > 0) continue;
       const ReadResult result = ReadSector(head, cylinder, sector);
       if (result.end != ReadEnd::kFinished) return result;
     }
@@ -114,8 +118,22 @@ class Reader {
       }
       if (status != kStatusBadCrc) return EndedBy(status, lba, true);
     }
-    map_.SetUnread(SectorPosition(lba), kSectorSize, kBadSector);
+    MarkBad(head, cylinder, sector);
     return {};
+  }
+
+  // A sector whose tries all failed, and with it every unread sector of its
+  // read unit: those fail with it (a device of 2,048- or 4,096-byte
+  // blocks), and trying each of them as often would only take that long
+  // again.
+  void MarkBad(int head, int cylinder, int sector) {
+    const int lba = Lba(head, cylinder, sector);
+    const trakkel::SectorRange unit = drive_.ReadUnit(head, cylinder, sector);
+    for (int other = std::max(unit.first, 0); other <= std::min(unit.last, kSectors - 1); ++other) {
+      if (other != lba && (tries_[other] > 0 || map_.Sector(other) == SectorState::kRead)) continue;
+      tries_[other] = tries_[lba];
+      map_.SetUnread(SectorPosition(other), kSectorSize, kBadSector);
+    }
   }
 
   Settings& settings_;

@@ -59,7 +59,9 @@ using Tries = std::array<int, kSectors>;
 //      sector by sector: only its sectors not yet read.
 //   3. A sector read that fails with 0x10 is tried again, up to
 //      settings.retries times, each retry after the drive has sought away
-//      and back (Reseek).
+//      and back (Reseek). When every try failed, the other unread sectors
+//      of its read unit (ReadUnit: the device's logical block) are given up
+//      with it, with the same tries.
 // What is read goes into the image (only the bytes the map does not list
 // as read: a byte read once is never written again) and is then marked
 // read; a track side whose request failed is marked '*' until its sectors

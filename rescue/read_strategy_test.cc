@@ -186,6 +186,34 @@ TEST_F(StrategyTest, BadSectorsAcrossACylinderAndAWholeSide) {
   for (const int lba : all) EXPECT_EQ(tries[lba], 2) << SectorName(lba);
 }
 
+// A device of 4,096-byte blocks: a read moves eight sectors as one, and
+// when one of them is bad, all eight fail.
+class BlockDrive : public FakeDriveBackend {
+ public:
+  using FakeDriveBackend::FakeDriveBackend;
+  trakkel::SectorRange ReadUnit(int head, int cylinder, int sector) const override {
+    const int first = Lba(head, cylinder, sector) / 8 * 8;
+    return {first, first + 7};
+  }
+};
+
+TEST_F(StrategyTest, ASectorGivenUpTakesTheRestOfItsReadUnitWithIt) {
+  BlockDrive blocks(drive.medium);
+  for (int lba = 992; lba < 1000; ++lba) blocks.BadSector(lba);  // c27 h1 s03 to s10
+  EXPECT_EQ(ReadWith(blocks).end, ReadEnd::kFinished);
+  std::vector<int> sectors_asked;
+  for (const Request& request : blocks.requests) {
+    if (request.cylinder == 27 && request.head == 1) sectors_asked.push_back(request.sector);
+  }
+  // s03 is tried four times, s04 to s10 not at all.
+  EXPECT_EQ(sectors_asked, (std::vector<int>{0, 1, 2, 3, 3, 3, 3, 11, 12, 13, 14, 15, 16, 17, 18}));
+  std::set<int> unit;
+  for (int lba = 992; lba < 1000; ++lba) unit.insert(lba);
+  EXPECT_EQ(map.Blocks(), ReadBut(unit));
+  for (const int lba : unit) EXPECT_EQ(tries[lba], 4) << lba;
+  ExpectReadSectorsHold(drive.medium);
+}
+
 TEST_F(StrategyTest, AResumeReadsOnlyWhatTheMapListsAsUnread) {
   map = RescueMap::FromBlocks(ReadBut({kBad, 1818}));
   map.Set(SectorPosition(FirstLba(0, 70)), kSideBytes, '*');  // its request failed before
