@@ -28,14 +28,14 @@ std::string WrittenOption(const char* argument) {
 std::string OptionFault(int result, const char* argument) {
   const bool is_long = argument != nullptr && std::strncmp(argument, "--", 2) == 0;
   if (result == ':') {
-    if (is_long) return "option '" + WrittenOption(argument) + "' requires an argument";
-    return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
+    if (is_long) return LongOptionNeedsArgument(WrittenOption(argument));
+    return ShortOptionNeedsArgument(static_cast<char>(optopt));
   }
   if (is_long && optopt != 0) {
-    return "option '" + WrittenOption(argument) + "' doesn't allow an argument";
+    return LongOptionTakesNoArgument(WrittenOption(argument));
   }
-  if (is_long) return "unrecognized option '" + WrittenOption(argument) + "'";
-  return std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+  if (is_long) return UnrecognizedOption(WrittenOption(argument));
+  return InvalidOption(static_cast<char>(optopt));
 }
 
 bool ParseRetries(const std::string& text, int& retries) {
@@ -55,7 +55,7 @@ bool ParseDrive(const std::string& drive, Settings& settings, std::string& fault
   settings.drive_argument = drive;
   settings.drive_letter = -1;
   if (drive.empty()) {
-    fault = "the DRIVE argument is empty";
+    fault = kEmptyDrive;
     return false;
   }
   const bool letter_form =
@@ -64,7 +64,7 @@ bool ParseDrive(const std::string& drive, Settings& settings, std::string& fault
   if (!letter_form) return true;
   const char letter = static_cast<char>(drive[0] & ~0x20);
   if (letter != 'A' && letter != 'B') {
-    fault = "unknown drive '" + drive + "': A:, B: or a path";
+    fault = UnknownDrive(drive);
     return false;
   }
   settings.drive_letter = letter == 'A' ? 0 : 1;
@@ -91,11 +91,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
       case 'm':
         settings.map = optarg;
         settings.map_given = true;
-        if (settings.map.empty()) return Refuse("the map's file name is empty");
+        if (settings.map.empty()) return Refuse(kEmptyMapName);
         break;
       case 'r':
         if (!ParseRetries(optarg, settings.retries)) {
-          return Refuse(std::string("invalid number of retries: '") + optarg + "'");
+          return Refuse(InvalidRetries(optarg));
         }
         break;
       case 'n':
@@ -117,13 +117,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
 
   // getopt_long has moved the operands behind the options in argv.
   const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
-  if (operands.empty()) return Refuse("missing DRIVE and IMAGE");
-  if (operands.size() == 1) return Refuse("missing IMAGE after '" + operands[0] + "'");
-  if (operands.size() > 2) return Refuse("extra operand '" + operands[2] + "'");
+  if (operands.empty()) return Refuse(kMissingOperands);
+  if (operands.size() == 1) return Refuse(MissingImage(operands[0]));
+  if (operands.size() > 2) return Refuse(ExtraOperand(operands[2]));
   std::string fault;
   if (!ParseDrive(operands[0], settings, fault)) return Refuse(fault);
   settings.image = operands[1];
-  if (settings.image.empty()) return Refuse("the IMAGE argument is empty");
+  if (settings.image.empty()) return Refuse(kEmptyImage);
   if (!settings.map_given) settings.map = settings.image + ".map";
   return {Action::kRun, ""};
 }

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/exit_status.h"
 #include "common/file_io.h"
+#include "common/outcome.h"
 #include "drives/drive_binding.h"
 #include "rescue/command_line.h"
 #include "rescue/rescue_run.h"
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   rescue::Settings settings;
   const rescue::CommandLine command_line = rescue::ParseCommandLine(args, settings);
-  int status = 0;
+  common::Outcome outcome;
   switch (command_line.action) {
     case rescue::Action::kHelp:
       console.Write(rescue::HelpText());
@@ -50,8 +52,9 @@ int main(int argc, char** argv) {
       console.Write(rescue::VersionText());
       break;
     case rescue::Action::kRefused:
-      console.Error("trakkel-rescue: " + command_line.message + "\n" + rescue::UsageHint());
-      return 2;
+      outcome =
+          common::Outcome::Refused(rescue::Message(command_line.message) + rescue::UsageHint());
+      break;
     case rescue::Action::kRun: {
       settings.drive_path = settings.drive_letter >= 0 ? trakkel::DrivePath(settings.drive_letter)
                                                        : settings.drive_argument;
@@ -59,12 +62,15 @@ int main(int argc, char** argv) {
       settings.command_line = rescue::CommandText(args);
       const auto drive = trakkel::MakeDriveBackend(settings.drive_path, trakkel::Access::kReadOnly);
       SystemEnvironment environment;
-      return rescue::Rescue(settings, *drive, console, environment);
+      outcome = rescue::Rescue(settings, *drive, console, environment);
     }
   }
+  // The one place a failure is told; a standard output that took nothing
+  // is one too.
   if (console.OutputFailed()) {
-    console.Error("trakkel-rescue: write error on standard output\n");
-    status = 1;
+    outcome.message += rescue::Message(rescue::kStandardOutputFailed);
+    if (outcome.ok()) outcome.status = common::kExitFailed;
   }
-  return status;
+  console.Error(outcome.message);
+  return outcome.status;
 }

@@ -58,35 +58,30 @@ bool WriteAll(int fd, const std::string& text) {
 LoadedMap LoadMap(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) return LoadedMap{};
-  if (fd < 0) return Refused("can't read the map " + path + ": " + std::strerror(errno));
+  if (fd < 0) return Refused(CantReadMap(path, std::strerror(errno)));
   struct stat info;
   std::string text;
   int error = ::fstat(fd, &info) == 0 ? 0 : errno;
   if (error == 0 && !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return Refused("the map " + path + " is not a regular file");
+    return Refused(MapNotARegularFile(path));
   }
   if (error == 0) error = ReadAll(fd, text);
   ::close(fd);
-  if (error != 0) return Refused("can't read the map " + path + ": " + std::strerror(error));
+  if (error != 0) return Refused(CantReadMap(path, std::strerror(error)));
   if (text.size() > kLargestMap) {
-    return Refused("the map " + path + " is too large to be the map of a diskette");
+    return Refused(MapTooLarge(path));
   }
 
   const MapParse parse = ParseMap(text);
   if (!parse.ok) {
-    const std::string where = parse.line > 0 ? ", line " + std::to_string(parse.line) : "";
-    return Refused("the map " + path + where + " is not a mapfile: " + parse.reason);
+    return Refused(NotAMapfile(path, parse.line, parse.reason));
   }
   const MapBlock& first = parse.blocks.front();
   const MapBlock& last = parse.blocks.back();
   const std::int64_t extent = last.pos + last.size;
   if (first.pos != 0 || extent != kDiskBytes) {
-    const std::string what = first.pos != 0
-                                 ? "bytes from " + Grouped(first.pos) + " to " + Grouped(extent)
-                                 : Grouped(extent) + " bytes";
-    return Refused("the map " + path + " describes " + what + ", not a disk of " +
-                   Grouped(kDiskBytes) + " bytes");
+    return Refused(MapOfAnotherExtent(path, first.pos, extent));
   }
   LoadedMap loaded;
   loaded.state = LoadedMap::State::kLoaded;

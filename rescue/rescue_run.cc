@@ -1,9 +1,9 @@
 #include "rescue/rescue_run.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "rescue/map_file.h"
 #include "rescue/map_format.h"
 #include "rescue/marker.h"
@@ -16,10 +16,7 @@
 namespace rescue {
 namespace {
 
-constexpr const char* kProgram = "trakkel-rescue: ";
-
-// Where a status byte came from, for a message: "c05 h1 s01".
-std::string Place(int lba) { return SectorName(lba); }
+using common::Outcome;
 
 class Run : public ReadObserver {
  public:
@@ -31,28 +28,30 @@ class Run : public ReadObserver {
         environment_(environment),
         picture_(console, settings.terminal) {}
 
-  int Go() {
+  Outcome Go() {
     start_time_ = environment_.LocalTime();
     const auto format = [this](const RescueMap& map) {
       RescueMap copy = map;
       return MapText(copy);
     };
     if (const std::string refusal = OpenRunFiles(settings_, format, files_); !refusal.empty()) {
-      console_.Error(kProgram + refusal + "\n");
-      return 1;
+      return Outcome::Failed(Message(refusal));
     }
     const int to_read = files_.map.UnreadSectors();
     if (to_read == 0) {
-      console_.Write(settings_.image + " is complete: its map " + settings_.map +
-                     " lists every byte as read.\n");
-      return Finished(0);
+      console_.Write(ImageComplete(settings_.image, settings_.map));
+      return Outcome::Done();
     }
-    Announce(to_read);
+    console_.Write(files_.resumed ? Resuming(settings_.image, settings_.map,
+                                             files_.map.BytesWith(kFinished), to_read)
+                                  : Rescuing(DriveName(settings_), settings_.image, settings_.map));
     if (settings_.prompt) {
-      console_.Write("Insert the disk in " + DriveName(settings_) + " and press Return\n");
+      console_.Write(InsertDisk(DriveName(settings_)));
       console_.WaitChar();
     }
-    return Finished(ReadAndReport());
+    // Whatever is in the drive now is the disk of the run.
+    drive_.AcceptNewMedium();
+    return ReadAndReport();
   }
 
   bool GoOn() override { return !environment_.StopRequested(); }
@@ -73,21 +72,9 @@ class Run : public ReadObserver {
   }
 
  private:
-  void Announce(int to_read) {
-    if (files_.resumed) {
-      console_.Write("Resuming " + settings_.image + " from its map " + settings_.map + ": " +
-                     Grouped(files_.map.BytesWith(kFinished)) + " bytes read, " +
-                     std::to_string(to_read) + (to_read == 1 ? " sector" : " sectors") +
-                     " to read\n");
-    } else {
-      console_.Write("Rescuing " + DriveName(settings_) + " into " + settings_.image + ", map " +
-                     settings_.map + "\n");
-    }
-  }
-
-  // Reads, marks what stays unread, saves the map, and tells: the exit
-  // status.
-  int ReadAndReport() {
+  // Reads, marks what stays unread, saves the map, and shows the picture
+  // and the summary.
+  Outcome ReadAndReport() {
     const double started = environment_.Seconds();
     last_save_ = started;
     tries_.fill(0);
@@ -102,17 +89,15 @@ class Run : public ReadObserver {
 
     const bool all_read = files_.map.UnreadSectors() == 0;
     const bool clean = result.end == ReadEnd::kFinished && marks_written && save_failure.empty();
-    if (clean && !all_read) {
-      console_.Write("To try them again, in this drive or another: " + ResumeCommand(settings_) +
-                     "\n");
+    if (clean && all_read) return Outcome::Done();
+    if (clean) {
+      console_.Write(TryAgain(ResumeCommand(settings_)));
+      return Outcome::Failed("");
     }
-    if (!clean) {
-      const char* go_on =
-          result.end == ReadEnd::kDiskChanged ? "To go on with that disk: " : "To go on: ";
-      console_.Error(Messages(result, marks_written, save_failure) + go_on +
-                     ResumeCommand(settings_) + "\n");
-    }
-    return clean && all_read ? 0 : 1;
+    const std::string command = ResumeCommand(settings_);
+    return Outcome::Failed(
+        Messages(result, marks_written, save_failure) +
+        (result.end == ReadEnd::kDiskChanged ? GoOnWithThatDisk(command) : rescue::GoOn(command)));
   }
 
   // Every message of a run that did not end clean.
@@ -120,23 +105,42 @@ class Run : public ReadObserver {
                        const std::string& save_failure) const {
     std::string messages = Ending(result);
     if (result.end == ReadEnd::kSideNotSaved && save_failure.empty()) {
-      messages += kProgram + side_save_failure_ + "\n";
+      messages += Message(side_save_failure_);
     }
-    if (!marks_written) messages += kProgram + files_.image.ErrorText() + "\n";
-    if (!save_failure.empty()) {
-      messages += kProgram + save_failure +
-                  "; the map saved before stays, and what it does not list as read is read "
-                  "again\n";
-    }
+    if (!marks_written) messages += Message(files_.image.ErrorText());
+    if (!save_failure.empty()) messages += Message(MapKept(save_failure));
     return messages;
+  }
+
+  // The message for what ended the reading, "" when it came to its end.
+  std::string Ending(const ReadResult& result) const {
+    const std::string drive = DriveName(settings_);
+    switch (result.end) {
+      case ReadEnd::kFinished:
+        return "";
+      case ReadEnd::kStopped:
+        return Message(kInterrupted);
+      case ReadEnd::kNoDisk:
+        return Message(NoDisk(drive));
+      case ReadEnd::kDiskChanged:
+        return Message(DiskChanged(drive));
+      case ReadEnd::kNoSuchSector:
+        return Message(NoSuchSector(drive, SectorName(result.lba)));
+      case ReadEnd::kDriveFailed:
+        return Message(DriveFailed(drive, SectorName(result.lba), result.status));
+      case ReadEnd::kImageFailed:
+        return Message(files_.image.ErrorText());
+      case ReadEnd::kSideNotSaved:
+        return "";  // told with the final save's outcome
+    }
+    return "";
   }
 
   std::string MapText(RescueMap& map) {
     map.UpdateStatusLine();
     return FormatMap(map,
-                     {"Mapfile. Created by trakkel-rescue " TRAKKEL_VERSION,
-                      "Command line: " + settings_.command_line, "Start time:   " + start_time_,
-                      "Current time: " + environment_.LocalTime()});
+                     {MapCreator(), "Command line: " + settings_.command_line,
+                      "Start time:   " + start_time_, "Current time: " + environment_.LocalTime()});
   }
 
   // The image first, then the map that lists it as read: "" or the failure.
@@ -144,7 +148,7 @@ class Run : public ReadObserver {
     if (!files_.image.Sync()) return files_.image.ErrorText();
     const std::string failure = SaveMap(settings_.map, MapText(files_.map));
     last_save_ = environment_.Seconds();
-    return failure.empty() ? "" : "can't write the map " + settings_.map + ": " + failure;
+    return failure.empty() ? "" : CantWriteMap(settings_.map, failure);
   }
 
   // Writes the marker over every byte not read; false when a write failed.
@@ -166,43 +170,6 @@ class Run : public ReadObserver {
     return true;
   }
 
-  // The message for what ended the reading, "" when it came to its end.
-  std::string Ending(const ReadResult& result) const {
-    const std::string drive = DriveName(settings_);
-    switch (result.end) {
-      case ReadEnd::kFinished:
-        return "";
-      case ReadEnd::kStopped:
-        return std::string(kProgram) + "interrupted\n";
-      case ReadEnd::kNoDisk:
-        return kProgram + std::string("no disk in ") + drive + "\n";
-      case ReadEnd::kDiskChanged:
-        return kProgram + std::string("the disk in ") + drive + " was changed\n";
-      case ReadEnd::kNoSuchSector:
-        return kProgram + drive + " has no sector " + Place(result.lba) +
-               ": the disk in it is not a whole 1.44 MB disk\n";
-      case ReadEnd::kDriveFailed: {
-        char status[48];
-        std::snprintf(status, sizeof status, "status 0x%02X", result.status);
-        const std::string why = result.status == trakkel::kStatusControllerFailure
-                                    ? std::string(status) + ": it can't be opened, or another fault"
-                                    : std::string(status);
-        return kProgram + drive + " failed at " + Place(result.lba) + " (" + why + ")\n";
-      }
-      case ReadEnd::kImageFailed:
-        return kProgram + files_.image.ErrorText() + "\n";
-      case ReadEnd::kSideNotSaved:
-        return "";  // told with the final save's outcome
-    }
-    return "";
-  }
-
-  int Finished(int status) {
-    if (!console_.OutputFailed()) return status;
-    console_.Error(std::string(kProgram) + "write error on standard output\n");
-    return 1;
-  }
-
   Settings& settings_;
   trakkel::DriveBackend& drive_;
   common::Console& console_;
@@ -217,8 +184,8 @@ class Run : public ReadObserver {
 
 }  // namespace
 
-int Rescue(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
-           RunEnvironment& environment) {
+common::Outcome Rescue(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
+                       RunEnvironment& environment) {
   return Run(settings, drive, console, environment).Go();
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/outcome.h"
 #include "drives/drive_backend.h"
 #include "rescue/settings.h"
 
@@ -29,11 +30,11 @@ inline constexpr double kQuietSaveInterval = 0.1;
 
 // The whole run after the command line: opens IMAGE and its map (or
 // refuses), waits for Return, reads what the map lists as unread, marks
-// what stays unread, saves the map, and prints the picture and the summary
-// on standard output, any message that ended the run and the command that
-// goes on on standard error. Returns the exit status: 0 when every sector
-// is read, else 1.
-int Rescue(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
-           RunEnvironment& environment);
+// what stays unread, saves the map, and prints the picture and the summary.
+// Done when every sector is read; else failed, with the messages that
+// ended the run and the command that goes on (for standard error), or
+// with no message when the run came to its end with sectors unread.
+common::Outcome Rescue(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
+                       RunEnvironment& environment);
 
 }  // namespace rescue

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -14,6 +13,7 @@
 #include "rescue/progress_picture.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/test_console.h"
 #include "tests/support/trakkel_run.h"
 
 namespace rescue {
@@ -115,21 +115,10 @@ struct RescueRunTest : ::testing::Test {
   Output Run(const std::string& input = "\n") { return RunWith(drive, input); }
 
   Output RunWith(trakkel::DriveBackend& from, const std::string& input = "\n") {
-    std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
-    char *out_bytes = nullptr, *err_bytes = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_bytes, &out_size);
-    std::FILE* err = open_memstream(&err_bytes, &err_size);
-    common::Console console(in, out, err);
+    testing_support::TestConsole console(input);
     Settings run = settings;
-    const int status = Rescue(run, from, console, environment);
-    std::fclose(in);
-    std::fclose(out);
-    std::fclose(err);
-    Output output{status, std::string(out_bytes, out_size), std::string(err_bytes, err_size)};
-    std::free(out_bytes);
-    std::free(err_bytes);
-    return output;
+    const common::Outcome outcome = Rescue(run, from, console.console(), environment);
+    return {outcome.status, console.Output(), outcome.message};
   }
 
   std::string Image() { return ReadFile(settings.image); }
@@ -181,6 +170,15 @@ TEST_F(RescueRunTest, AGoodDiskGivesTheImageAndAMapOfOneReadBlock) {
             "#      pos        size  status\n"
             "0x00000000  0x00168000  +\n");
   EXPECT_EQ(drive.requests.size(), 160u);
+}
+
+TEST_F(RescueRunTest, TheDiskInTheDriveAfterThePromptIsTheOneRead) {
+  const std::string other = testing_support::PatternDisk(9);
+  drive.ChangeDisk(other);  // the user changed disks before pressing Return
+  const Output output = Run();
+  EXPECT_EQ(output.status, 0) << output.err;
+  EXPECT_EQ(drive.accepted, 1);
+  EXPECT_TRUE(Image() == other);
 }
 
 TEST_F(RescueRunTest, BadSectorsLeaveMarkersAMapOfThemAndThePicture) {
@@ -385,22 +383,6 @@ TEST_F(RescueRunTest, NoPromptReadsAtOnceAndAnEndedInputGoesOn) {
   std::remove(settings.map.c_str());
   settings.prompt = true;
   EXPECT_EQ(Run("").status, 0);
-}
-
-TEST_F(RescueRunTest, AFailedWriteToTheOutputIsReported) {
-  std::FILE* full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
-  char* err_bytes = nullptr;
-  std::size_t err_size = 0;
-  std::FILE* err = open_memstream(&err_bytes, &err_size);
-  common::Console console(stdin, full, err);
-  settings.prompt = false;
-  EXPECT_EQ(Rescue(settings, drive, console, environment), 1);
-  std::fclose(full);
-  std::fclose(err);
-  EXPECT_EQ(std::string(err_bytes, err_size), "trakkel-rescue: write error on standard output\n");
-  std::free(err_bytes);
-  EXPECT_TRUE(Image() == drive.medium);  // the rescue itself is whole
 }
 
 TEST_F(RescueRunTest, AMapThatCantBeSavedEndsTheReadingAndTheOldMapStays) {

@@ -26,45 +26,39 @@ std::string OpenImage(const Settings& settings, RunFiles& files) {
   const std::string& path = settings.image;
   struct stat info;
   const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (!exists && errno != ENOENT) return "can't open " + path + ": " + std::strerror(errno);
-  if (exists && !S_ISREG(info.st_mode)) return path + " is not a regular file";
+  if (!exists && errno != ENOENT) return CantOpen(path, std::strerror(errno));
+  if (exists && !S_ISREG(info.st_mode)) return NotARegularFile(path);
   const std::int64_t read_end = files.map.ReadEnd();
   if (!exists) {
     if (files.resumed && read_end > 0) {
-      return "the map " + settings.map + " lists " + Grouped(files.map.BytesWith(kFinished)) +
-             " bytes read into " + path + ", which does not exist";
+      return MapListsMissingImage(settings.map, files.map.BytesWith(kFinished), path);
     }
-    if (!files.image.Create(path)) return "can't create " + path + ": " + files.image.Reason();
+    if (!files.image.Create(path)) return CantCreate(path, files.image.Reason());
     return "";
   }
   const std::int64_t size = info.st_size;
   if (!files.resumed && size > 0) {
-    return path + " exists, and its map " + settings.map +
-           " does not: refusing to write into it (name its map with -m, or remove it)";
+    return ImageWithoutMap(path, settings.map);
   }
   if (size > kDiskBytes) {
-    return path + " is " + Grouped(size) + " bytes long, more than a disk of " +
-           Grouped(kDiskBytes);
+    return ImageTooLong(path, size);
   }
   if (size < read_end) {
-    return path + " is " + Grouped(size) + " bytes long, but its map " + settings.map +
-           " lists bytes read up to " + Grouped(read_end);
+    return ImageShorterThanMap(path, size, settings.map, read_end);
   }
-  if (!files.image.Open(path)) return "can't open " + path + ": " + files.image.Reason();
+  if (!files.image.Open(path)) return CantOpen(path, files.image.Reason());
   return "";
 }
 
 std::string CheckIdentities(const Settings& settings, RunFiles& files) {
   struct stat image;
   if (::fstat(files.image.fd(), &image) != 0) {
-    return "can't open " + settings.image + ": " + std::strerror(errno);
+    return CantOpen(settings.image, std::strerror(errno));
   }
   if (SameNode(image, settings.drive_path)) {
-    return settings.image + " is the disk in " + DriveName(settings) +
-           ": refusing to write into it";
+    return ImageIsTheDisk(settings.image, DriveName(settings));
   }
-  if (SameNode(image, settings.map))
-    return "the map " + settings.map + " is " + settings.image + " itself";
+  if (SameNode(image, settings.map)) return MapIsTheImage(settings.map, settings.image);
   return "";
 }
 
@@ -75,8 +69,7 @@ std::string OpenRunFiles(const Settings& settings,
                          RunFiles& files) {
   // The drive's path may hold nothing yet (no disk): then its name tells.
   if (settings.map == settings.drive_path || SamePaths(settings.map, settings.drive_path)) {
-    return "the map " + settings.map + " is the disk in " + DriveName(settings) +
-           ": refusing to write it";
+    return MapIsTheDisk(settings.map, DriveName(settings));
   }
   LoadedMap loaded = LoadMap(settings.map);
   if (loaded.state == LoadedMap::State::kRefused) return loaded.message;
@@ -91,13 +84,12 @@ std::string OpenRunFiles(const Settings& settings,
   if (!files.resumed) {
     if (const std::string failure = SaveMap(settings.map, format(files.map)); !failure.empty()) {
       files.image.RemoveCreated();
-      return "can't write the map " + settings.map + ": " + failure;
+      return CantWriteMap(settings.map, failure);
     }
   }
   const std::int64_t size = files.image.Size();
   if (size < 0 || (size < kDiskBytes && !files.image.Extend(kDiskBytes))) {
-    return "can't make " + settings.image + " " + Grouped(kDiskBytes) +
-           " bytes long: " + files.image.Reason();
+    return CantExtend(settings.image, files.image.Reason());
   }
   return "";
 }

@@ -1,5 +1,6 @@
 #include "rescue/texts.h"
 
+#include <cstdio>
 #include <string_view>
 
 namespace rescue {
@@ -33,6 +34,132 @@ std::string UsageHint() {
 }
 
 std::string VersionText() { return "trakkel-rescue (Trakkel tools) " TRAKKEL_VERSION "\n"; }
+
+std::string Message(const std::string& text) { return "trakkel-rescue: " + text + "\n"; }
+
+std::string MissingImage(const std::string& drive) { return "missing IMAGE after '" + drive + "'"; }
+std::string ExtraOperand(const std::string& operand) { return "extra operand '" + operand + "'"; }
+std::string UnknownDrive(const std::string& drive) {
+  return "unknown drive '" + drive + "': A:, B: or a path";
+}
+std::string InvalidRetries(const std::string& text) {
+  return "invalid number of retries: '" + text + "'";
+}
+std::string UnrecognizedOption(const std::string& option) {
+  return "unrecognized option '" + option + "'";
+}
+std::string InvalidOption(char letter) { return std::string("invalid option -- '") + letter + "'"; }
+std::string LongOptionNeedsArgument(const std::string& option) {
+  return "option '" + option + "' requires an argument";
+}
+std::string ShortOptionNeedsArgument(char letter) {
+  return std::string("option requires an argument -- '") + letter + "'";
+}
+std::string LongOptionTakesNoArgument(const std::string& option) {
+  return "option '" + option + "' doesn't allow an argument";
+}
+
+std::string CantOpen(const std::string& path, const std::string& reason) {
+  return "can't open " + path + ": " + reason;
+}
+std::string CantCreate(const std::string& path, const std::string& reason) {
+  return "can't create " + path + ": " + reason;
+}
+std::string NotARegularFile(const std::string& path) { return path + " is not a regular file"; }
+std::string MapListsMissingImage(const std::string& map, std::int64_t bytes_read,
+                                 const std::string& image) {
+  return "the map " + map + " lists " + Grouped(bytes_read) + " bytes read into " + image +
+         ", which does not exist";
+}
+std::string ImageWithoutMap(const std::string& image, const std::string& map) {
+  return image + " exists, and its map " + map +
+         " does not: refusing to write into it (name its map with -m, or remove it)";
+}
+std::string ImageTooLong(const std::string& image, std::int64_t size) {
+  return image + " is " + Grouped(size) + " bytes long, more than a disk of " + Grouped(kDiskBytes);
+}
+std::string ImageShorterThanMap(const std::string& image, std::int64_t size, const std::string& map,
+                                std::int64_t read_end) {
+  return image + " is " + Grouped(size) + " bytes long, but its map " + map +
+         " lists bytes read up to " + Grouped(read_end);
+}
+std::string ImageIsTheDisk(const std::string& image, const std::string& drive) {
+  return image + " is the disk in " + drive + ": refusing to write into it";
+}
+std::string MapIsTheDisk(const std::string& map, const std::string& drive) {
+  return "the map " + map + " is the disk in " + drive + ": refusing to write it";
+}
+std::string MapIsTheImage(const std::string& map, const std::string& image) {
+  return "the map " + map + " is " + image + " itself";
+}
+std::string CantExtend(const std::string& image, const std::string& reason) {
+  return "can't make " + image + " " + Grouped(kDiskBytes) + " bytes long: " + reason;
+}
+std::string CantReadMap(const std::string& map, const std::string& reason) {
+  return "can't read the map " + map + ": " + reason;
+}
+std::string MapNotARegularFile(const std::string& map) {
+  return "the map " + map + " is not a regular file";
+}
+std::string MapTooLarge(const std::string& map) {
+  return "the map " + map + " is too large to be the map of a diskette";
+}
+std::string NotAMapfile(const std::string& map, int line, const std::string& reason) {
+  const std::string where = line > 0 ? ", line " + std::to_string(line) : "";
+  return "the map " + map + where + " is not a mapfile: " + reason;
+}
+std::string MapOfAnotherExtent(const std::string& map, std::int64_t first, std::int64_t end) {
+  const std::string what =
+      first != 0 ? "bytes from " + Grouped(first) + " to " + Grouped(end) : Grouped(end) + " bytes";
+  return "the map " + map + " describes " + what + ", not a disk of " + Grouped(kDiskBytes) +
+         " bytes";
+}
+
+std::string ImageComplete(const std::string& image, const std::string& map) {
+  return image + " is complete: its map " + map + " lists every byte as read.\n";
+}
+std::string Rescuing(const std::string& drive, const std::string& image, const std::string& map) {
+  return "Rescuing " + drive + " into " + image + ", map " + map + "\n";
+}
+std::string Resuming(const std::string& image, const std::string& map, std::int64_t bytes_read,
+                     int sectors_to_read) {
+  return "Resuming " + image + " from its map " + map + ": " + Grouped(bytes_read) +
+         " bytes read, " + std::to_string(sectors_to_read) +
+         (sectors_to_read == 1 ? " sector" : " sectors") + " to read\n";
+}
+std::string InsertDisk(const std::string& drive) {
+  return "Insert the disk in " + drive + " and press Return\n";
+}
+std::string TryAgain(const std::string& command) {
+  return "To try them again, in this drive or another: " + command + "\n";
+}
+
+std::string NoDisk(const std::string& drive) { return "no disk in " + drive; }
+std::string DiskChanged(const std::string& drive) {
+  return "the disk in " + drive + " was changed";
+}
+std::string NoSuchSector(const std::string& drive, const std::string& place) {
+  return drive + " has no sector " + place + ": the disk in it is not a whole 1.44 MB disk";
+}
+std::string DriveFailed(const std::string& drive, const std::string& place, std::uint8_t status) {
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%02X", status);
+  const std::string why =
+      status == trakkel::kStatusControllerFailure ? ": it can't be opened, or another fault" : "";
+  return drive + " failed at " + place + " (status " + code + why + ")";
+}
+std::string CantWriteMap(const std::string& map, const std::string& reason) {
+  return "can't write the map " + map + ": " + reason;
+}
+std::string MapKept(const std::string& failure) {
+  return failure + "; the map saved before stays, and what it does not list as read is read again";
+}
+std::string GoOn(const std::string& command) { return "To go on: " + command + "\n"; }
+std::string GoOnWithThatDisk(const std::string& command) {
+  return "To go on with that disk: " + command + "\n";
+}
+
+std::string MapCreator() { return "Mapfile. Created by trakkel-rescue " TRAKKEL_VERSION; }
 
 std::string Grouped(std::int64_t value) {
   std::string digits = std::to_string(value < 0 ? -value : value);

@@ -1,10 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "rescue/settings.h"
 
+// Everything trakkel-rescue prints, byte for byte, but the picture
+// (progress_picture), the summary (summary) and the reasons a map is
+// malformed (map_format), whose lines are those files' whole job. Messages
+// for standard error are one line each, without the program's name and
+// line feed that Message() puts around them.
 namespace rescue {
 
 // --help: what the program does, its options, drives and exit statuses.
@@ -12,6 +16,74 @@ std::string HelpText();
 // After a refused command line, on standard error.
 std::string UsageHint();
 std::string VersionText();
+
+// "trakkel-rescue: TEXT\n", as every message on standard error stands.
+std::string Message(const std::string& text);
+
+// The command line refused.
+inline constexpr char kMissingOperands[] = "missing DRIVE and IMAGE";
+std::string MissingImage(const std::string& drive);
+std::string ExtraOperand(const std::string& operand);
+inline constexpr char kEmptyDrive[] = "the DRIVE argument is empty";
+inline constexpr char kEmptyImage[] = "the IMAGE argument is empty";
+inline constexpr char kEmptyMapName[] = "the map's file name is empty";
+std::string UnknownDrive(const std::string& drive);
+std::string InvalidRetries(const std::string& text);
+// As getopt reports them: `option` as written ("--map", without a value),
+// `letter` for a short one.
+std::string UnrecognizedOption(const std::string& option);
+std::string InvalidOption(char letter);
+std::string LongOptionNeedsArgument(const std::string& option);
+std::string ShortOptionNeedsArgument(char letter);
+std::string LongOptionTakesNoArgument(const std::string& option);
+
+// IMAGE and its map refused before anything is changed.
+std::string CantOpen(const std::string& path, const std::string& reason);
+std::string CantCreate(const std::string& path, const std::string& reason);
+std::string NotARegularFile(const std::string& path);
+std::string MapListsMissingImage(const std::string& map, std::int64_t bytes_read,
+                                 const std::string& image);
+std::string ImageWithoutMap(const std::string& image, const std::string& map);
+std::string ImageTooLong(const std::string& image, std::int64_t size);
+std::string ImageShorterThanMap(const std::string& image, std::int64_t size, const std::string& map,
+                                std::int64_t read_end);
+std::string ImageIsTheDisk(const std::string& image, const std::string& drive);
+std::string MapIsTheDisk(const std::string& map, const std::string& drive);
+std::string MapIsTheImage(const std::string& map, const std::string& image);
+std::string CantExtend(const std::string& image, const std::string& reason);
+std::string CantReadMap(const std::string& map, const std::string& reason);
+std::string MapNotARegularFile(const std::string& map);
+std::string MapTooLarge(const std::string& map);
+// `line` 0: the file as a whole.
+std::string NotAMapfile(const std::string& map, int line, const std::string& reason);
+// A map whose blocks run from `first` to `end` (bytes).
+std::string MapOfAnotherExtent(const std::string& map, std::int64_t first, std::int64_t end);
+
+// A run, on standard output.
+std::string ImageComplete(const std::string& image, const std::string& map);
+std::string Rescuing(const std::string& drive, const std::string& image, const std::string& map);
+std::string Resuming(const std::string& image, const std::string& map, std::int64_t bytes_read,
+                     int sectors_to_read);
+std::string InsertDisk(const std::string& drive);
+// After a run that tried every sector, some of them in vain.
+std::string TryAgain(const std::string& command);
+
+// What ended a run, on standard error.
+inline constexpr char kInterrupted[] = "interrupted";
+std::string NoDisk(const std::string& drive);
+std::string DiskChanged(const std::string& drive);
+std::string NoSuchSector(const std::string& drive, const std::string& place);
+std::string DriveFailed(const std::string& drive, const std::string& place, std::uint8_t status);
+std::string CantWriteMap(const std::string& map, const std::string& reason);
+// After a failed save of the map at the end of a run.
+std::string MapKept(const std::string& failure);
+// The last line after any of them.
+std::string GoOn(const std::string& command);
+std::string GoOnWithThatDisk(const std::string& command);
+inline constexpr char kStandardOutputFailed[] = "write error on standard output";
+
+// The heading comments of the map.
+std::string MapCreator();
 
 // 1474560 -> "1,474,560".
 std::string Grouped(std::int64_t value);
