@@ -26,7 +26,7 @@ run_build build
 echo "== drive back ends without their Linux files"
 cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKKEL_WERROR=ON \
   -DTRAKKEL_PORTABLE_DRIVES=ON >/dev/null
-cmake --build build-portable -j "$jobs" --target trakkel drives_tests
+cmake --build build-portable -j "$jobs" --target trakkel trakkel-rescue drives_tests
 build-portable/bin/drives_tests --gtest_brief=1
 echo "== build and tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_build build-sanitize -DTRAKKEL_SANITIZE=ON
