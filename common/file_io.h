@@ -21,10 +21,15 @@ class OutputFile {
   bool Create(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
+  // The open descriptor, for transfers made around Write (inside the kernel).
+  int Descriptor() const { return fd_; }
 
   // Writes all `size` bytes; false on a failure or a short write (a full
   // disk), with the reason kept for ErrorText.
   bool Write(const void* data, std::size_t size);
+  // Keeps `error` (an errno value) as the reason a transfer made on
+  // Descriptor() failed, for ErrorText, as if Write had met it.
+  void RecordFailure(int error) { error_ = error; }
   // Closes the file; false when the close reports a failure.
   bool Close();
   // "Write error on NAME: REASON" for the last failure.
@@ -46,6 +51,8 @@ class InputFile {
   bool Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
+  // The open descriptor, for transfers made around Read (inside the kernel).
+  int Descriptor() const { return fd_; }
 
   // The file's length in bytes, -1 when it can't be measured.
   std::int64_t Size();

@@ -1,9 +1,39 @@
 #include "splitter/block_copy.h"
 
+#include <cerrno>
 #include <filesystem>
 
 namespace splitter {
 namespace {
+
+// Failures of a copy inside the kernel that are the destination's own (a
+// full disk, a file-size limit, a quota): reported as a failed write.
+bool IsWriteFailure(std::int64_t error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+// Moves what it can of the `size` bytes inside the kernel, each request for
+// all that is still to go, and leaves the count not moved in `size`. It stops
+// without a failure at a request that copies nothing or that the kernel
+// refuses (other file systems, files it can't copy between, no such call):
+// the buffer then takes the rest, with its own checks of every transfer.
+Outcome CopyInKernel(Settings& settings, std::int64_t& size) {
+  if (!settings.kernel_copy) return Outcome::Done();
+  const int from = settings.input.Descriptor();
+  const int to = settings.output.Descriptor();
+  while (size > 0) {
+    const std::int64_t copied = settings.kernel_copy(from, to, static_cast<std::size_t>(size));
+    if (copied > 0) {
+      size -= copied;
+    } else if (copied == -EINTR) {
+      continue;
+    } else if (IsWriteFailure(-copied)) {
+      settings.output.RecordFailure(static_cast<int>(-copied));
+      return Outcome::Failed(WriteErrorMessage(settings.output));
+    } else {
+      break;
+    }
+  }
+  return Outcome::Done();
+}
 
 Outcome CopyBlock(Settings& settings, std::size_t size) {
   char* block = settings.buffer.get();
@@ -15,11 +45,13 @@ Outcome CopyBlock(Settings& settings, std::size_t size) {
 }  // namespace
 
 Outcome CopyBlocks(Settings& settings, std::int64_t blocks, std::int64_t left) {
-  const auto full = static_cast<std::size_t>(settings.buffersize);
-  for (std::int64_t i = 0; i < blocks; ++i) {
-    if (Outcome outcome = CopyBlock(settings, full); !outcome.ok()) return outcome;
+  const std::int64_t full = settings.buffersize;
+  std::int64_t rest = blocks * full + left;
+  if (Outcome outcome = CopyInKernel(settings, rest); !outcome.ok()) return outcome;
+  for (std::int64_t i = rest / full; i > 0; --i) {
+    if (Outcome outcome = CopyBlock(settings, static_cast<std::size_t>(full)); !outcome.ok()) return outcome;
   }
-  if (left > 0) return CopyBlock(settings, static_cast<std::size_t>(left));
+  if (rest % full > 0) return CopyBlock(settings, static_cast<std::size_t>(rest % full));
   return Outcome::Done();
 }
 

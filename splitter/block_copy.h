@@ -8,10 +8,14 @@
 
 namespace splitter {
 
-// Moves `blocks` blocks of settings.buffersize bytes, then one block of
-// `left` bytes when `left` is above 0, from settings.input to
-// settings.output through settings.buffer. Every read must bring and every
-// write must take the full count; otherwise Failed, naming the file.
+// Moves the bytes of `blocks` blocks of settings.buffersize bytes and one
+// block of `left` bytes from settings.input to settings.output, from their
+// current positions on, and leaves both positions just past them. The kernel
+// copies what it can (settings.kernel_copy; two regular files on one file
+// system); the rest passes through settings.buffer in blocks of at most
+// settings.buffersize bytes, every read bringing and every write taking the
+// full count. Failed, naming the file, when the source ends early or the
+// destination takes fewer bytes (a full disk, a file-size limit).
 Outcome CopyBlocks(Settings& settings, std::int64_t blocks, std::int64_t left);
 
 // Opens `path` for reading; false when it can't be opened or is a

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/file_io.h"
+#include "splitter/kernel_copy.h"
 
 // The run settings of one zelbrin run: filled by the command line, then read
 // by the split or the join, which also keep their files and counts here.
@@ -35,6 +36,9 @@ struct Settings {
   std::string key;   // the last answer to a retry question
   common::InputFile input;
   common::OutputFile output;
+  // How the copies try to move a part's bytes inside the kernel before the
+  // buffer takes over; the tests put a fake here to force the buffer.
+  KernelCopy kernel_copy = CopyFileRange;
 
   // Sizes and counts of the current split or join. 64 bits wide, so files
   // beyond 2 GiB split and join like small ones.

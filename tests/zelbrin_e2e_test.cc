@@ -246,6 +246,38 @@ TEST(RoundTripTest, NamesOfAnyLength) {
   EXPECT_EQ(ReadFile(dir / (base + ".JOINED")), source);
 }
 
+// /dev/shm when it is a file system other than the one the tests write in
+// (a tmpfs, where the test directory is on a disk): between two file systems
+// the kernel copies nothing and the buffer moves every byte.
+bool SecondFileSystem(const TempDir& dir) {
+  struct stat here, shm;
+  return stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && stat(dir.path().c_str(), &here) == 0 &&
+         here.st_dev != shm.st_dev;
+}
+
+// The same prompts, messages and files whichever way the bytes go: to
+// another file system, back from it, and within it.
+TEST(RoundTripTest, AcrossFileSystems) {
+  TempDir dir;
+  if (!SecondFileSystem(dir)) GTEST_SKIP() << "/dev/shm is no second file system";
+  TempDir other("/dev/shm");
+  const std::string source = PatternBytes(2 * 727000 + 4321);
+  WriteFile(dir / "IN", source);
+  RunResult split = Zelbrin(dir, {"S", "IN", other / "SET"}, "\n\n\n");
+  EXPECT_EQ(split.out, kBanner + Disk(1) + Disk(2) + Disk(3) + kSplitDone);
+  EXPECT_EQ(ReadFile(other / "SET.ZLB"), source.substr(0, 727000));
+  EXPECT_EQ(ReadFile(other / "SET.Z01"), source.substr(727000, 727000));
+  EXPECT_EQ(ReadFile(other / "SET.Z02"), source.substr(2 * 727000));
+
+  RunResult join = Zelbrin(dir, {"J", other / "SET", "JOINED"}, "\n\n\n");
+  EXPECT_EQ(join.out, kBanner + Disk(1) + Disk(2) + Disk(3) + kJoinDone);
+  EXPECT_EQ(ReadFile(dir / "JOINED"), source);
+
+  RunResult within = Zelbrin(dir, {"-n", "J", other / "SET", other / "JOINED"});
+  EXPECT_EQ(within.out, kBanner + kJoinDone);
+  EXPECT_EQ(ReadFile(other / "JOINED"), source);
+}
+
 TEST(JoinTest, ASetNamedByItsBaseOrAnyMemberJoinsAlike) {
   TempDir dir;
   const std::string source = PatternBytes(2100);
@@ -469,7 +501,22 @@ TEST(FullDestinationTest, SplitStopsAtTheFirstPartThatDoesNotFit) {
   EXPECT_EQ(split.out, kBanner + "\n Write error on OUT.ZLB: File too large\n");
   EXPECT_EQ(split.exit_code, 1);
   EXPECT_EQ(ReadFile(dir / "OUT.CHK"), "NUMBEROFDISKS = 3 ");
+  EXPECT_EQ(FileSize(dir / "OUT.ZLB"), 500);
   EXPECT_FALSE(FileExists(dir / "OUT.Z01"));
+}
+
+// The file-size limit met by the buffer's writes, on another file system,
+// is reported as when the kernel meets it within one.
+TEST(FullDestinationTest, SplitOntoAnotherFileSystem) {
+  TempDir dir;
+  if (!SecondFileSystem(dir)) GTEST_SKIP() << "/dev/shm is no second file system";
+  TempDir other("/dev/shm");
+  WriteFile(dir / "IN", PatternBytes(3000));
+  RunResult split = Zelbrin(dir, {"-n", "-v1000", "-b300", "S", "IN", other / "OUT"}, "", 500);
+  EXPECT_EQ(split.out, kBanner + "\n Write error on " + (other / "OUT.ZLB") + ": File too large\n");
+  EXPECT_EQ(split.exit_code, 1);
+  EXPECT_EQ(FileSize(other / "OUT.ZLB"), 500);
+  EXPECT_FALSE(FileExists(other / "OUT.Z01"));
 }
 
 TEST(FullDestinationTest, JoinReportsTheDestination) {

@@ -5,11 +5,12 @@
 
 namespace testing_support {
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it
-// when the object goes.
+// A fresh directory under $TMPDIR (or /tmp), or under `parent` when one is
+// given, removed with everything in it when the object goes.
 class TempDir {
  public:
   TempDir();
+  explicit TempDir(const std::string& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
