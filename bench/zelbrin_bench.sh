@@ -1,22 +1,37 @@
 #!/bin/bash
-# zelbrin against GNU split and cat: splits a 1 GiB file into parts of one
-# size and joins them back, and does the same with `split -b SIZE` and `cat`,
-# on the same file with the same part size. Reports the median wall time of
-# several runs of each, their ratio, and zelbrin's peak memory against its
-# block size B plus 4 MiB.
+# zelbrin against GNU split and cat: splits a file into parts of one size and
+# joins them back, and does the same with `split -b SIZE` and `cat`, on the
+# same file with the same part size. Reports the median wall time of several
+# runs of each, their ratio, and zelbrin's peak memory against its block size
+# B plus 4 MiB. Rows without a block size run zelbrin with its default
+# options, as most users do (B = 50000).
 #
-# Usage: bench/zelbrin_bench.sh [ZELBRIN]
+# Usage: bench/zelbrin_bench.sh [ZELBRIN [compare|parts|size]]
 #   ZELBRIN   the zelbrin to measure (default: build/bin/zelbrin); use an
 #             optimised build, not a sanitizer build
+#   compare   (the default) the cases below on files of SIZES_MB
+#   parts     how the times grow with the number of parts: one file of
+#             SCALE_MB MiB (default 256) cut into PARTS parts (default
+#             "100 1000 4000 16000 32767"), default options
+#   size      how they grow with the file size: files of SCALE_SIZES_MB MiB
+#             (default "1 16 256 1024 4096") in parts of 727000, default
+#             options
 #   RUNS      runs of each command (default 5)
-#   SIZE_MB   size of the test file in MiB (default 1024)
-#   TMPDIR    where the file and the parts go (needs about 3 times SIZE_MB)
+#   SIZES_MB  sizes of the test file in MiB, one table each (default "1024 64")
+#   CASES     "PART_SIZE BLOCK_SIZE" pairs, separated by commas; a block size
+#             of - means the default (default: the part sizes 727000 and
+#             1457664 with the default block, then 727000 and 268435456 with
+#             -b50000, -b131072 and -b1048576)
+#   TMPDIR    where the file and the parts go (needs about 3 times the size)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 zelbrin=$(realpath "${1:-$here/../build/bin/zelbrin}")
+mode=${2:-compare}
 runs=${RUNS:-5}
-size_mb=${SIZE_MB:-1024}
+sizes_mb=${SIZES_MB:-1024 64}
+cases=${CASES:-727000 -,1457664 -,727000 50000,727000 131072,727000 1048576,268435456 50000,268435456 131072,268435456 1048576}
+default_block=50000
 [ -x "$zelbrin" ] || { echo "no zelbrin at $zelbrin" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
 
@@ -24,11 +39,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zelbrin-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), Linux $(uname -r)"
 echo "zelbrin: $zelbrin"
-echo "file:    ${size_mb} MiB in $work, $runs runs each, median wall time"
-head -c $((size_mb * 1024 * 1024)) /dev/urandom > source
-cat source > /dev/null  # warm: every command reads it from the page cache
+echo "files:   in $work ($(stat -f -c %T "$work")), $runs runs of each command, median wall time"
+echo "load:    $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 
 # Runs "$@" once; prints "SECONDS PEAK_KIB".
 measure() {
@@ -65,26 +79,83 @@ row() {
   a=$(printf '%s\n' "${ours_times[@]}" | median)
   b=$(printf '%s\n' "${theirs_times[@]}" | median)
   local limit=$(( block / 1024 + 4096 ))
-  awk -v l="$label" -v a="$a" -v b="$b" -v p="$peak" -v m="$limit" \
-    'BEGIN { printf "%-34s %9.3f s %9.3f s %6.2f %9d KiB %9d KiB\n", l, a / 1e6, b / 1e6, a / b, p, m }'
+  awk -v l="$label" -v a="$a" -v b="$b" -v p="$peak" -v m="$limit" -v n="${7:-0}" -v u="${8:-}" \
+    'BEGIN { printf "%-36s %9.3f s %9.3f s %6.2f %9d KiB %9d KiB", l, a / 1e6, b / 1e6, a / b, p, m
+             if (n > 0) printf " %10.3f ms/%s", a / 1e3 / n, u
+             printf "\n" }'
 }
 
-printf '\n%-34s %11s %11s %6s %13s %13s\n' "case" "zelbrin" "coreutils" "ratio" "peak memory" "B + 4 MiB"
+header() {
+  printf '\n%s\n%-36s %11s %11s %6s %13s %13s %s\n' "$1" "case" "zelbrin" "coreutils" "ratio" \
+    "peak memory" "B + 4 MiB" "${2:-}"
+}
 
-for case in "727000 50000" "727000 131072" "727000 1048576" "268435456 50000" "268435456 131072" "268435456 1048576"; do
-  read -r disk block <<< "$case"
-  row "split  -v$disk -b$block" "$block" \
-    "'$zelbrin' -n -v$disk -b$block S source ours/SET" \
+# A source of $1 MiB, read once so every command reads it from the page cache.
+make_source() {
+  rm -rf source ours parts joined.*
+  head -c $(($1 * 1024 * 1024)) /dev/urandom > source
+  cat source > /dev/null
+}
+
+# The split and the join rows of one case: part size, block size (- for the
+# default), then the count and unit of an optional column per unit.
+split_and_join() {
+  local disk=$1 block=$2 option split_label join_label
+  if [ "$block" = - ]; then
+    option="" block=$default_block
+    split_label="split  -v$disk" join_label="join   (parts of $disk)"
+  else
+    option="-b$block"
+    split_label="split  -v$disk -b$block" join_label="join   -b$block (parts of $disk)"
+  fi
+  row "$split_label" "$block" \
+    "'$zelbrin' -n -v$disk $option S source ours/SET" \
     "split -b $disk -a 5 source parts/x" \
-    'rm -rf ours; mkdir ours' 'rm -rf parts; mkdir parts'
+    'rm -rf ours; mkdir ours' 'rm -rf parts; mkdir parts' "${3:-0}" "${4:-}"
   # The sets to join stay from the last split runs.
-  row "join   -b$block (parts of $disk)" "$block" \
-    "'$zelbrin' -n -b$block J ours/SET joined.ours" \
+  row "$join_label" "$block" \
+    "'$zelbrin' -n $option J ours/SET joined.ours" \
     "cat parts/x* > joined.theirs" \
-    'rm -f joined.ours' 'rm -f joined.theirs'
-
+    'rm -f joined.ours' 'rm -f joined.theirs' "${3:-0}" "${4:-}"
   cmp source joined.ours
   cmp source joined.theirs
-done
+}
+
+case $mode in
+  compare)
+    for size_mb in $sizes_mb; do
+      make_source "$size_mb"
+      header "$size_mb MiB"
+      IFS=, read -r -a case_list <<< "$cases"
+      for case in "${case_list[@]}"; do
+        read -r disk block <<< "$case"
+        split_and_join "$disk" "$block"
+      done
+    done
+    ;;
+  parts)
+    scale_mb=${SCALE_MB:-256}
+    make_source "$scale_mb"
+    header "$scale_mb MiB in N parts, default options" "zelbrin per part"
+    for parts in ${PARTS:-100 1000 4000 16000 32767}; do
+      bytes=$((scale_mb * 1024 * 1024))
+      disk=$(( (bytes + parts - 1) / parts ))
+      split_and_join "$disk" - "$(( (bytes + disk - 1) / disk ))" part
+    done
+    ;;
+  size)
+    header "files of N MiB in parts of 727000, default options" "zelbrin per MiB"
+    for size_mb in ${SCALE_SIZES_MB:-1 16 256 1024 4096}; do
+      make_source "$size_mb"
+      echo "$size_mb MiB: $(( (size_mb * 1024 * 1024 + 726999) / 727000 )) parts"
+      split_and_join 727000 - "$size_mb" MiB
+    done
+    ;;
+  *)
+    echo "unknown mode $mode: compare, parts or size" >&2
+    exit 2
+    ;;
+esac
 echo
-echo "ratio: zelbrin / coreutils (at most 1.0 is the target); every joined file compared equal"
+echo "load:    $(cut -d' ' -f1-3 /proc/loadavg) at the end"
+echo "ratio: zelbrin / coreutils; every joined file compared equal"
