@@ -1,9 +1,10 @@
 #!/bin/bash
 # zelbrin against GNU split and cat: splits a file into parts of one size and
 # joins them back, and does the same with `split -b SIZE` and `cat`, on the
-# same file with the same part size. Reports the median wall time of several
-# runs of each, their ratio, and zelbrin's peak memory against its block size
-# B plus 4 MiB. Rows without a block size run zelbrin with its default
+# same file with the same part size. Reports the median wall and processor
+# times (user + system, in the 10 ms steps GNU time gives) of several runs
+# of each, their ratios, and zelbrin's peak memory against its block size B
+# plus 4 MiB. Rows without a block size run zelbrin with its default
 # options, as most users do (B = 50000).
 #
 # Usage: bench/zelbrin_bench.sh [ZELBRIN [compare|parts|size]]
@@ -41,53 +42,60 @@ cd "$work"
 
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), Linux $(uname -r)"
 echo "zelbrin: $zelbrin"
-echo "files:   in $work ($(stat -f -c %T "$work")), $runs runs of each command, median wall time"
+echo "files:   in $work ($(stat -f -c %T "$work")), $runs runs of each command, medians"
 echo "load:    $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 
-# Runs "$@" once; prints "SECONDS PEAK_KIB".
+# Runs "$@" once; prints "WALL_MICROSECONDS CPU_MICROSECONDS PEAK_KIB", the
+# processor time being user plus system time, which a busy machine disturbs
+# less than the wall time.
 measure() {
   sync
   local start end
   start=$(date +%s%N)
-  /usr/bin/time -f '%M' -o rss.txt "$@" > /dev/null
+  /usr/bin/time -f '%e %U %S %M' -o usage.txt "$@" > /dev/null
   end=$(date +%s%N)
-  echo "$(( (end - start) / 1000 )) $(cat rss.txt)"
+  awk -v wall=$(( (end - start) / 1000 )) '{ printf "%d %d %d\n", wall, ($2 + $3) * 1e6, $4 }' usage.txt
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # One row: label, block size, then the zelbrin command and the coreutils
-# command, each run $runs times, each run after its own reset command.
+# command, each run $runs times, each run after its own reset command, then
+# the count and unit of an optional column of zelbrin's wall time per unit.
 row() {
   local label=$1 block=$2 ours=$3 theirs=$4 ours_reset=$5 theirs_reset=$6
-  local ours_times=() theirs_times=() peak=0
+  local ours_wall=() theirs_wall=() ours_cpu=() theirs_cpu=() peak=0 t c m
   for ((i = 0; i < 2 * runs; ++i)); do
     # Alternately zelbrin first and coreutils first, so neither always
     # runs right after the other's files were written or removed.
     if (( (i + i / 2) % 2 == 0 )); then
       eval "$ours_reset"
-      read -r t m < <(measure bash -c "$ours")
-      ours_times+=("$t")
+      read -r t c m < <(measure bash -c "$ours")
+      ours_wall+=("$t") ours_cpu+=("$c")
       (( m > peak )) && peak=$m
     else
       eval "$theirs_reset"
-      read -r t m < <(measure bash -c "$theirs")
-      theirs_times+=("$t")
+      read -r t c m < <(measure bash -c "$theirs")
+      theirs_wall+=("$t") theirs_cpu+=("$c")
     fi
   done
-  local a b
-  a=$(printf '%s\n' "${ours_times[@]}" | median)
-  b=$(printf '%s\n' "${theirs_times[@]}" | median)
+  local a b x y
+  a=$(printf '%s\n' "${ours_wall[@]}" | median)
+  b=$(printf '%s\n' "${theirs_wall[@]}" | median)
+  x=$(printf '%s\n' "${ours_cpu[@]}" | median)
+  y=$(printf '%s\n' "${theirs_cpu[@]}" | median)
   local limit=$(( block / 1024 + 4096 ))
-  awk -v l="$label" -v a="$a" -v b="$b" -v p="$peak" -v m="$limit" -v n="${7:-0}" -v u="${8:-}" \
-    'BEGIN { printf "%-36s %9.3f s %9.3f s %6.2f %9d KiB %9d KiB", l, a / 1e6, b / 1e6, a / b, p, m
-             if (n > 0) printf " %10.3f ms/%s", a / 1e3 / n, u
+  awk -v l="$label" -v a="$a" -v b="$b" -v x="$x" -v y="$y" -v p="$peak" -v m="$limit" \
+    -v n="${7:-0}" -v u="${8:-}" \
+    'BEGIN { printf "%-34s %7.3f s %7.3f s %5.2f  %7.3f s %7.3f s %5.2f %6d KiB %6d KiB",
+                    l, a / 1e6, b / 1e6, a / b, x / 1e6, y / 1e6, (y > 0 ? x / y : 0), p, m
+             if (n > 0) printf " %8.3f ms/%s", a / 1e3 / n, u
              printf "\n" }'
 }
 
 header() {
-  printf '\n%s\n%-36s %11s %11s %6s %13s %13s %s\n' "$1" "case" "zelbrin" "coreutils" "ratio" \
-    "peak memory" "B + 4 MiB" "${2:-}"
+  printf '\n%s\n%-34s %9s %9s %5s  %9s %9s %5s %10s %10s %s\n' "$1" "case" "wall: ours" "coreutils" \
+    "ratio" "cpu: ours" "coreutils" "ratio" "peak" "B + 4 MiB" "${2:-}"
 }
 
 # A source of $1 MiB, read once so every command reads it from the page cache.
@@ -98,7 +106,12 @@ make_source() {
 }
 
 # The split and the join rows of one case: part size, block size (- for the
-# default), then the count and unit of an optional column per unit.
+# default), then the count and unit of an optional column per unit. With
+# lean=1 the files not in use leave the page cache, so that a file of
+# several GiB, its two sets and a joined file fit in memory at once: the
+# source after the splits, the other program's joined file before each
+# join.
+lean=0
 split_and_join() {
   local disk=$1 block=$2 option split_label join_label
   if [ "$block" = - ]; then
@@ -113,12 +126,27 @@ split_and_join() {
     "split -b $disk -a 5 source parts/x" \
     'rm -rf ours; mkdir ours' 'rm -rf parts; mkdir parts' "${3:-0}" "${4:-}"
   # The sets to join stay from the last split runs.
+  local reset_ours='rm -f joined.ours' reset_theirs='rm -f joined.theirs'
+  if (( lean )); then
+    dd if=source iflag=nocache count=0 status=none
+    reset_ours='rm -f joined.*' reset_theirs='rm -f joined.*'
+  fi
   row "$join_label" "$block" \
     "'$zelbrin' -n $option J ours/SET joined.ours" \
     "cat parts/x* > joined.theirs" \
-    'rm -f joined.ours' 'rm -f joined.theirs' "${3:-0}" "${4:-}"
-  cmp source joined.ours
-  cmp source joined.theirs
+    "$reset_ours" "$reset_theirs" "${3:-0}" "${4:-}"
+  if (( lean )); then
+    # Only the last run's file is left: both are made again, one at a time.
+    rm -f joined.*
+    "$zelbrin" -n $option J ours/SET joined.ours > /dev/null
+    cmp source joined.ours
+    rm joined.ours
+    cat parts/x* > joined.theirs
+    cmp source joined.theirs
+  else
+    cmp source joined.ours
+    cmp source joined.theirs
+  fi
 }
 
 case $mode in
@@ -144,6 +172,7 @@ case $mode in
     done
     ;;
   size)
+    lean=1
     header "files of N MiB in parts of 727000, default options" "zelbrin per MiB"
     for size_mb in ${SCALE_SIZES_MB:-1 16 256 1024 4096}; do
       make_source "$size_mb"
@@ -158,4 +187,4 @@ case $mode in
 esac
 echo
 echo "load:    $(cut -d' ' -f1-3 /proc/loadavg) at the end"
-echo "ratio: zelbrin / coreutils; every joined file compared equal"
+echo "ratio: zelbrin / coreutils, of the medians; every joined file compared equal"
