@@ -87,14 +87,14 @@ row() {
   local limit=$(( block / 1024 + 4096 ))
   awk -v l="$label" -v a="$a" -v b="$b" -v x="$x" -v y="$y" -v p="$peak" -v m="$limit" \
     -v n="${7:-0}" -v u="${8:-}" \
-    'BEGIN { printf "%-34s %7.3f s %7.3f s %5.2f  %7.3f s %7.3f s %5.2f %6d KiB %6d KiB",
+    'BEGIN { printf "%-36s %7.3f s %7.3f s %5.2f  %7.3f s %7.3f s %5.2f %6d KiB %6d KiB",
                     l, a / 1e6, b / 1e6, a / b, x / 1e6, y / 1e6, (y > 0 ? x / y : 0), p, m
              if (n > 0) printf " %8.3f ms/%s", a / 1e3 / n, u
              printf "\n" }'
 }
 
 header() {
-  printf '\n%s\n%-34s %9s %9s %5s  %9s %9s %5s %10s %10s %s\n' "$1" "case" "wall: ours" "coreutils" \
+  printf '\n%s\n%-36s %9s %9s %5s  %9s %9s %5s %10s %10s %s\n' "$1" "case" "wall: ours" "coreutils" \
     "ratio" "cpu: ours" "coreutils" "ratio" "peak" "B + 4 MiB" "${2:-}"
 }
 
