@@ -1,20 +1,29 @@
 #include "common/console.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 namespace common {
 
-void Console::Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), out_); }
+void Console::Write(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), out_);
+  NoteOutputFailure();
+}
 
 void Console::Printf(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   std::vfprintf(out_, format, args);
   va_end(args);
+  NoteOutputFailure();
 }
 
-void Console::Flush() { std::fflush(out_); }
+void Console::Flush() {
+  std::fflush(out_);
+  NoteOutputFailure();
+}
 
 void Console::Error(std::string_view text) {
   Flush();
@@ -24,7 +33,22 @@ void Console::Error(std::string_view text) {
 
 bool Console::OutputFailed() {
   Flush();
-  return std::ferror(out_) != 0;
+  return output_error_ != 0;
+}
+
+int Console::ExitStatus(int status) {
+  if (!OutputFailed()) return status;
+  if (!output_failure_told_) {
+    Error(std::string("\nWrite error on standard output: ") + std::strerror(output_error_) + "\n");
+    output_failure_told_ = true;
+  }
+  return status == 0 ? 1 : status;
+}
+
+void Console::NoteOutputFailure() {
+  if (output_error_ != 0 || !std::ferror(out_)) return;
+  // errno still holds the reason: the failed write was the last call.
+  output_error_ = errno != 0 ? errno : EIO;
 }
 
 bool Console::WaitChar() {

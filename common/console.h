@@ -10,6 +10,11 @@ namespace common {
 // user reads from `in`; messages meant for standard error go to `err`.
 // Output is flushed before each read and before each message, so a
 // transcript shows prompts, answers and messages in order.
+//
+// A text that can't be written (a full disk behind the redirection, a pipe
+// whose reader has gone) does not end the run, so the files it writes are
+// whole; the first failure's reason is kept, and ExitStatus tells it once
+// on `err` and makes the run's exit status 1.
 class Console {
  public:
   Console(std::FILE* in, std::FILE* out, std::FILE* err = stderr)
@@ -23,6 +28,10 @@ class Console {
   // True once a write to `out` has failed (a closed pipe, a full disk);
   // flushes first, so nothing written before is left out of the answer.
   bool OutputFailed();
+  // The end of a run that would end with `status`: a failed standard output
+  // is told on `err` ("Write error on standard output: REASON"), and a run
+  // that did its job but could not print its texts did not succeed.
+  int ExitStatus(int status);
 
   // Waits for the user by reading exactly one character. At the end of the
   // input it goes on at once; false tells that nothing could be read.
@@ -33,9 +42,14 @@ class Console {
   std::optional<std::string> ReadWord();
 
  private:
+  // Keeps the reason of the first failed write on `out`.
+  void NoteOutputFailure();
+
   std::FILE* in_;
   std::FILE* out_;
   std::FILE* err_;
+  int output_error_ = 0;  // errno of the first failed write, 0 while none failed
+  bool output_failure_told_ = false;
 };
 
 }  // namespace common

@@ -14,6 +14,26 @@ std::string Text(char* bytes, std::size_t size) {
   return text;
 }
 
+// What a console wrote to its error stream.
+class ErrorStream {
+ public:
+  ErrorStream() : file_(open_memstream(&data_, &size_)) {}
+  ~ErrorStream() {
+    std::fclose(file_);
+    std::free(data_);
+  }
+  std::FILE* file() { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
 TEST(ConsoleTest, AnErrorFollowsWhatWasWrittenBeforeIt) {
   char *out_bytes = nullptr, *err_bytes = nullptr;
   std::size_t out_size = 0, err_size = 0;
@@ -39,6 +59,38 @@ TEST(ConsoleTest, AFailedWriteToTheOutputIsTold) {
   console.Write("text that finds no room\n");
   EXPECT_TRUE(console.OutputFailed());
   std::fclose(full);
+}
+
+// Texts that can't be written (a full disk behind the redirection) let the
+// run go on; its end tells the first failure once, and the run does not end
+// with status 0.
+TEST(ConsoleTest, AFailedStandardOutputIsToldOnceAndFailsTheRun) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  ErrorStream err;
+  Console console(stdin, full, err.file());
+  console.Write("\nPlease insert a write protected Mac HD disk and hit Return\n\n");
+  console.Flush();
+  console.Printf("Reading track %d...        \r", 0);
+  console.Flush();
+  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(console.ExitStatus(0), 1);
+  EXPECT_EQ(err.Text(), "\nWrite error on standard output: No space left on device\n");
+  EXPECT_EQ(console.ExitStatus(2), 2) << "a refused command line stays refused";
+  EXPECT_EQ(err.Text(), "\nWrite error on standard output: No space left on device\n");
+  std::fclose(full);
+}
+
+TEST(ConsoleTest, AWrittenStandardOutputLeavesTheStatus) {
+  std::FILE* null = std::fopen("/dev/null", "w");
+  ASSERT_NE(null, nullptr);
+  ErrorStream err;
+  Console console(stdin, null, err.file());
+  console.Write("text");
+  EXPECT_EQ(console.ExitStatus(0), 0);
+  EXPECT_FALSE(console.OutputFailed());
+  EXPECT_EQ(err.Text(), "");
+  std::fclose(null);
 }
 
 }  // namespace

@@ -43,22 +43,26 @@ InfoCount ParseInfoCount(std::string_view text) {
     }
   }
   if (negative) count = -count;
-  if (too_large || count < 0) return {InfoCount::Status::kOutOfRange, count};
-  return {InfoCount::Status::kOk, count};
+  if (too_large || count < 0) return {InfoCount::Status::kOutOfRange, count, {}};
+  return {InfoCount::Status::kOk, count, {}};
 }
 
 InfoCount ReadInfoCount(const std::string& path) {
   InputFile file;
-  if (!file.Open(path)) return {InfoCount::Status::kCantOpen, 0};
+  if (!file.Open(path)) {
+    return {file.NotARegularFile() ? InfoCount::Status::kNotAFile : InfoCount::Status::kCantOpen, 0, {}};
+  }
   std::string text(kInfoFileReadLimit + 1, '\0');
   text.resize(file.Read(text.data(), text.size()));
-  if (file.Failed()) return {InfoCount::Status::kReadError, 0};
+  if (file.Failed()) return {InfoCount::Status::kReadError, 0, file.Identity()};
   if (text.size() > kInfoFileReadLimit) {
     // The file goes on: digits at the very end may be the start of a longer number.
     text.resize(kInfoFileReadLimit);
     while (!text.empty() && text.back() >= '0' && text.back() <= '9') text.pop_back();
   }
-  return ParseInfoCount(text);
+  InfoCount count = ParseInfoCount(text);
+  count.identity = file.Identity();
+  return count;
 }
 
 }  // namespace common

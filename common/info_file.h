@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_identity.h"
+
 // The info file of a split set: a short text whose third whitespace-separated
 // word is the part count N in decimal. The two writers use different words
 // before it, and a reader skips them whatever they are:
@@ -21,12 +23,14 @@ struct InfoCount {
   enum class Status {
     kOk,
     kCantOpen,    // the file can't be opened
+    kNotAFile,    // a FIFO, a device, a directory: no info file to read
     kNoCount,     // no third word that starts with a number
     kOutOfRange,  // a count below 0 or above kMaxParts
     kReadError,   // the file can't be read to its end
   };
   Status status = Status::kNoCount;
   std::int64_t count = 0;  // meaningful for kOk only
+  FileIdentity identity;   // what was read, when it could be opened
 };
 
 // The count in an info file's text, by the rule above.

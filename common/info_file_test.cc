@@ -1,6 +1,7 @@
 #include "common/info_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/files.h"
@@ -78,10 +79,17 @@ TEST(InfoFileTest, ReadsOnlyTheStartOfAHugeOrEndlessFile) {
   EXPECT_EQ(at_the_end.count, 1);
 }
 
-TEST(InfoFileTest, AnInfoFileThatNeverEndsGivesNoCount) {
+// A device that never ends, a FIFO that would wait for a writer, a
+// directory: none of them is an info file, and none is read.
+TEST(InfoFileTest, AnythingButARegularFileIsNoInfoFile) {
   testing_support::TempDir dir;
-  ASSERT_EQ(::symlink("/dev/zero", (dir / "SET.CHK").c_str()), 0);
-  EXPECT_EQ(ReadInfoCount(dir / "SET.CHK").status, Status::kNoCount);
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "ZERO.CHK").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "FIFO.CHK").c_str(), 0666), 0);
+  ASSERT_EQ(::mkdir((dir / "DIR.CHK").c_str(), 0777), 0);
+  for (const char* name : {"ZERO.CHK", "FIFO.CHK", "DIR.CHK"}) {
+    EXPECT_EQ(ReadInfoCount(dir / name).status, Status::kNotAFile) << name;
+  }
+  EXPECT_EQ(ReadInfoCount(dir / "MISSING.CHK").status, Status::kCantOpen);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "common/container.h"
 #include "common/image_format.h"
+#include "converter/mode.h"
 #include "converter/texts.h"
 
 namespace converter {
@@ -24,6 +25,17 @@ Outcome ReadExactly(Run& run, void* data, std::size_t size) {
 }
 
 }  // namespace
+
+Outcome SizeRefusal(std::int16_t mode, std::int64_t filesize) {
+  if (mode == kContainerToRaw &&
+      filesize != static_cast<std::int64_t>(common::kContainerImage.FileSize())) {
+    return Outcome::Failed(std::string(kNotAContainer));
+  }
+  if (mode == kRawToContainer && filesize != static_cast<std::int64_t>(common::kRawImage.FileSize())) {
+    return Outcome::Failed(std::string(kNotRaw));
+  }
+  return Outcome::Done();
+}
 
 Outcome SuperRW(Run& run) {
   for (std::size_t block = 0; block < kBlocksPerDisk; ++block) {

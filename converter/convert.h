@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "common/image_format.h"
@@ -9,6 +10,11 @@
 // as common/image_format.h describes them. The source is recognised by its
 // size alone; no template field is ever examined.
 namespace converter {
+
+// The refusal of a source of `filesize` bytes for `mode` (see mode.h), or
+// none when the size is the one the mode needs. Checked before the
+// destination is touched, and again by DoRaw and DoBin.
+Outcome SizeRefusal(std::int16_t mode, std::int64_t filesize);
 
 // Copies the 1474560 disk bytes from run.in to run.out in 45 blocks of
 // run.buffer, strictly in sequence from both files' current positions.

@@ -30,7 +30,7 @@ class ConvertTest : public ::testing::Test {
   void Open(const std::string& source) {
     WriteFile(dir_ / "src", source);
     ASSERT_TRUE(run_->in.Open(dir_ / "src"));
-    ASSERT_TRUE(run_->out.Create(dir_ / "dest"));
+    ASSERT_EQ(run_->out.Create(dir_ / "dest", {}), common::OutputStatus::kOpen);
     run_->filesize = run_->in.Size();
   }
   std::string Destination() {
@@ -98,15 +98,17 @@ TEST_F(ConvertTest, ASourceThatEndsDuringTheCopyIsReportedWithItsName) {
 }
 
 TEST_F(ConvertTest, AFailingReadIsReportedWithItsName) {
-  ASSERT_TRUE(run_->in.Open(dir_.path()));  // a directory opens but can't be read
-  ASSERT_TRUE(run_->out.Create(dir_ / "dest"));
-  EXPECT_EQ(FailureOf(SuperRW(*run_)), "\nRead error on " + dir_.path() + ": Is a directory\n");
+  // A regular file to fstat, whose first bytes (the process's memory at
+  // address 0) can't be read.
+  ASSERT_TRUE(run_->in.Open("/proc/self/mem"));
+  ASSERT_EQ(run_->out.Create(dir_ / "dest", {}), common::OutputStatus::kOpen);
+  EXPECT_EQ(FailureOf(SuperRW(*run_)), "\nRead error on /proc/self/mem: Input/output error\n");
 }
 
 TEST_F(ConvertTest, AFullDestinationIsReportedWithItsName) {
   WriteFile(dir_ / "src", testing_support::PatternDisk());
   ASSERT_TRUE(run_->in.Open(dir_ / "src"));
-  ASSERT_TRUE(run_->out.Create("/dev/full"));
+  ASSERT_EQ(run_->out.Create("/dev/full", {}), common::OutputStatus::kOpen);
   run_->filesize = run_->in.Size();
   EXPECT_EQ(FailureOf(DoBin(*run_)), "\nWrite error on /dev/full: No space left on device\n");
 }

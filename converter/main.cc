@@ -4,11 +4,13 @@
 
 #include "common/console.h"
 #include "common/file_io.h"
+#include "common/interruption.h"
 #include "converter/morfex.h"
 
 int main(int argc, char** argv) {
   common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
+  common::HandleSignals();
   common::Console console(stdin, stdout);
   return converter::Morfex(std::vector<std::string>(argv + 1, argv + argc), console);
 }

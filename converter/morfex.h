@@ -10,11 +10,13 @@ namespace converter {
 
 // Runs one conversion with `args` (the arguments after the program name) and
 // returns the exit status (common/exit_status.h; usage text or unknown mode:
-// kExitUsage). Checks in this order, the first failure ending
-// the run: argument count, the source opens, the destination is not the
-// source itself, the destination opens, the mode, the source's size. The
-// destination is created before the mode and the size are tested, so a
-// refused mode or size leaves it empty; it is never the source.
+// kExitUsage). Checks in this order, the first failure ending the run:
+// argument count, the source opens (a regular file), the destination opens,
+// the opened destination is neither the source (under whatever name) nor
+// standard input or output, the mode, the source's size. The destination is
+// opened before the mode and the size are tested but emptied only after: a
+// refused mode or size leaves an existing destination as it was and a new
+// one empty.
 int Morfex(const std::vector<std::string>& args, common::Console& console);
 
 }  // namespace converter

@@ -22,6 +22,7 @@ void CheckResult(const common::InfoCount& result, std::string_view text) {
     case Status::kNoCount:
       break;
     case Status::kCantOpen:
+    case Status::kNotAFile:
     case Status::kReadError:
       fuzz::Broken("a text parse reported a file failure", text);
   }

@@ -1,8 +1,7 @@
 #include "imager/driver.h"
 
-#include <vector>
-
-#include "common/file_io.h"
+#include "common/interruption.h"
+#include "imager/output_guard.h"
 #include "imager/read_disk.h"
 #include "imager/texts.h"
 #include "imager/write_disk.h"
@@ -12,28 +11,18 @@ namespace {
 
 using common::Outcome;
 
-// Writing an image file that is the diskette being read (or reading one that
-// is the diskette being written) would destroy it.
-Outcome ClashWithMedium(const Settings& settings, const std::string& medium_path) {
-  std::vector<std::string> files;
-  if (settings.mode == 'R') {
-    files = FilesToWrite(settings);
-  } else {
-    files.push_back(settings.format->FileName(settings.destfile));
-  }
-  for (const std::string& file : files) {
-    if (!common::SameFile(file, medium_path)) continue;
-    return Outcome::Failed(
-        Formatted(kImageIsTheDisk, file.c_str(), settings.drive == 0 ? 'A' : 'B'));
-  }
-  return Outcome::Done();
-}
+// A file argument whose last component is empty ("", "dir/") would give a
+// hidden ".RAW" as the image's name.
+bool HasFileName(const std::string& base) { return !base.empty() && base.back() != '/'; }
 
 }  // namespace
 
-Outcome Drive(Settings& settings, const std::string& medium_path, common::Console& console,
-              CommandInterpreter& interpreter) {
-  if (Outcome clash = ClashWithMedium(settings, medium_path); !clash.ok()) return clash;
+Outcome Drive(Settings& settings, common::Console& console, CommandInterpreter& interpreter) {
+  if (!HasFileName(settings.destfile)) {
+    return Outcome::Failed(Formatted(kNoFileName, settings.destfile.c_str()));
+  }
+  if (Outcome media = DrivesHoldMedia(settings); !media.ok()) return media;
+  if (Outcome safe = FilesAreSafeToUse(settings); !safe.ok()) return safe;
   // A name the copy drive can't hold would not come back off the diskette:
   // refused before the read, not after it.
   if (settings.mode == 'R' && settings.copy) {
@@ -41,12 +30,13 @@ Outcome Drive(Settings& settings, const std::string& medium_path, common::Consol
       return names;
     }
   }
+  common::SetInterruptText(kInterruptedNothingWritten);
   TrackAccess& access = settings.access;
   access.old1E = access.drives[settings.drive]->Vector().Get();
   // The probe read: its status and data are never used.
   TrackIO(access, kRead, settings.drive, 0, 0, settings.buffer1.data());
   if (settings.mode == 'R') return ReadDisk(settings, console, interpreter);
-  return WriteDisk(settings, console, medium_path);
+  return WriteDisk(settings, console, settings.drivepaths[settings.drive]);
 }
 
 }  // namespace trakkel

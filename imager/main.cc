@@ -4,8 +4,10 @@
 
 #include "common/console.h"
 #include "common/file_io.h"
+#include "common/interruption.h"
 #include "common/outcome.h"
 #include "drives/drive_binding.h"
+#include "drives/driver_settings.h"
 #include "imager/command_line.h"
 #include "imager/driver.h"
 #include "imager/interpreter_choice.h"
@@ -14,6 +16,10 @@
 int main(int argc, char** argv) {
   common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
+  common::HandleSignals();
+  // A run ended by a signal runs no destructor: the floppy driver's
+  // settings changed for it are put back by the handler.
+  common::SetInterruptRestore(trakkel::PutBackDriverSettings);
   common::Console console(stdin, stdout);
   trakkel::Settings settings;
   const trakkel::CommandLine command_line =
@@ -30,16 +36,16 @@ int main(int argc, char** argv) {
       outcome = common::Outcome::Refused(command_line.message);
       break;
     case trakkel::Action::kRun: {
-      const std::string medium = trakkel::DrivePath(settings.drive);
+      settings.drivepaths = {trakkel::DrivePath(0), trakkel::DrivePath(1)};
       auto backend = trakkel::MakeDriveBackend(
-          medium, settings.mode == 'R' ? trakkel::Access::kReadOnly : trakkel::Access::kReadWrite);
+          settings.drivepaths[settings.drive],
+          settings.mode == 'R' ? trakkel::Access::kReadOnly : trakkel::Access::kReadWrite);
       settings.access.drives[settings.drive] = backend.get();
       const auto interpreter = trakkel::MakeCommandInterpreter(settings.copydrive, console);
-      outcome = trakkel::Drive(settings, medium, console, *interpreter);
+      outcome = trakkel::Drive(settings, console, *interpreter);
     }
   }
   // The one place a failure is told.
   console.Write(outcome.message);
-  console.Flush();
-  return outcome.status;
+  return console.ExitStatus(outcome.status);
 }

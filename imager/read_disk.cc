@@ -1,8 +1,10 @@
 #include "imager/read_disk.h"
 
 #include "common/info_file.h"
+#include "common/interruption.h"
 #include "common/split_names.h"
 #include "imager/member_names.h"
+#include "imager/output_guard.h"
 #include "imager/texts.h"
 
 namespace trakkel {
@@ -20,21 +22,32 @@ Outcome WriteFailed(Settings& settings) {
   return failed;
 }
 
+// Part `index` of the set, created into settings.out.
+Outcome CreatePart(Settings& settings, common::Console& console, int index) {
+  const std::string name = Makefilename(settings, settings.destfile, index);
+  Outcome created = CreateOutput(settings, console, name, kCantOpenFile);
+  if (created.ok()) settings.stale.Created(index, settings.out.Identity());
+  return created;
+}
+
 // The info file (with more than one part) and the file that receives
 // cylinder 0, opened into settings.out; with the container its header opens
 // that file.
-Outcome CreateFirstFiles(Settings& settings) {
-  if (!settings.out.Create(Makefilename(settings, settings.destfile, common::kInfoFileIndex))) {
-    return Outcome::Failed(kCantOpenDestinationFile);
+Outcome CreateFirstFiles(Settings& settings, common::Console& console) {
+  const std::string first = Makefilename(settings, settings.destfile, common::kInfoFileIndex);
+  if (Outcome created = CreateOutput(settings, console, first, kCantOpenDestinationFile);
+      !created.ok()) {
+    return created;
   }
   if (settings.nod > 1) {
     const std::string info = common::ImagerInfoText(settings.nod);
     if (!settings.out.Write(info.data(), info.size()) || !settings.out.Close()) {
       return WriteFailed(settings);
     }
-    if (!settings.out.Create(Makefilename(settings, settings.destfile, 0))) {
-      return Outcome::Failed(kCantOpenFile);
-    }
+    // From here on the info file names the set's members as this disk's.
+    settings.stale.Claim(settings.destfile, first, settings.out.Identity(), settings.nod,
+                         FilesToKeep(settings));
+    if (Outcome created = CreatePart(settings, console, 0); !created.ok()) return created;
   }
   const auto& header = settings.format->header;
   if (!settings.out.Write(header.data(), header.size())) return WriteFailed(settings);
@@ -88,7 +101,8 @@ std::vector<std::string> FilesToWrite(const Settings& settings) {
   return names;
 }
 
-SecFileResult WriteSecFile(Settings& settings, int track, std::int32_t tracksize) {
+SecFileResult WriteSecFile(Settings& settings, common::Console& console, int track,
+                           std::int32_t tracksize, Outcome& created) {
   if (!settings.out.Write(settings.buffer1.data(), settings.buffer1.size()) ||
       !settings.out.Write(settings.buffer2.data(), settings.buffer2.size())) {
     return SecFileResult::kWriteFailed;
@@ -96,39 +110,57 @@ SecFileResult WriteSecFile(Settings& settings, int track, std::int32_t tracksize
   if (track % tracksize == 0 && track < kCylinders) {
     if (!settings.out.Close()) return SecFileResult::kWriteFailed;
     ++settings.diskcount;
-    if (!settings.out.Create(Makefilename(settings, settings.destfile, settings.diskcount))) {
-      return SecFileResult::kCantCreatePart;
-    }
+    created = CreatePart(settings, console, settings.diskcount);
+    if (!created.ok()) return SecFileResult::kCantCreatePart;
   }
   return SecFileResult::kOk;
 }
 
-Outcome ReadDisk(Settings& settings, common::Console& console, CommandInterpreter& interpreter) {
-  console.Write(kInsertDisk);
-  console.WaitChar();
-  // The disk is the one in the drive now, whatever the probe read found.
-  DiskInserted(settings.access, settings.drive);
-  // An image of one part is this one file: Makefilename gives its name.
-  settings.varipath = settings.format->FileName(settings.destfile);
-  settings.nod = PartCount(settings.tracksize);
-  if (Outcome created = CreateFirstFiles(settings); !created.ok()) return created;
+namespace {
+
+// The image file or split set from the diskette.
+Outcome ReadImage(Settings& settings, common::Console& console) {
+  if (Outcome created = CreateFirstFiles(settings, console); !created.ok()) return created;
   Outcome read = Outcome::Done();
   for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {
     read = ReadCylinder(settings, console, cylinder);
     if (!read.ok()) break;
     console.Printf(kWritingTrackToFile, cylinder);
-    switch (WriteSecFile(settings, cylinder + 1, settings.tracksize)) {
+    Outcome created;
+    switch (WriteSecFile(settings, console, cylinder + 1, settings.tracksize, created)) {
       case SecFileResult::kOk:
         break;
       case SecFileResult::kCantCreatePart:
-        return Outcome::Failed(kCantOpenFile);
+        return created;
       case SecFileResult::kWriteFailed:
         return WriteFailed(settings);
     }
   }
-  if (Outcome finished = FinishImage(settings, read); !finished.ok()) return finished;
+  return FinishImage(settings, read);
+}
+
+}  // namespace
+
+Outcome ReadDisk(Settings& settings, common::Console& console, CommandInterpreter& interpreter) {
+  console.Write(kInsertDisk);
+  console.WaitChar();
+  // What was put into the drives while the run waited counts, not what was
+  // there before.
+  if (Outcome media = DrivesHoldMedia(settings); !media.ok()) return media;
+  // The disk is the one in the drive now, whatever the probe read found.
+  DiskInserted(settings.access, settings.drive);
+  // An image of one part is this one file: Makefilename gives its name.
+  settings.varipath = settings.format->FileName(settings.destfile);
+  settings.nod = PartCount(settings.tracksize);
+  const common::CleanupOnInterrupt cleanup(settings.stale, kRemovedStaleMember);
+  if (Outcome read = ReadImage(settings, console); !read.ok()) {
+    // A read that ends early leaves no part of another disk among its own.
+    read.message += RemovedText(settings.stale.Remove());
+    return read;
+  }
   if (settings.copy) {
     SettleDrives(settings.access);
+    common::SetInterruptText(kInterruptedCopy);
     const std::vector<std::string> failed = CopyParts(settings, console, interpreter);
     if (!failed.empty()) return Uncopied(failed);
   }

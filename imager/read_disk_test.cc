@@ -36,8 +36,8 @@ struct ReadRun : ::testing::Test {
     if (settings.tracksize == 0) settings.tracksize = settings.splitsize / 18432;
     testing_support::TestConsole test(input);
     settings.access.drives[0] = &drive;
-    const common::Outcome outcome =
-        Drive(settings, dir / "no-medium-file", test.console(), interpreter);
+    settings.drivepaths = {dir / "no-medium-file", dir / "no-drive-b"};
+    const common::Outcome outcome = Drive(settings, test.console(), interpreter);
     output = test.Output() + outcome.message;
     return outcome.status;
   }

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "common/container.h"
+#include "common/file_identity.h"
 #include "common/file_io.h"
 #include "common/image_format.h"
+#include "common/stale_members.h"
 #include "imager/track_io.h"
 
 namespace trakkel {
@@ -36,6 +38,10 @@ struct Settings {
   std::array<std::uint8_t, common::kTrackSideSize> buffer1{};  // head 0's track side
   std::array<std::uint8_t, common::kTrackSideSize> buffer2{};  // head 1's track side
   common::OutputFile out;  // the image file or part being written
+
+  std::array<std::string, 2> drivepaths;  // what sits in drive A: and B:
+  common::KeptFiles written;    // the files this run has created, never to be written again
+  common::StaleMembers stale;   // members of the set left from another disk
 };
 
 }  // namespace trakkel

@@ -75,4 +75,25 @@ std::string Formatted(const char* format, ...) {
   return text;
 }
 
+std::string KeptFileText(const std::string& file, const common::KeptFile& kept) {
+  switch (kept.kind) {
+    case common::Kept::kDrive:
+      return Formatted(kImageIsTheDisk, file.c_str(), kept.name.empty() ? 'A' : kept.name[0]);
+    case common::Kept::kStandardInput:
+      return Formatted(kImageIsStandardInput, file.c_str());
+    case common::Kept::kStandardOutput:
+      return Formatted(kImageIsStandardOutput, file.c_str());
+    case common::Kept::kOutput:
+    case common::Kept::kInput:
+      break;
+  }
+  return Formatted(kImageIsAnotherMember, file.c_str(), kept.name.c_str());
+}
+
+std::string RemovedText(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += Formatted(kRemovedStaleMember, name.c_str());
+  return text;
+}
+
 }  // namespace trakkel

@@ -1,7 +1,9 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "common/console.h"
+#include "common/file_identity.h"
 
 // Everything trakkel prints, byte for byte, but the command lines of the
 // copy step and what its interpreters print (copy_parts, the interpreters)
@@ -27,10 +29,27 @@ inline constexpr char kSplitSizeTooSmall[] =
 inline constexpr char kSplitSizeTooSmallContainer[] =
     "\nSplit size too small: a part must hold at least one track (18860 bytes with /m)\n";
 
-// Either mode, before the first request: the image file (the medium's path
-// and the drive letter in it) would be the diskette itself.
+// Either mode: a file the run must not use (output_guard.h), its name and
+// what it is; the disk in a drive is named by the drive's letter.
 inline constexpr char kImageIsTheDisk[] =
     "\nImage file %s is the disk in drive %c:, refusing to use it\n";
+inline constexpr char kImageIsStandardInput[] =
+    "\nImage file %s is standard input, refusing to use it\n";
+inline constexpr char kImageIsStandardOutput[] =
+    "\nImage file %s is standard output, refusing to use it\n";
+inline constexpr char kImageIsAnotherMember[] =
+    "\nImage file %s is the same file as %s, refusing to use it\n";
+inline constexpr char kImageIsNoFile[] = "\nImage file %s is not a regular file, refusing to use it\n";
+// Mode W: the disk to write (its drive's letter) is standard input or output.
+inline constexpr char kDiskIsAStream[] = "\nThe disk in drive %c: is %s, refusing to write it\n";
+// A drive (its letter) bound to a path that holds no medium: a FIFO, a
+// directory, a character device.
+inline constexpr char kDriveHoldsNoMedium[] =
+    "\nDrive %c: is %s, which is neither an image file nor a block device\n";
+// A file argument whose last part is empty ("", "dir/").
+inline constexpr char kNoFileName[] = "\nNo file name in \"%s\"\n";
+// The refusal of `file`, which is `kept`.
+std::string KeptFileText(const std::string& file, const common::KeptFile& kept);
 
 // Mode R with /c, before the read: a file the copy step could not put on
 // a diskette under its own name, and why ("can't have a tilde").
@@ -41,8 +60,13 @@ inline constexpr char kInsertDisk[] =
     "\nPlease insert a write protected Mac HD disk and hit Return\n\n";
 inline constexpr char kReadingTrack[] = "Reading track %d...        \r";
 inline constexpr char kWritingTrackToFile[] = "Writing track %d to file...\r";
+// Both followed by a line with the file's name and the reason.
 inline constexpr char kCantOpenDestinationFile[] = "\nCan't open destination file\n";
 inline constexpr char kCantOpenFile[] = "\nCan't open file!\n";
+// A read of a split image that ends early: a member of the set (its name)
+// left by an earlier read of another disk is removed.
+inline constexpr char kRemovedStaleMember[] = "\nRemoved %s, left from another disk\n";
+std::string RemovedText(const std::vector<std::string>& names);
 // Then the names of the files, ", " between them.
 inline constexpr char kNotCopied[] = "\nNot copied to a diskette: ";
 inline constexpr char kAllDone[] = "\nAll done.\n";
@@ -62,6 +86,7 @@ inline constexpr char kCopyingStopped[] = "\nNo answer: end of input, copying st
 // Mode W.
 inline constexpr char kReadingTrackFromFile[] = "Reading track %d from file...\r";
 inline constexpr char kWritingTrack[] = "Writing track %d             \r";
+// Followed by a line with the file's name and the reason.
 inline constexpr char kCantOpenInputFile[] = "\nCan't open input file \n";
 inline constexpr char kImageTooShort[] =
     "\nImage file %s is too short: it holds %lld bytes, a disk needs %lld\n";
@@ -70,6 +95,13 @@ inline constexpr char kImageTooShort[] =
 inline constexpr char kMediumTooLarge[] =
     "\nThe disk in drive %c: (%s) holds %llu bytes, more than a 1.44 MB diskette: nothing "
     "written\n";
+
+// Told on standard error when a signal ends the run: what it leaves
+// incomplete (a file's name, the drive's letter).
+inline constexpr char kInterruptedNothingWritten[] = "\nInterrupted: nothing was written\n";
+inline constexpr char kInterruptedIncomplete[] = "\nInterrupted: %s is incomplete\n";
+inline constexpr char kInterruptedDisk[] = "\nInterrupted: the disk in drive %c: is incomplete\n";
+inline constexpr char kInterruptedCopy[] = "\nInterrupted: the copy onto diskettes is incomplete\n";
 
 // A text of the table with its values filled in.
 std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,7 +1,9 @@
 #include "imager/write_disk.h"
 
+#include <optional>
 #include <string>
 
+#include "common/interruption.h"
 #include "imager/texts.h"
 
 namespace trakkel {
@@ -46,6 +48,22 @@ Outcome WriteSide(Settings& settings, const std::string& medium_path, int head, 
   return Request(settings, medium_path, kVerify, head, cylinder, buffer);
 }
 
+// Opens the image file: refused when it can't be opened, is no regular
+// file, or is the disk about to be written, whatever stands at the drive's
+// path now. The console is flushed first.
+Outcome OpenImage(Settings& settings, common::InputFile& image, common::Console& console) {
+  const std::string name = settings.format->FileName(settings.destfile);
+  console.Flush();
+  if (!image.Open(name)) {
+    if (image.NotARegularFile()) return Outcome::Failed(Formatted(kImageIsNoFile, name.c_str()));
+    return Outcome::Failed(kCantOpenInputFile + image.OpenErrorText() + "\n");
+  }
+  const std::optional<common::FileIdentity> disk =
+      common::IdentityOfPath(settings.drivepaths[settings.drive]);
+  if (!disk || !common::SameFile(*disk, image.Identity())) return Outcome::Done();
+  return Outcome::Failed(Formatted(kImageIsTheDisk, name.c_str(), settings.drive == 0 ? 'A' : 'B'));
+}
+
 }  // namespace
 
 bool ReadSecFile(Settings& settings, common::InputFile& image) {
@@ -56,8 +74,9 @@ bool ReadSecFile(Settings& settings, common::InputFile& image) {
 Outcome WriteDisk(Settings& settings, common::Console& console, const std::string& medium_path) {
   const common::ImageFormat& format = *settings.format;
   common::InputFile image;
-  if (!image.Open(format.FileName(settings.destfile))) return Outcome::Failed(kCantOpenInputFile);
+  if (Outcome opened = OpenImage(settings, image, console); !opened.ok()) return opened;
   if (Outcome long_enough = LongEnough(format, image); !long_enough.ok()) return long_enough;
+  common::SetInterruptText(Formatted(kInterruptedDisk, settings.drive == 0 ? 'A' : 'B'));
   // The container's header is skipped unexamined.
   if (!image.ReadExactly(settings.buffer1.data(), format.header.size())) return ReadFailed(image);
   for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {

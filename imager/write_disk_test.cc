@@ -23,7 +23,8 @@ struct WriteRun : ::testing::Test {
     testing_support::TestConsole test;
     settings.access.drives[0] = &drive;
     NoInterpreter interpreter;
-    const common::Outcome outcome = Drive(settings, dir / "medium", test.console(), interpreter);
+    settings.drivepaths = {dir / "medium", dir / "no-drive-b"};
+    const common::Outcome outcome = Drive(settings, test.console(), interpreter);
     output = test.Output() + outcome.message;
     return outcome.status;
   }
@@ -135,7 +136,7 @@ TEST_F(WriteRun, ShortImageIsRefusedBeforeAnyWrite) {
 TEST_F(WriteRun, MissingImageMakesNoWriteRequest) {
   Settings settings;
   EXPECT_EQ(Run(settings), 1);
-  EXPECT_EQ(output, "\nCan't open input file \n");
+  EXPECT_EQ(output, "\nCan't open input file \n" + (dir / "DISK.RAW") + ": No such file or directory\n");
   EXPECT_EQ(drive.requests.size(), 1u);
 }
 

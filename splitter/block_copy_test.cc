@@ -33,7 +33,7 @@ class CopyFixture : public ::testing::Test {
     settings_.buffersize = kBlock;
     ASSERT_TRUE(AllocateBuffer(settings_));
     ASSERT_TRUE(settings_.input.Open(dir_ / "SOURCE"));
-    ASSERT_TRUE(settings_.output.Create(dir_ / "COPY"));
+    ASSERT_EQ(settings_.output.Create(dir_ / "COPY", {}), common::OutputStatus::kOpen);
     ASSERT_EQ(lseek(settings_.input.Descriptor(), start, SEEK_SET), start);
   }
   // Copies `size` bytes as blocks and a rest, as a split or join asks.

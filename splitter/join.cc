@@ -1,10 +1,13 @@
 #include "splitter/join.h"
 
+#include <optional>
 #include <string>
 
 #include "common/info_file.h"
+#include "common/interruption.h"
 #include "common/split_names.h"
 #include "splitter/block_copy.h"
+#include "splitter/kept_files.h"
 #include "splitter/prompts.h"
 #include "splitter/texts.h"
 
@@ -25,7 +28,10 @@ Outcome ReadNumberOfDisks(Settings& settings, common::Console& console) {
   switch (count.status) {
     case common::InfoCount::Status::kOk:
       settings.numberofdisks = count.count;
+      settings.kept.Add(common::Kept::kInput, name, count.identity);
       return Outcome::Done();
+    case common::InfoCount::Status::kNotAFile:
+      return Outcome::Failed(WithName(kInputfileNotAFile, name));
     case common::InfoCount::Status::kNoCount:
       return Outcome::Failed(WithName(kNoNumberOfDisks, name));
     case common::InfoCount::Status::kOutOfRange:
@@ -37,25 +43,45 @@ Outcome ReadNumberOfDisks(Settings& settings, common::Console& console) {
   return Outcome::Failed(WithName(kCantReadInputfile, name));
 }
 
-bool IsDestination(const Settings& settings, const std::string& member) {
-  return common::SameFile(member, settings.outputname_org);
-}
-
-// True when a member of the set is the destination under another name;
-// creating the destination would destroy it.
-bool DestinationIsAMember(Settings& settings) {
-  for (int index = common::kInfoFileIndex; index < settings.numberofdisks; ++index) {
-    if (IsDestination(settings, Makefilename(settings, settings.inputname, index))) return true;
+// The destination, compared with the info file, every member of the set
+// that is there now and the standard streams: by its name first (a member
+// without write permission can't even be opened for writing), then as
+// opened, before it is emptied.
+Outcome CreateDestination(Settings& settings, common::Console& console) {
+  for (int index = 0; index < settings.numberofdisks; ++index) {
+    const std::string& member = Makefilename(settings, settings.inputname, index);
+    settings.kept.AddPath(common::Kept::kInput, member, member);
   }
-  return false;
+  settings.kept.AddStandardStreams();
+  const std::string& destination = settings.outputname_org;
+  if (const std::optional<common::FileIdentity> named = common::IdentityOfPath(destination)) {
+    if (const common::KeptFile* kept = settings.kept.Find(*named)) {
+      return Outcome::Failed(KeptMessage(destination, *kept, kOutputfileIsMember));
+    }
+  }
+  console.Flush();
+  switch (const common::OutputStatus status = CreateOutput(settings, destination)) {
+    case common::OutputStatus::kOpen:
+      return Outcome::Done();
+    case common::OutputStatus::kCantOpen:
+      return Outcome::Failed(WithName(kCantOpenOutputfile, destination));
+    default:
+      return Outcome::Failed(Refusal(settings, destination, status, kOutputfileIsMember));
+  }
 }
 
 Outcome AppendPart(Settings& settings, common::Console& console, int index) {
+  bool refused = false;
   Outcome opened = OpenMember(settings, console, settings.inputname, index, kRetryInputfile,
-                              [&settings](const std::string& name) { return OpenInput(settings.input, name); });
+                              [&](const std::string& name) {
+                                if (OpenInput(settings.input, name)) return true;
+                                refused = common::NamesSpecialFile(name);
+                                return refused;
+                              });
   if (!opened.ok()) return opened;
+  if (refused) return Outcome::Failed(WithName(kInputfileNotAFile, settings.varipath));
   // A member that turns up on a later disk is looked at when it is opened.
-  if (IsDestination(settings, settings.varipath)) {
+  if (common::SameFile(settings.input.Identity(), settings.output.Identity())) {
     settings.input.Close();
     return Outcome::Failed(WithName(kOutputfileIsMember, settings.outputname_org));
   }
@@ -82,13 +108,12 @@ Outcome AppendParts(Settings& settings, common::Console& console) {
 }  // namespace
 
 Outcome Join(Settings& settings, common::Console& console) {
+  if (!HasFileName(settings.inputname)) {
+    return Outcome::Failed(WithName(kNoFileName, settings.inputname_org));
+  }
+  common::SetInterruptText(kInterruptedNothingWritten);
   if (Outcome outcome = ReadNumberOfDisks(settings, console); !outcome.ok()) return outcome;
-  if (DestinationIsAMember(settings)) {
-    return Outcome::Failed(WithName(kOutputfileIsMember, settings.outputname_org));
-  }
-  if (!settings.output.Create(settings.outputname_org)) {
-    return Outcome::Failed(WithName(kCantOpenOutputfile, settings.outputname_org));
-  }
+  if (Outcome outcome = CreateDestination(settings, console); !outcome.ok()) return outcome;
   Outcome outcome = AppendParts(settings, console);
   const bool closed = settings.output.Close();
   if (!outcome.ok()) return outcome;

@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/file_io.h"
+#include "common/interruption.h"
 #include "splitter/run.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -15,9 +16,9 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 int main(int argc, char** argv) {
   common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
+  common::HandleSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   common::Console console(stdin, stdout);
   const int status = splitter::Run(args, console);
-  console.Flush();
-  return status;
+  return console.ExitStatus(status);
 }

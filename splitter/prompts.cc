@@ -36,6 +36,8 @@ Outcome OpenMember(Settings& settings, common::Console& console, std::string_vie
                    const char* question, const std::function<bool(const std::string&)>& open) {
   for (;;) {
     if (const int disk = DiskToAskFor(index); disk > 0) WaitForDisk(settings, console, disk);
+    // What is printed is on the screen before the open, whatever it does.
+    console.Flush();
     if (open(Makefilename(settings, base, index))) return Outcome::Done();
     switch (AskRetry(settings, console, question, Makefilename(settings, base, index))) {
       case Answer::kRetry:

@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_identity.h"
 #include "common/file_io.h"
 #include "splitter/kernel_copy.h"
+#include "common/stale_members.h"
 
 // The run settings of one zelbrin run: filled by the command line, then read
 // by the split or the join, which also keep their files and counts here.
@@ -39,6 +41,9 @@ struct Settings {
   // How the copies try to move a part's bytes inside the kernel before the
   // buffer takes over; the tests put a fake here to force the buffer.
   KernelCopy kernel_copy = CopyFileRange;
+  common::KeptFiles kept;     // what the job must never write: its inputs, the standard
+                              // streams, and the members it has written
+  common::StaleMembers stale; // members of the set left from an earlier split
 
   // Sizes and counts of the current split or join. 64 bits wide, so files
   // beyond 2 GiB split and join like small ones.

@@ -1,30 +1,60 @@
 #include "splitter/split.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
 #include "common/info_file.h"
+#include "common/interruption.h"
 #include "common/split_names.h"
 #include "splitter/block_copy.h"
+#include "splitter/kept_files.h"
 #include "splitter/prompts.h"
 #include "splitter/texts.h"
 
 namespace splitter {
 namespace {
 
-// The first member of the set, info file included, that is the source file
-// itself under another name; writing it would destroy the source.
-std::optional<std::string> MemberThatIsSource(Settings& settings, std::int64_t parts) {
+// The refusal of the first member of the set, info file included, that is
+// a file the split must keep (the source, standard input or output) under
+// another name, or no file to hold data (a FIFO): made before the first
+// disk is asked for.
+std::optional<std::string> MemberRefused(Settings& settings, std::int64_t parts) {
   for (int index = common::kInfoFileIndex; index < parts; ++index) {
     const std::string& name = Makefilename(settings, settings.outputname, index);
-    if (common::SameFile(name, settings.inputname_org)) return name;
+    const std::optional<common::FileIdentity> file = common::IdentityOfPath(name);
+    if (!file) continue;
+    if (const common::KeptFile* kept = settings.kept.Find(*file)) {
+      return KeptMessage(name, *kept, kMemberIsInputfile);
+    }
+    // A directory is left to the retry question of its creation.
+    if (!common::IsWritableKind(*file) && !S_ISDIR(file->type)) {
+      return WithName(kOutputfileNotAFile, name);
+    }
   }
   return std::nullopt;
 }
 
+// Creates member `index`, asking for its disk and, while it can't be
+// created, whether to retry. A member that may not be written ends the
+// split.
 Outcome CreateMember(Settings& settings, common::Console& console, int index, const char* question) {
-  return OpenMember(settings, console, settings.outputname, index, question,
-                    [&settings](const std::string& name) { return settings.output.Create(name); });
+  if (index >= 0) {
+    common::SetInterruptText(WithName(kInterruptedNotWritten, common::MemberName(settings.outputname, index)));
+  }
+  common::OutputStatus status = common::OutputStatus::kCantOpen;
+  Outcome opened = OpenMember(settings, console, settings.outputname, index, question,
+                              [&](const std::string& name) {
+                                status = CreateOutput(settings, name);
+                                return status != common::OutputStatus::kCantOpen;
+                              });
+  if (!opened.ok()) return opened;
+  if (status != common::OutputStatus::kOpen) {
+    return Outcome::Failed(Refusal(settings, settings.output.Path(), status, kMemberIsInputfile));
+  }
+  if (index >= 0) settings.stale.Created(index, settings.output.Identity());
+  return Outcome::Done();
 }
 
 Outcome WriteInfoFile(Settings& settings, common::Console& console, int parts) {
@@ -36,6 +66,9 @@ Outcome WriteInfoFile(Settings& settings, common::Console& console, int parts) {
   const bool written = settings.output.Write(text.data(), text.size());
   const bool closed = settings.output.Close();
   if (!written || !closed) return Outcome::Failed(WriteErrorMessage(settings.output));
+  // From here on the info file names the set's members as this file's.
+  settings.stale.Claim(settings.outputname, settings.output.Path(), settings.output.Identity(),
+                       parts, settings.kept);
   return Outcome::Done();
 }
 
@@ -52,14 +85,7 @@ void SetBlockCounts(Settings& settings, std::int64_t part_size) {
   settings.numberofbuffersleft = part_size % settings.buffersize;
 }
 
-Outcome WriteSet(Settings& settings, common::Console& console) {
-  const std::int64_t parts = NumberOfParts(settings);
-  if (parts > common::kMaxParts) {
-    return Outcome::Failed(WithName(kTooManyDisks, std::to_string(parts)));
-  }
-  if (std::optional<std::string> member = MemberThatIsSource(settings, parts)) {
-    return Outcome::Failed(WithName(kMemberIsInputfile, *member));
-  }
+Outcome WriteParts(Settings& settings, common::Console& console, std::int64_t parts) {
   if (Outcome outcome = WriteInfoFile(settings, console, static_cast<int>(parts)); !outcome.ok()) {
     return outcome;
   }
@@ -72,6 +98,28 @@ Outcome WriteSet(Settings& settings, common::Console& console) {
     if (Outcome outcome = WritePart(settings, console, index, kRetryOutput); !outcome.ok()) return outcome;
   }
   return Outcome::Done();
+}
+
+Outcome WriteSet(Settings& settings, common::Console& console) {
+  const std::int64_t parts = NumberOfParts(settings);
+  if (parts > common::kMaxParts) {
+    return Outcome::Failed(WithName(kTooManyDisks, std::to_string(parts)));
+  }
+  settings.kept.Add(common::Kept::kInput, settings.inputname_org, settings.input.Identity());
+  settings.kept.AddStandardStreams();
+  if (std::optional<std::string> refusal = MemberRefused(settings, parts)) {
+    return Outcome::Failed(*refusal);
+  }
+  const common::CleanupOnInterrupt cleanup(settings.stale, kRemovedStaleMember);
+  Outcome outcome = WriteParts(settings, console, parts);
+  if (!outcome.ok()) {
+    // A split that ends early leaves no part of an earlier split behind
+    // among its own.
+    for (const std::string& name : settings.stale.Remove()) {
+      outcome.message += WithName(kRemovedStaleMember, name);
+    }
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -90,8 +138,15 @@ void Estimatesplit(const Settings& settings, common::Console& console) {
 }
 
 Outcome Split(Settings& settings, common::Console& console) {
+  if (!HasFileName(settings.outputname)) {
+    return Outcome::Failed(WithName(kNoFileName, settings.outputname_org));
+  }
+  common::SetInterruptText(kInterruptedNothingWritten);
+  console.Flush();
   if (!OpenInput(settings.input, settings.inputname_org)) {
-    return Outcome::Failed(WithName(kCantOpenInputfile, settings.inputname_org));
+    return Outcome::Failed(WithName(
+        common::NamesSpecialFile(settings.inputname_org) ? kInputfileNotAFile : kCantOpenInputfile,
+        settings.inputname_org));
   }
   settings.filesize = settings.input.Size();
   if (settings.filesize < 0) return Outcome::Failed(ReadErrorMessage(settings.input));

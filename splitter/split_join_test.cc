@@ -61,7 +61,7 @@ TEST(SplitTest, SizesBeyondTwoGibibytesAreCounted) {
   {
     // Sparse: takes no room on the disk.
     common::OutputFile out;
-    ASSERT_TRUE(out.Create(dir / "IN"));
+    ASSERT_EQ(out.Create(dir / "IN", {}), common::OutputStatus::kOpen);
   }
   ASSERT_EQ(truncate((dir / "IN").c_str(), 5'000'000'000LL), 0);
   Settings settings;

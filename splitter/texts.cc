@@ -29,4 +29,8 @@ std::string UsageText() {
   return text;
 }
 
+std::string OutputfileIsAnotherMember(const std::string& output, const std::string& member) {
+  return "\n Can't open outputfile " + output + ": it is the same file as " + member + "\n";
+}
+
 }  // namespace splitter

@@ -35,4 +35,23 @@ inline constexpr const char kNoNumberOfDisks[] = "\n No number of disks in %s\n"
 inline constexpr const char kBadNumberOfDisks[] = "\n Number of disks in %s is not 0 to 32767\n";
 inline constexpr const char kCantReadInputfile[] = "\n Can't read inputfile %s\n";
 
+inline constexpr const char kInputfileNotAFile[] = "\n Can't open inputfile %s: it is not a regular file\n";
+inline constexpr const char kOutputfileNotAFile[] = "\n Can't open outputfile %s: it is not a regular file\n";
+inline constexpr const char kOutputfileIsStandardInput[] =
+    "\n Can't open outputfile %s: it is standard input\n";
+inline constexpr const char kOutputfileIsStandardOutput[] =
+    "\n Can't open outputfile %s: it is standard output\n";
+// The output first, then the member of the same set it is.
+std::string OutputfileIsAnotherMember(const std::string& output, const std::string& member);
+inline constexpr const char kNoFileName[] = "\n No file name in \"%s\"\n";
+// A member of the set left from an earlier split, removed when a split ends
+// early.
+inline constexpr const char kRemovedStaleMember[] = "\n Removed %s, left from an earlier split\n";
+
+// What a signal that ends the run says it leaves behind.
+inline constexpr const char kInterruptedNothingWritten[] = "\n Interrupted: nothing was written\n";
+inline constexpr const char kInterruptedIncomplete[] = "\n Interrupted: %s is incomplete\n";
+inline constexpr const char kInterruptedNotWritten[] =
+    "\n Interrupted: %s and the parts after it are not written\n";
+
 }  // namespace splitter

@@ -1,0 +1,132 @@
+#include "common/file_identity.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "common/loop_backing.h"
+
+namespace common {
+namespace {
+
+FileIdentity FromStat(const struct stat& info) {
+  FileIdentity file;
+  file.device = info.st_dev;
+  file.inode = info.st_ino;
+  file.type = info.st_mode & S_IFMT;
+  file.rdev = info.st_rdev;
+  return file;
+}
+
+bool IsDevice(const FileIdentity& file) {
+  return file.type == S_IFBLK || file.type == S_IFCHR;
+}
+
+bool IsNullDevice(const FileIdentity& file) {
+  return file.type == S_IFCHR && file.rdev == makedev(1, 3);
+}
+
+// A loop device (`loop`) over the file `file`.
+bool IsBackedBy(const FileIdentity& loop, const FileIdentity& file) {
+  return loop.backed && loop.backing_device == file.device && loop.backing_inode == file.inode;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  FileIdentity file = FromStat(info);
+  if (S_ISBLK(info.st_mode) && MayBeLoopDevice(info.st_rdev)) {
+    // Opening a block device without O_NONBLOCK could wait for a medium.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      FindLoopBacking(fd, file);
+      ::close(fd);
+    }
+  }
+  return file;
+}
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  FileIdentity file = FromStat(info);
+  if (S_ISBLK(info.st_mode) && MayBeLoopDevice(info.st_rdev)) FindLoopBacking(fd, file);
+  return file;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  if (IsNullDevice(a) || IsNullDevice(b)) return false;
+  if (a.device == b.device && a.inode == b.inode) return true;
+  if (IsDevice(a) && a.type == b.type && a.rdev == b.rdev) return true;
+  if (IsBackedBy(a, b) || IsBackedBy(b, a)) return true;
+  return a.backed && b.backed && a.backing_device == b.backing_device &&
+         a.backing_inode == b.backing_inode;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const std::optional<FileIdentity> first = IdentityOfPath(a);
+  const std::optional<FileIdentity> second = IdentityOfPath(b);
+  return first && second && SameFile(*first, *second);
+}
+
+bool IsRegularFile(const FileIdentity& file) { return file.type == S_IFREG; }
+
+bool IsBlockDevice(const FileIdentity& file) { return file.type == S_IFBLK; }
+
+bool IsWritableKind(const FileIdentity& file) {
+  return file.type == S_IFREG || file.type == S_IFCHR;
+}
+
+bool IsSpecialFile(const FileIdentity& file) {
+  return file.type == S_IFIFO || file.type == S_IFSOCK || IsDevice(file);
+}
+
+bool NamesSpecialFile(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  return IsSpecialFile(FromStat(info));
+}
+
+void KeptFiles::Add(Kept kind, std::string name, const FileIdentity& identity) {
+  const std::size_t index = files_.size();
+  files_.push_back({kind, std::move(name), identity});
+  by_inode_.emplace(std::pair{identity.device, identity.inode}, index);
+  if (IsDevice(identity) || identity.backed) devices_.push_back(index);
+}
+
+void KeptFiles::AddPath(Kept kind, std::string name, const std::string& path) {
+  if (const std::optional<FileIdentity> file = IdentityOfPath(path)) Add(kind, std::move(name), *file);
+}
+
+void KeptFiles::AddStandardStreams() {
+  if (const std::optional<FileIdentity> in = IdentityOfDescriptor(0)) {
+    Add(Kept::kStandardInput, "standard input", *in);
+  }
+  if (const std::optional<FileIdentity> out = IdentityOfDescriptor(1)) {
+    Add(Kept::kStandardOutput, "standard output", *out);
+  }
+}
+
+const KeptFile* KeptFiles::Find(const FileIdentity& file) const {
+  // The same matches as SameFile with each entry in turn, the first one
+  // taken: the same inode, or a loop device's backing file, by lookup; a
+  // device or a loop device among the kept files, one by one.
+  std::size_t first = files_.size();
+  const auto consider = [&](std::size_t index) {
+    if (index < first && SameFile(files_[index].identity, file)) first = index;
+  };
+  if (const auto same = by_inode_.find({file.device, file.inode}); same != by_inode_.end()) {
+    consider(same->second);
+  }
+  if (file.backed) {
+    const auto backing = by_inode_.find({file.backing_device, file.backing_inode});
+    if (backing != by_inode_.end()) consider(backing->second);
+  }
+  for (const std::size_t index : devices_) consider(index);
+  return first < files_.size() ? &files_[first] : nullptr;
+}
+
+}  // namespace common

@@ -1,0 +1,90 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Which file a name or an open descriptor reaches, so that a program can
+// tell that an output it is about to empty is one of its inputs under
+// another name: a link, another spelling, another device node of the same
+// device, or a loop device over the file.
+namespace common {
+
+struct FileIdentity {
+  dev_t device = 0;  // st_dev and st_ino: the file itself
+  ino_t inode = 0;
+  mode_t type = 0;   // the S_IFMT bits of st_mode
+  dev_t rdev = 0;    // the device a device node stands for
+  // A loop device: the device and inode of the file behind it.
+  bool backed = false;
+  dev_t backing_device = 0;
+  ino_t backing_inode = 0;
+};
+
+// The identity of what `path` names, links followed; none when it doesn't
+// exist (or can't be looked at).
+std::optional<FileIdentity> IdentityOfPath(const std::string& path);
+// The identity of an open file.
+std::optional<FileIdentity> IdentityOfDescriptor(int fd);
+
+// True when writing one would change the other: the same file, two nodes of
+// one block or character device, a loop device and its backing file, or two
+// loop devices over one file. The null device keeps nothing, so it is never
+// the same as anything. Only plain comparisons: safe in a signal handler.
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+// The same for two names; false when either doesn't exist.
+bool SameFile(const std::string& a, const std::string& b);
+
+bool IsRegularFile(const FileIdentity& file);
+bool IsBlockDevice(const FileIdentity& file);
+// What a program may write its data into: a regular file, or a character
+// device (/dev/null to throw the data away), which holds nothing to destroy.
+bool IsWritableKind(const FileIdentity& file);
+// A FIFO, a socket or a device: no file of data at all (unlike a directory,
+// which is one that can't be opened as such).
+bool IsSpecialFile(const FileIdentity& file);
+// The same for a name: true when `path` stands for such a file now.
+bool NamesSpecialFile(const std::string& path);
+
+// What a file a run must never write is to that run.
+enum class Kept {
+  kInput,           // a file the run reads (a source, a member of the set read)
+  kDrive,           // the medium in a drive; `name` is the drive letter
+  kStandardInput,
+  kStandardOutput,
+  kOutput,          // a file the run has written already; `name` is its name
+};
+
+struct KeptFile {
+  Kept kind;
+  std::string name;
+  FileIdentity identity;
+};
+
+// The files a run must not write, each with what it is for the message that
+// refuses an output.
+class KeptFiles {
+ public:
+  void Add(Kept kind, std::string name, const FileIdentity& identity);
+  // Nothing is added for a path that doesn't exist.
+  void AddPath(Kept kind, std::string name, const std::string& path);
+  // Standard input and output as they are now.
+  void AddStandardStreams();
+
+  // The first kept file that `file` is the same as, or nullptr. Quick with
+  // many kept files (the members of a long split): most are found by their
+  // device and inode alone.
+  const KeptFile* Find(const FileIdentity& file) const;
+  const std::vector<KeptFile>& All() const { return files_; }
+
+ private:
+  std::vector<KeptFile> files_;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> by_inode_;  // the first entry of each file
+  std::vector<std::size_t> devices_;  // device nodes and loop devices, compared one by one
+};
+
+}  // namespace common

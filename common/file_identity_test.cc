@@ -1,0 +1,129 @@
+#include "common/file_identity.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/files.h"
+
+namespace common {
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+TEST(FileIdentityTest, LinksAndOtherSpellingsAreTheSameFile) {
+  TempDir dir;
+  WriteFile(dir / "a", "x");
+  WriteFile(dir / "b", "x");
+  ASSERT_EQ(link((dir / "a").c_str(), (dir / "hard").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "a").c_str(), (dir / "soft").c_str()), 0);
+  EXPECT_TRUE(SameFile(dir / "a", dir / "hard"));
+  EXPECT_TRUE(SameFile(dir / "a", dir / "soft"));
+  EXPECT_TRUE(SameFile(dir / "a", dir.path() + "/./a"));
+  EXPECT_FALSE(SameFile(dir / "a", dir / "b"));
+  EXPECT_FALSE(SameFile(dir / "a", dir / "missing"));
+  EXPECT_FALSE(IdentityOfPath(dir / "missing"));
+}
+
+// Two nodes of one device are one device; the null device, which keeps
+// nothing, is the same as nothing, itself included.
+TEST(FileIdentityTest, DeviceNodesAreToldByTheirDeviceNumber) {
+  TempDir dir;
+  if (mknod((dir / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) {
+    GTEST_SKIP() << "mknod is not allowed here";
+  }
+  ASSERT_EQ(mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(mknod((dir / "block").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
+  ASSERT_EQ(mknod((dir / "block2").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
+  ASSERT_EQ(mknod((dir / "other").c_str(), S_IFBLK | 0600, makedev(7, 201)), 0);
+  EXPECT_TRUE(SameFile(dir / "zero", "/dev/zero"));
+  EXPECT_FALSE(SameFile(dir / "zero", "/dev/null"));
+  EXPECT_FALSE(SameFile(dir / "null", "/dev/null"));
+  EXPECT_FALSE(SameFile("/dev/null", "/dev/null"));
+  EXPECT_TRUE(SameFile(dir / "block", dir / "block2"));
+  EXPECT_FALSE(SameFile(dir / "block", dir / "other"));
+  // A block and a character device of the same numbers are two devices.
+  ASSERT_EQ(mknod((dir / "char").c_str(), S_IFCHR | 0600, makedev(7, 200)), 0);
+  EXPECT_FALSE(SameFile(dir / "block", dir / "char"));
+}
+
+// A loop device over an image file, bound for the test with losetup.
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& file) {
+    std::FILE* out = popen(("losetup -f --show '" + file + "' 2>/dev/null").c_str(), "r");
+    if (!out) return;
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, out)) path_ = line;
+    pclose(out);
+    while (!path_.empty() && path_.back() == '\n') path_.pop_back();
+  }
+  ~LoopDevice() {
+    if (!path_.empty()) std::system(("losetup -d " + path_).c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(FileIdentityTest, ALoopDeviceIsTheFileBehindIt) {
+  TempDir dir;
+  WriteFile(dir / "back.img", std::string(1474560, 'b'));
+  WriteFile(dir / "other.img", std::string(1474560, 'o'));
+  ASSERT_EQ(link((dir / "back.img").c_str(), (dir / "hard").c_str()), 0);
+  const LoopDevice loop(dir / "back.img");
+  if (loop.path().empty()) GTEST_SKIP() << "losetup is not available or has no loop device here";
+  const LoopDevice second(dir / "back.img");
+  const std::optional<FileIdentity> device = IdentityOfPath(loop.path());
+  ASSERT_TRUE(device);
+  EXPECT_TRUE(device->backed);
+  EXPECT_TRUE(IsBlockDevice(*device));
+  EXPECT_TRUE(SameFile(loop.path(), dir / "back.img"));
+  EXPECT_TRUE(SameFile(dir / "hard", loop.path()));
+  EXPECT_FALSE(SameFile(loop.path(), dir / "other.img"));
+  if (!second.path().empty()) {
+    EXPECT_TRUE(SameFile(loop.path(), second.path()));
+  }
+}
+
+TEST(FileIdentityTest, KindsOfFiles) {
+  TempDir dir;
+  WriteFile(dir / "file", "x");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+  const auto of = [](const std::string& path) { return *IdentityOfPath(path); };
+  EXPECT_TRUE(IsWritableKind(of(dir / "file")));
+  EXPECT_TRUE(IsWritableKind(of("/dev/null")));
+  EXPECT_FALSE(IsWritableKind(of(dir / "fifo")));
+  EXPECT_FALSE(IsWritableKind(of(dir.path())));
+  EXPECT_TRUE(NamesSpecialFile(dir / "fifo"));
+  EXPECT_TRUE(NamesSpecialFile("/dev/zero"));
+  EXPECT_FALSE(NamesSpecialFile(dir / "file"));
+  EXPECT_FALSE(NamesSpecialFile(dir.path()));
+  EXPECT_FALSE(NamesSpecialFile(dir / "missing"));
+}
+
+TEST(FileIdentityTest, KeptFilesTellWhatAFileIs) {
+  TempDir dir;
+  WriteFile(dir / "in", "x");
+  WriteFile(dir / "out", "y");
+  ASSERT_EQ(symlink("in", (dir / "link").c_str()), 0);
+  KeptFiles kept;
+  kept.AddPath(Kept::kInput, "in", dir / "in");
+  kept.AddPath(Kept::kDrive, "A", dir / "missing");
+  kept.AddStandardStreams();
+  EXPECT_EQ(kept.All().size(), 3u);
+  const KeptFile* found = kept.Find(*IdentityOfPath(dir / "link"));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->kind, Kept::kInput);
+  EXPECT_EQ(found->name, "in");
+  EXPECT_EQ(kept.Find(*IdentityOfPath(dir / "out")), nullptr);
+}
+
+}  // namespace
+}  // namespace common
