@@ -5,14 +5,15 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "tests/support/files.h"
+#include "tests/support/loop_device.h"
 
 namespace common {
 namespace {
 
+using testing_support::LoopDevice;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -52,43 +53,23 @@ TEST(FileIdentityTest, DeviceNodesAreToldByTheirDeviceNumber) {
   EXPECT_FALSE(SameFile(dir / "block", dir / "char"));
 }
 
-// A loop device over an image file, bound for the test with losetup.
-class LoopDevice {
- public:
-  explicit LoopDevice(const std::string& file) {
-    std::FILE* out = popen(("losetup -f --show '" + file + "' 2>/dev/null").c_str(), "r");
-    if (!out) return;
-    char line[256] = {};
-    if (std::fgets(line, sizeof line, out)) path_ = line;
-    pclose(out);
-    while (!path_.empty() && path_.back() == '\n') path_.pop_back();
-  }
-  ~LoopDevice() {
-    if (!path_.empty()) std::system(("losetup -d " + path_).c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST(FileIdentityTest, ALoopDeviceIsTheFileBehindIt) {
   TempDir dir;
   WriteFile(dir / "back.img", std::string(1474560, 'b'));
   WriteFile(dir / "other.img", std::string(1474560, 'o'));
   ASSERT_EQ(link((dir / "back.img").c_str(), (dir / "hard").c_str()), 0);
   const LoopDevice loop(dir / "back.img");
-  if (loop.path().empty()) GTEST_SKIP() << "losetup is not available or has no loop device here";
+  if (loop.device().empty()) GTEST_SKIP() << "losetup is not available or has no loop device here";
   const LoopDevice second(dir / "back.img");
-  const std::optional<FileIdentity> device = IdentityOfPath(loop.path());
+  const std::optional<FileIdentity> device = IdentityOfPath(loop.device());
   ASSERT_TRUE(device);
   EXPECT_TRUE(device->backed);
   EXPECT_TRUE(IsBlockDevice(*device));
-  EXPECT_TRUE(SameFile(loop.path(), dir / "back.img"));
-  EXPECT_TRUE(SameFile(dir / "hard", loop.path()));
-  EXPECT_FALSE(SameFile(loop.path(), dir / "other.img"));
-  if (!second.path().empty()) {
-    EXPECT_TRUE(SameFile(loop.path(), second.path()));
+  EXPECT_TRUE(SameFile(loop.device(), dir / "back.img"));
+  EXPECT_TRUE(SameFile(dir / "hard", loop.device()));
+  EXPECT_FALSE(SameFile(loop.device(), dir / "other.img"));
+  if (!second.device().empty()) {
+    EXPECT_TRUE(SameFile(loop.device(), second.device()));
   }
 }
 

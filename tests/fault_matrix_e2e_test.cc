@@ -1,15 +1,20 @@
 // The fault matrix: every row runs one of the built programs against one
 // fault (no medium, a write-protected or short medium, a full disk, standard
 // input at its end at a prompt, a damaged split set or info file, a
-// destination that is a source, awkward names) and checks the whole
-// standard output, the exit status and every file in the working directory
-// afterwards: the files the row names hold exactly the bytes given, every
-// other file is as it was before the run (the sources above all), and no
-// other file appeared. Block devices are loop devices over files in that
-// directory. Every run is stopped after kTimeoutSeconds, so a
-// program that loops fails its row instead of hanging the suite.
+// destination that is a source under another name or another device node,
+// a FIFO, a standard stream, a stale split set, awkward names) and checks
+// the whole standard output and error, the exit status and every file in
+// the working directory afterwards: the files the row names hold exactly
+// the bytes given, every other file is as it was before the run (the
+// sources above all), and no other file appeared. Block devices are loop
+// devices over files in that directory. Every run is stopped after
+// kTimeoutSeconds, so a program that loops or waits for ever fails its row
+// instead of hanging the suite.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -72,8 +77,17 @@ bool TimedOut(const RunResult& result) {
 }
 
 RunResult RunDeadlined(const std::string& program, const std::vector<std::string>& args,
-                       const RunOptions& options) {
-  RunResult result = RunProgram(kTimeoutTool, Deadlined(program, args), options);
+                       const RunOptions& options, const std::string& redirections = "") {
+  std::vector<std::string> command = args;
+  if (!redirections.empty()) {
+    // A shell sets up the redirections, then becomes the program.
+    command.insert(command.begin(),
+                   {"/bin/sh", "-c", "exec \"$@\" " + redirections, "sh", ProgramPath(program)});
+    command.insert(command.begin(), {"-k", "5", std::to_string(kTimeoutSeconds)});
+  } else {
+    command = Deadlined(program, args);
+  }
+  RunResult result = RunProgram(kTimeoutTool, command, options);
   EXPECT_FALSE(TimedOut(result)) << program << " did not end within " << kTimeoutSeconds << " s";
   return result;
 }
@@ -170,9 +184,20 @@ std::string MediumTooLarge(const std::string& path, std::size_t size) {
   return "\nThe disk in drive A: (" + path + ") holds " + std::to_string(size) +
          " bytes, more than a 1.44 MB diskette: nothing written\n";
 }
-std::string MediumClash(const std::string& file) {
-  return "\nImage file " + file + " is the disk in drive A:, refusing to use it\n";
+std::string MediumClash(const std::string& file, char drive = 'A') {
+  return "\nImage file " + file + " is the disk in drive " + drive + ":, refusing to use it\n";
 }
+std::string NotAMedium(const std::string& path, char drive = 'A') {
+  return std::string("\nDrive ") + drive + ": is " + path +
+         ", which is neither an image file nor a block device\n";
+}
+std::string ImageRefused(const std::string& file, const std::string& why) {
+  return "\nImage file " + file + " is " + why + ", refusing to use it\n";
+}
+std::string RemovedFromAnotherDisk(const std::string& file) {
+  return "\nRemoved " + file + ", left from another disk\n";
+}
+const std::string kStandardOutputFull = "\nWrite error on standard output: No space left on device\n";
 
 std::string InsertDisk(int n) {
   return "\n Please insert disk " + std::to_string(n) + " and press return";
@@ -188,6 +213,12 @@ std::string RetryInputfile(const std::string& name) {
 }
 std::string ZelbrinWriteError(const std::string& name) {
   return "\n Write error on " + name + ": File too large\n";
+}
+std::string ZelbrinRemoved(const std::string& name) {
+  return "\n Removed " + name + ", left from an earlier split\n";
+}
+std::string ZelbrinNotAFile(const std::string& role, const std::string& name) {
+  return "\n Can't open " + role + " " + name + ": it is not a regular file\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -233,6 +264,16 @@ void HardLink(const TempDir& dir, const std::string& target, const std::string& 
 }
 void SymLink(const TempDir& dir, const std::string& target, const std::string& link) {
   fs::create_symlink(target, dir / link);
+}
+void Fifo(const TempDir& dir, const std::string& name) {
+  ASSERT_EQ(::mkfifo((dir / name).c_str(), 0666), 0);
+}
+
+// A second device node `name` of the loop device behind `link`.
+void AliasNode(const TempDir& dir, const std::string& link, const std::string& name) {
+  struct stat device;
+  ASSERT_EQ(::stat((dir / link).c_str(), &device), 0);
+  ASSERT_EQ(::mknod((dir / name).c_str(), S_IFBLK | 0600, device.st_rdev), 0);
 }
 
 // A FAT diskette image of 2.88 MB: room for every part of a split disk.
@@ -297,7 +338,33 @@ struct Fault {
   std::function<Expected()> files;  // new or changed files afterwards
   bool uses_mtools = false;         // needs mtools; mtools' own complaints go to stderr
   std::function<void(const TempDir&)> check = nullptr;  // more checks afterwards
+  std::string redirections = "";  // for a shell that starts the program: "> x.bin"
+  std::string err = "";           // the whole standard error
+  std::set<std::string> gone = {};  // files the run removes
+  // A loop device over the file `loop_over` for the row, reached through
+  // the symbolic link `loop_link`, with a second device node `loop_alias`
+  // when named; the row is skipped where losetup can't make one.
+  std::string loop_over = "";
+  std::string loop_link = "";
+  std::string loop_alias = "";
 };
+
+// A row with the fields most rows set; the others are set by name.
+Fault Row(std::string name, std::string program, std::vector<std::string> args,
+          std::function<void(const TempDir&)> make, std::map<std::string, std::string> env,
+          std::string input, std::string out, int exit_code, std::function<Expected()> files) {
+  Fault row;
+  row.name = std::move(name);
+  row.program = std::move(program);
+  row.args = std::move(args);
+  row.make = std::move(make);
+  row.env = std::move(env);
+  row.input = std::move(input);
+  row.out = std::move(out);
+  row.exit_code = exit_code;
+  row.files = std::move(files);
+  return row;
+}
 
 // A row is shown by its name when it fails.
 void PrintTo(const Fault& row, std::ostream* os) { *os << row.name; }
@@ -376,6 +443,8 @@ std::vector<Fault> TrakkelMediumFaults() {
                   WriteFails(0, "Bios error %x80"),
                   1,
                   [] { return Expected{}; }});
+  // Neither a virtual diskette nor a block device: refused before the
+  // probe read, which would never end on a FIFO.
   rows.push_back({"MediumIsADirectory",
                   "trakkel",
                   {"R", "A:", "DISK"},
@@ -383,9 +452,9 @@ std::vector<Fault> TrakkelMediumFaults() {
                   {{"TRAKKEL_DRIVE_A", "drive"}},
                   "\n",
                   0,
-                  kReadPrompt + ReadFails(0, "Bios error %x20"),
+                  NotAMedium("drive"),
                   1,
-                  [] { return Expected{{"DISK.RAW", ""}}; }});
+                  [] { return Expected{}; }});
   rows.push_back({"WriteProtectedMediumModeW",
                   "trakkel",
                   {"W", "A:", "DISK"},
@@ -695,7 +764,7 @@ std::vector<Fault> SplitSetFaults() {
          fs::remove(dir / "SET.CHK");
          SymLink(dir, "/dev/zero", "SET.CHK");
        }),
-       {}, "", 0, kZelbrinBanner + kNoCount, 1, nothing},
+       {}, "", 0, kZelbrinBanner + "\n Can't open inputfile SET.CHK: it is not a regular file\n", 1, nothing},
       {"InfoFileNegativeCount", "zelbrin", join, info("NUMBEROFDISKS = -3 "), {}, "", 0,
        kZelbrinBanner + kBadCount, 1, nothing},
       {"InfoFileCount32768", "zelbrin", join, info("NUMBEROFDISKS = 32768 "), {}, "", 0,
@@ -941,10 +1010,407 @@ std::vector<Fault> CopyStepFaults() {
   };
 }
 
+// An output is compared with the drives' media by what they are: another
+// node of the same block device, a loop device and the file behind it.
+std::vector<Fault> MediumIdentityFaults() {
+  const auto nothing = [] { return Expected{}; };
+  const auto back_raw = [](const TempDir& dir) { MakeMedium(dir, Disk(), "back.RAW"); };
+  const auto disk_in_a = [](const TempDir& dir) { MakeMedium(dir, Disk()); };
+  const std::map<std::string, std::string> loop_in_a = {{"TRAKKEL_DRIVE_A", "drive"}};
+  std::vector<Fault> rows;
+  // L=$(losetup -f --show back.RAW); TRAKKEL_DRIVE_A=$L trakkel R A: back
+  Fault row = Row("TrakkelImageIsTheFileBehindTheLoopDeviceRead", "trakkel", {"R", "A:", "back"}, back_raw,
+                  loop_in_a, "\n", MediumClash("back.RAW"), 1, nothing);
+  row.loop_over = "back.RAW";
+  row.loop_link = "drive";
+  rows.push_back(row);
+  row = Row("TrakkelModeWImageIsTheFileBehindTheLoopDeviceWritten", "trakkel", {"W", "A:", "back"}, back_raw,
+            loop_in_a, "", MediumClash("back.RAW"), 1, nothing);
+  row.loop_over = "back.RAW";
+  row.loop_link = "drive";
+  rows.push_back(row);
+  // mknod ALIAS.BIN b 7 N: a second node of the loop device in drive A:.
+  row = Row("TrakkelImageIsAnotherNodeOfTheDeviceRead", "trakkel", {"/m", "R", "A:", "ALIAS"}, disk_in_a,
+            loop_in_a, "\n", MediumClash("ALIAS.BIN"), 1, nothing);
+  row.loop_over = "a.img";
+  row.loop_link = "drive";
+  row.loop_alias = "ALIAS.BIN";
+  rows.push_back(row);
+  row = Row("TrakkelImageIsALoopDeviceOverTheDiskImage", "trakkel", {"/m", "R", "A:", "LOOP"}, disk_in_a,
+            {{"TRAKKEL_DRIVE_A", "a.img"}}, "\n", MediumClash("LOOP.BIN"), 1, nothing);
+  row.loop_over = "a.img";
+  row.loop_link = "LOOP.BIN";
+  rows.push_back(row);
+  // TRAKKEL_DRIVE_B=$PWD/FAT.RAW trakkel /cB R A: FAT: the image would be
+  // written over the FAT diskette it is to be copied onto.
+  rows.push_back(Row("TrakkelImageIsTheCopyDrivesDiskette", "trakkel", {"/cB", "R", "A:", "FAT"},
+                     [](const TempDir& dir) {
+                       MakeMedium(dir, Disk());
+                       WriteFile(dir / "FAT.RAW", "a FAT diskette");
+                     },
+                     {{"TRAKKEL_DRIVE_A", "a.img"}, {"TRAKKEL_DRIVE_B", "FAT.RAW"}}, "\n",
+                     MediumClash("FAT.RAW", 'B'), 1, nothing));
+  // Both drives' media are kept, /c or not.
+  rows.push_back(Row("TrakkelPartIsTheOtherDrivesDiskette", "trakkel", {"/s", "R", "A:", "DISK"},
+                     [](const TempDir& dir) {
+                       MakeMedium(dir, Disk());
+                       MakeMedium(dir, OtherDisk(), "b.img");
+                       HardLink(dir, "b.img", "DISK.Z01");
+                     },
+                     {{"TRAKKEL_DRIVE_A", "a.img"}, {"TRAKKEL_DRIVE_B", "b.img"}}, "\n",
+                     MediumClash("DISK.Z01", 'B'), 1, nothing));
+  return rows;
+}
+
+// An output that is standard input or output would mix the texts into the
+// data, or eat the answers; standard output itself is checked too.
+std::vector<Fault> StandardStreamFaults() {
+  const auto raw_in = [](const TempDir& dir) { WriteFile(dir / "IN.RAW", Disk()); };
+  const std::map<std::string, std::string> env = {{"TRAKKEL_DRIVE_A", "a.img"}};
+  const std::string kMorfexIsOutput =
+      kMorfexBanner + "\nCan't convert, destfile /dev/stdout is standard output\n";
+  std::vector<Fault> rows;
+  // morfex rm disk.img /dev/stdout > x.bin
+  Fault row = Row("MorfexDestinationIsStandardOutputRedirected", "morfex", {"rm", "IN.RAW", "/dev/stdout"},
+                  raw_in, {}, "", "", 1, [=] { return Expected{{"x.bin", kMorfexIsOutput}}; });
+  row.redirections = "> x.bin";
+  rows.push_back(row);
+  rows.push_back(Row("MorfexDestinationIsStandardOutputPipe", "morfex", {"rm", "IN.RAW", "/dev/stdout"}, raw_in,
+                     {}, "", kMorfexIsOutput, 1, [] { return Expected{}; }));
+  row = Row("MorfexDestinationIsStandardInput", "morfex", {"rm", "IN.RAW", "/dev/stdin"},
+            [](const TempDir& dir) {
+              WriteFile(dir / "IN.RAW", Disk());
+              WriteFile(dir / "answers", "old bytes");
+            },
+            {}, "", kMorfexBanner + "\nCan't convert, destfile /dev/stdin is standard input\n", 1,
+            [] { return Expected{}; });
+  row.redirections = "< answers";
+  rows.push_back(row);
+  // zelbrin -n J SET /dev/stdout > j.out
+  row = Row("ZelbrinJoinDestinationIsStandardOutput", "zelbrin", {"-n", "J", "SET", "/dev/stdout"},
+            [](const TempDir& dir) { MakeSet(dir); }, {}, "", "", 1, [] {
+              return Expected{
+                  {"j.out", kZelbrinBanner + "\n Can't open outputfile /dev/stdout: it is standard output\n"}};
+            });
+  row.redirections = "> j.out";
+  rows.push_back(row);
+  row = Row("ZelbrinSplitMemberIsStandardOutput", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+            [](const TempDir& dir) {
+              MakeSource(dir);
+              SymLink(dir, "/dev/stdout", "OUT.Z01");
+            },
+            {}, "", "", 1, [] {
+              return Expected{
+                  {"s.out", kZelbrinBanner + "\n Can't open outputfile OUT.Z01: it is standard output\n"}};
+            });
+  row.redirections = "> s.out";
+  rows.push_back(row);
+  // trakkel R A: D > D.RAW
+  row = Row("TrakkelImageIsStandardOutput", "trakkel", {"R", "A:", "D"},
+            [](const TempDir& dir) { MakeMedium(dir, Disk()); }, env, "\n", "", 1,
+            [] { return Expected{{"D.RAW", ImageRefused("D.RAW", "standard output")}}; });
+  row.redirections = "> D.RAW";
+  rows.push_back(row);
+  row = Row("TrakkelImageIsStandardInput", "trakkel", {"/s", "R", "A:", "D"},
+            [](const TempDir& dir) {
+              MakeMedium(dir, Disk());
+              WriteFile(dir / "D.CHK", "\n");
+            },
+            env, "", ImageRefused("D.CHK", "standard input"), 1, [] { return Expected{}; });
+  row.redirections = "< D.CHK";
+  rows.push_back(row);
+  // trakkel R A: Y > /dev/full: the image is whole, and the run says what
+  // went wrong with its texts.
+  row = Row("TrakkelStandardOutputFull", "trakkel", {"R", "A:", "Y"},
+            [](const TempDir& dir) { MakeMedium(dir, Disk()); }, env, "\n", "", 1,
+            [] { return Expected{{"Y.RAW", Disk()}}; });
+  row.redirections = "> /dev/full";
+  row.err = kStandardOutputFull;
+  rows.push_back(row);
+  row = Row("MorfexStandardOutputFull", "morfex", {"rm", "IN.RAW", "OUT.BIN"}, raw_in, {}, "", "", 1,
+            [] { return Expected{{"OUT.BIN", ContainerOf(Disk())}}; });
+  row.redirections = "> /dev/full";
+  row.err = kStandardOutputFull;
+  rows.push_back(row);
+  row = Row("ZelbrinStandardOutputFull", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+            [](const TempDir& dir) { MakeSource(dir); }, {}, "", "", 1, [] { return SplitOf("OUT"); });
+  row.redirections = "> /dev/full";
+  row.err = kStandardOutputFull;
+  rows.push_back(row);
+  // A refused command line stays a refused command line.
+  row = Row("ZelbrinUsageToAFullStandardOutput", "zelbrin", {}, nullptr, {}, "", "", 2,
+            [] { return Expected{}; });
+  row.redirections = "> /dev/full";
+  row.err = kStandardOutputFull;
+  rows.push_back(row);
+  return rows;
+}
+
+// Members of the set written are compared with each other, and a read or
+// split that ends early takes away what an earlier disk left under the
+// names of the parts it did not reach.
+std::vector<Fault> SetMemberFaults() {
+  const std::map<std::string, std::string> env = {{"TRAKKEL_DRIVE_A", "a.img"}};
+  const auto earlier_disk = [](const TempDir& dir) {
+    for (const auto& [name, bytes] : ImagerSplitOf("D")) WriteFile(dir / name, *bytes);
+    for (int part = 0; part < 3; ++part) {
+      const char* names[] = {"D.ZLB", "D.Z01", "D.Z02"};
+      WriteFile(dir / names[part], Cylinders(part * 39, std::min(80, part * 39 + 39), OtherDisk()));
+    }
+  };
+  const auto earlier_split = [](const TempDir& dir) {
+    MakeSource(dir);
+    WriteFile(dir / "OUT.Z01", "an earlier split's part 1");
+    WriteFile(dir / "OUT.Z02", "an earlier split's part 2");
+  };
+  const std::string kRead = kReadPrompt + ReadProgress(0, 39);
+  std::vector<Fault> rows;
+  // ln -s D.ZLB D.Z01; trakkel /s R A: D
+  rows.push_back(Row("TrakkelPartIsALinkToAnEarlierPart", "trakkel", {"/s", "R", "A:", "D"},
+                     [](const TempDir& dir) {
+                       MakeMedium(dir, Disk());
+                       SymLink(dir, "D.ZLB", "D.Z01");
+                     },
+                     env, "\n", kRead + ImageRefused("D.Z01", "the same file as D.ZLB"), 1, [] {
+                       return Expected{{"D.CHK", "Number_of_disks = 3\n"}, {"D.ZLB", Cylinders(0, 39)}};
+                     }));
+  rows.push_back(Row("TrakkelPartsLinkedBeforeTheRun", "trakkel", {"/s", "R", "A:", "D"},
+                     [](const TempDir& dir) {
+                       MakeMedium(dir, Disk());
+                       WriteFile(dir / "D.ZLB", "an earlier part 0");
+                       HardLink(dir, "D.ZLB", "D.Z02");
+                     },
+                     env, "\n", ImageRefused("D.Z02", "the same file as D.ZLB"), 1, [] { return Expected{}; }));
+  rows.push_back(Row("ZelbrinSplitPartIsALinkToAnEarlierPart", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+                     [](const TempDir& dir) {
+                       MakeSource(dir);
+                       SymLink(dir, "OUT.ZLB", "OUT.Z01");
+                     },
+                     {}, "", kZelbrinBanner + "\n Can't open outputfile OUT.Z01: it is the same file as OUT.ZLB\n",
+                     1, [] {
+                       Expected files = SplitOf("OUT");
+                       files.erase("OUT.Z01");
+                       files.erase("OUT.Z02");
+                       return files;
+                     }));
+  // The hard link shares the info file's bytes; part 2 is refused.
+  rows.push_back(Row("ZelbrinSplitPartIsAHardLinkToTheInfoFile", "zelbrin",
+                     {"-n", "-v1000", "S", "IN", "OUT"},
+                     [](const TempDir& dir) {
+                       MakeSource(dir);
+                       WriteFile(dir / "OUT.CHK", "an earlier info file");
+                       HardLink(dir, "OUT.CHK", "OUT.Z02");
+                     },
+                     {}, "", kZelbrinBanner + "\n Can't open outputfile OUT.Z02: it is the same file as OUT.CHK\n",
+                     1, [] {
+                       Expected files = SplitOf("OUT");
+                       files["OUT.Z02"] = "NUMBEROFDISKS = 3 ";
+                       return files;
+                     }));
+  // A second /s read into the same name fails part way: the earlier disk's
+  // part 2 would be joined with this disk's parts 0 and 1.
+  Fault row = Row("TrakkelFailedReadRemovesAnEarlierDisksLaterPart", "trakkel", {"/s", "R", "A:", "D"},
+                  [=](const TempDir& dir) {
+                    earlier_disk(dir);
+                    MakeMedium(dir, Cylinders(0, 50));
+                  },
+                  env, "\n",
+                  kReadPrompt + ReadProgress(0, 50) + ReadFails(50, "Sector not found error") +
+                      RemovedFromAnotherDisk("D.Z02"),
+                  1, [] {
+                    return Expected{{"D.CHK", "Number_of_disks = 3\n"},
+                                    {"D.ZLB", Cylinders(0, 39)},
+                                    {"D.Z01", Cylinders(39, 50)}};
+                  });
+  row.gone = {"D.Z02"};
+  rows.push_back(row);
+  // What is not a plain file of the set's own stays: a link to elsewhere.
+  rows.push_back(Row("TrakkelFailedReadKeepsALinkUnderALaterPartsName", "trakkel", {"/s", "R", "A:", "D"},
+                     [](const TempDir& dir) {
+                       MakeMedium(dir, Cylinders(0, 50));
+                       WriteFile(dir / "ELSEWHERE", "not a part");
+                       SymLink(dir, "ELSEWHERE", "D.Z02");
+                     },
+                     env, "\n", kReadPrompt + ReadProgress(0, 50) + ReadFails(50, "Sector not found error"), 1,
+                     [] {
+                       return Expected{{"D.CHK", "Number_of_disks = 3\n"},
+                                       {"D.ZLB", Cylinders(0, 39)},
+                                       {"D.Z01", Cylinders(39, 50)}};
+                     }));
+  row = Row("TrakkelPartThatCantBeCreatedRemovesAnEarlierDisksLaterPart", "trakkel", {"/s", "R", "A:", "D"},
+            [](const TempDir& dir) {
+              MakeMedium(dir, Disk());
+              fs::create_directory(dir / "D.Z01");
+              WriteFile(dir / "D.Z02", "an earlier disk's part 2");
+            },
+            env, "\n",
+            kRead + "\nCan't open file!\nD.Z01: Is a directory\n" + RemovedFromAnotherDisk("D.Z02"), 1,
+            [] { return Expected{{"D.CHK", "Number_of_disks = 3\n"}, {"D.ZLB", Cylinders(0, 39)}}; });
+  row.gone = {"D.Z02"};
+  rows.push_back(row);
+  row = Row("ZelbrinFailedSplitRemovesAnEarlierSplitsLaterParts", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+            earlier_split, {}, "",
+            kZelbrinBanner + ZelbrinWriteError("OUT.ZLB") + ZelbrinRemoved("OUT.Z01") + ZelbrinRemoved("OUT.Z02"), 1,
+            [] { return Expected{{"OUT.CHK", "NUMBEROFDISKS = 3 "}, {"OUT.ZLB", SetSource().substr(0, 700)}}; });
+  row.file_size_limit = 700;
+  row.gone = {"OUT.Z01", "OUT.Z02"};
+  rows.push_back(row);
+  row = Row("ZelbrinQuitRemovesAnEarlierSplitsLaterPart", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+            [=](const TempDir& dir) {
+              earlier_split(dir);
+              fs::remove(dir / "OUT.Z01");
+              fs::create_directory(dir / "OUT.Z01");
+            },
+            {}, "q\n", kZelbrinBanner + RetryOutputfile("OUT.Z01") + ZelbrinRemoved("OUT.Z02"), 1,
+            [] { return Expected{{"OUT.CHK", "NUMBEROFDISKS = 3 "}, {"OUT.ZLB", SetSource().substr(0, 1000)}}; });
+  row.gone = {"OUT.Z02"};
+  rows.push_back(row);
+  return rows;
+}
+
+// FIFOs, sockets and devices: nothing waits for ever in open(), and each
+// is refused with its name; /dev/null still takes an output away.
+std::vector<Fault> NotAFileFaults() {
+  const std::map<std::string, std::string> env = {{"TRAKKEL_DRIVE_A", "a.img"}};
+  const auto medium_and_fifo = [](const std::string& name) {
+    return [name](const TempDir& dir) {
+      MakeMedium(dir, Disk());
+      Fifo(dir, name);
+    };
+  };
+  const auto set_with_fifo = [](const std::string& name) {
+    return [name](const TempDir& dir) {
+      MakeSet(dir);
+      fs::remove(dir / name);
+      Fifo(dir, name);
+    };
+  };
+  const auto nothing = [] { return Expected{}; };
+  const std::vector<std::string> join = {"-n", "J", "SET", "JOINED"};
+  return {
+      Row("TrakkelDriveIsAFifo", "trakkel", {"R", "A:", "DISK"}, [](const TempDir& dir) { Fifo(dir, "drive"); },
+          {{"TRAKKEL_DRIVE_A", "drive"}}, "\n", NotAMedium("drive"), 1, nothing),
+      Row("TrakkelModeWDriveIsAFifo", "trakkel", {"W", "A:", "DISK"},
+          [](const TempDir& dir) {
+            Fifo(dir, "drive");
+            WriteFile(dir / "DISK.RAW", Disk());
+          },
+          {{"TRAKKEL_DRIVE_A", "drive"}}, "", NotAMedium("drive"), 1, nothing),
+      Row("TrakkelCopyDriveIsAFifo", "trakkel", {"/cB", "R", "A:", "DISK"}, medium_and_fifo("fat"),
+          {{"TRAKKEL_DRIVE_A", "a.img"}, {"TRAKKEL_DRIVE_B", "fat"}}, "\n", NotAMedium("fat", 'B'), 1, nothing),
+      Row("TrakkelDriveIsACharacterDevice", "trakkel", {"R", "A:", "DISK"}, nullptr,
+          {{"TRAKKEL_DRIVE_A", "/dev/zero"}}, "\n", NotAMedium("/dev/zero"), 1, nothing),
+      Row("TrakkelImageIsAFifo", "trakkel", {"R", "A:", "DISK"}, medium_and_fifo("DISK.RAW"), env, "\n",
+          ImageRefused("DISK.RAW", "not a regular file"), 1, nothing),
+      Row("TrakkelInfoFileIsAFifo", "trakkel", {"/s", "R", "A:", "DISK"}, medium_and_fifo("DISK.CHK"), env, "\n",
+          ImageRefused("DISK.CHK", "not a regular file"), 1, nothing),
+      Row("TrakkelPartIsAFifo", "trakkel", {"/s", "R", "A:", "DISK"}, medium_and_fifo("DISK.Z02"), env, "\n",
+          ImageRefused("DISK.Z02", "not a regular file"), 1, nothing),
+      Row("TrakkelModeWImageIsAFifo", "trakkel", {"W", "A:", "DISK"}, medium_and_fifo("DISK.RAW"), env, "",
+          ImageRefused("DISK.RAW", "not a regular file"), 1, nothing),
+      Row("MorfexSourceIsAFifo", "morfex", {"rm", "IN.RAW", "OUT.BIN"},
+          [](const TempDir& dir) { Fifo(dir, "IN.RAW"); }, {}, "",
+          kMorfexBanner + "\nCan't open srcfile IN.RAW: it is not a regular file\n", 1, nothing),
+      Row("MorfexDestinationIsAFifo", "morfex", {"rm", "IN.RAW", "OUT.BIN"},
+          [](const TempDir& dir) {
+            WriteFile(dir / "IN.RAW", Disk());
+            Fifo(dir, "OUT.BIN");
+          },
+          {}, "", kMorfexBanner + "\nCan't open destfile OUT.BIN: it is not a regular file\n", 1, nothing),
+      Row("MorfexIntoDevNull", "morfex", {"rm", "IN.RAW", "/dev/null"},
+          [](const TempDir& dir) { WriteFile(dir / "IN.RAW", Disk()); }, {}, "", kMorfexBanner, 0, nothing),
+      Row("ZelbrinSplitSourceIsAFifo", "zelbrin", {"-n", "S", "IN", "OUT"},
+          [](const TempDir& dir) { Fifo(dir, "IN"); }, {}, "", kZelbrinBanner + ZelbrinNotAFile("inputfile", "IN"),
+          1, nothing),
+      Row("ZelbrinSplitPartIsAFifo", "zelbrin", {"-n", "-v1000", "S", "IN", "OUT"},
+          [](const TempDir& dir) {
+            MakeSource(dir);
+            Fifo(dir, "OUT.Z01");
+          },
+          {}, "", kZelbrinBanner + ZelbrinNotAFile("outputfile", "OUT.Z01"), 1, nothing),
+      Row("ZelbrinJoinInfoFileIsAFifo", "zelbrin", join, set_with_fifo("SET.CHK"), {}, "",
+          kZelbrinBanner + ZelbrinNotAFile("inputfile", "SET.CHK"), 1, nothing),
+      Row("ZelbrinJoinPartIsAFifo", "zelbrin", join, set_with_fifo("SET.Z01"), {}, "",
+          kZelbrinBanner + ZelbrinNotAFile("inputfile", "SET.Z01"), 1,
+          [] { return Expected{{"JOINED", SetSource().substr(0, 1000)}}; }),
+      Row("ZelbrinJoinDestinationIsAFifo", "zelbrin", join,
+          [](const TempDir& dir) {
+            MakeSet(dir);
+            Fifo(dir, "JOINED");
+          },
+          {}, "", kZelbrinBanner + ZelbrinNotAFile("outputfile", "JOINED"), 1, nothing),
+      Row("ZelbrinJoinIntoDevNull", "zelbrin", {"-n", "J", "SET", "/dev/null"},
+          [](const TempDir& dir) { MakeSet(dir); }, {}, "", kZelbrinBanner + kJoinDone, 0, nothing),
+  };
+}
+
+// A file argument without a file name, and the reasons of a file that
+// can't be opened.
+std::vector<Fault> FileArgumentFaults() {
+  const std::map<std::string, std::string> env = {{"TRAKKEL_DRIVE_A", "a.img"}};
+  const auto disk_in_a = [](const TempDir& dir) { MakeMedium(dir, Disk()); };
+  const auto nothing = [] { return Expected{}; };
+  return {
+      // trakkel R A: "" would write a hidden ".RAW"; R A: dir/ "dir/.RAW".
+      Row("TrakkelEmptyFileArgument", "trakkel", {"R", "A:", ""}, disk_in_a, env, "\n",
+          "\nNo file name in \"\"\n", 1, nothing),
+      Row("TrakkelDirectoryOnlyFileArgument", "trakkel", {"/s", "R", "A:", "dir/"},
+          [](const TempDir& dir) {
+            MakeMedium(dir, Disk());
+            fs::create_directory(dir / "dir");
+          },
+          env, "\n", "\nNo file name in \"dir/\"\n", 1, nothing),
+      Row("TrakkelModeWDirectoryOnlyFileArgument", "trakkel", {"W", "A:", "dir/"},
+          [](const TempDir& dir) {
+            MakeMedium(dir, OtherDisk());
+            fs::create_directory(dir / "dir");
+            WriteFile(dir / "dir/.RAW", Disk());
+          },
+          env, "", "\nNo file name in \"dir/\"\n", 1, nothing),
+      Row("ZelbrinSplitDirectoryOnlyDestination", "zelbrin", {"-n", "S", "IN", "dir/"},
+          [](const TempDir& dir) {
+            MakeSource(dir);
+            fs::create_directory(dir / "dir");
+          },
+          {}, "", kZelbrinBanner + "\n No file name in \"dir/\"\n", 1, nothing),
+      Row("ZelbrinJoinEmptySource", "zelbrin", {"-n", "J", "", "OUT"},
+          [](const TempDir& dir) { WriteFile(dir / ".CHK", "NUMBEROFDISKS = 0 "); }, {}, "",
+          kZelbrinBanner + "\n No file name in \"\"\n", 1, nothing),
+      Row("TrakkelCantOpenDestinationFileSaysWhy", "trakkel", {"R", "A:", "nodir/DISK"}, disk_in_a, env, "\n",
+          kReadPrompt + "\nCan't open destination file\nnodir/DISK.RAW: No such file or directory\n", 1,
+          nothing),
+      Row("TrakkelModeWCantOpenInputFileSaysWhy", "trakkel", {"W", "A:", "DISK"}, disk_in_a, env, "",
+          "\nCan't open input file \nDISK.RAW: No such file or directory\n", 1, nothing),
+  };
+}
+
+// morfex tests the mode and the size before it empties the destination.
+std::vector<Fault> RefusedConversionFaults() {
+  const auto both = [](const TempDir& dir) {
+    WriteFile(dir / "games.dsk", Disk());
+    WriteFile(dir / "GAMES.BIN", ContainerOf(OtherDisk()));
+  };
+  const auto nothing = [] { return Expected{}; };
+  return {
+      // morfex mr games.dsk GAMES.BIN: the arguments swapped.
+      Row("MorfexSwappedArgumentsLeaveTheDestinationWhole", "morfex", {"mr", "games.dsk", "GAMES.BIN"}, both, {},
+          "", kMorfexBanner + "\nCan't convert, file is not an encoded (MBin) DiskCopy image\n", 1, nothing),
+      Row("MorfexWrongModeLeavesTheDestinationWhole", "morfex", {"rm", "GAMES.BIN", "games.dsk"}, both, {}, "",
+          kMorfexBanner + "\nCan't convert, file is not a raw file\n", 1, nothing),
+      Row("MorfexUnknownModeLeavesTheDestinationWhole", "morfex", {"mx", "games.dsk", "GAMES.BIN"}, both, {}, "",
+          kMorfexBanner + "\nUnknown mode!\n", 2, nothing),
+      Row("MorfexRefusedConversionCreatesANewDestinationEmpty", "morfex", {"mr", "games.dsk", "NEW.RAW"}, both, {},
+          "", kMorfexBanner + "\nCan't convert, file is not an encoded (MBin) DiskCopy image\n", 1,
+          [] { return Expected{{"NEW.RAW", ""}}; }),
+  };
+}
+
 std::vector<Fault> AllFaults() {
   std::vector<Fault> rows;
   for (auto group : {TrakkelMediumFaults(), FullDiskFaults(), EndOfInputFaults(), SplitSetFaults(),
-                     SameFileFaults(), NameFaults(), CopyStepFaults()}) {
+                     SameFileFaults(), NameFaults(), CopyStepFaults(), MediumIdentityFaults(),
+                     StandardStreamFaults(), SetMemberFaults(), NotAFileFaults(), FileArgumentFaults(),
+                     RefusedConversionFaults()}) {
     rows.insert(rows.end(), group.begin(), group.end());
   }
   return rows;
@@ -958,6 +1424,14 @@ TEST_P(FaultMatrix, EndsWithItsMessageAndLosesNothing) {
   TempDir dir;
   if (row.make) row.make(dir);
   if (::testing::Test::HasFatalFailure()) return;
+  std::optional<testing_support::LoopDevice> loop;
+  if (!row.loop_over.empty()) {
+    loop.emplace(dir / row.loop_over);
+    if (loop->device().empty()) GTEST_SKIP() << "losetup can't make a loop device here";
+    fs::create_symlink(loop->device(), dir / row.loop_link);
+    if (!row.loop_alias.empty()) AliasNode(dir, row.loop_link, row.loop_alias);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
   const Files before = Snapshot(dir.path());
 
   RunOptions options;
@@ -966,14 +1440,14 @@ TEST_P(FaultMatrix, EndsWithItsMessageAndLosesNothing) {
   options.file_size_limit = row.file_size_limit;
   for (const auto& [name, value] : row.env) options.env[name] = value;
   if (row.program == "trakkel") options.env["COMSPEC"] = std::nullopt;
-  const RunResult result = RunDeadlined(row.program, row.args, options);
+  const RunResult result = RunDeadlined(row.program, row.args, options, row.redirections);
 
   EXPECT_EQ(result.out, row.out);
   EXPECT_EQ(result.exit_code, row.exit_code);
   if (!row.uses_mtools) {
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, row.err);
   }
-  ExpectFiles(before, Snapshot(dir.path()), row.files());
+  ExpectFiles(before, Snapshot(dir.path()), row.files(), row.gone);
   if (row.check) row.check(dir);
 }
 
@@ -1130,6 +1604,185 @@ TEST(DeviceSwappedAtThePrompt, TheNewDiskIsRead) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "");
   ExpectFiles(before, Snapshot(dir.path()), {{"DISK.RAW", OtherDisk()}});
+}
+
+// ---------------------------------------------------------------------------
+// Something changes while a program waits at a prompt, or a signal ends it
+// there. Each step waits for a text, makes its change and sends its answer;
+// a row with a signal sends it after its last step instead of going on.
+
+struct Step {
+  std::string wait;
+  std::function<void(const TempDir&)> change = nullptr;
+  std::string send = "\n";
+};
+
+struct PromptFault {
+  std::string name;
+  std::string program;
+  std::vector<std::string> args;
+  std::function<void(const TempDir&)> make;
+  std::map<std::string, std::string> env;
+  std::vector<Step> steps;
+  int signal = 0;
+  std::string out;
+  std::string err;
+  int exit_code = 0;
+  std::function<Expected()> files;
+  std::set<std::string> gone = {};
+};
+
+void PrintTo(const PromptFault& row, std::ostream* os) { *os << row.name; }
+
+class AtAPrompt : public ::testing::TestWithParam<PromptFault> {};
+
+TEST_P(AtAPrompt, EndsWithItsMessageAndLosesNothing) {
+  const PromptFault& row = GetParam();
+  TempDir dir;
+  if (row.make) row.make(dir);
+  if (::testing::Test::HasFatalFailure()) return;
+  const Files before = Snapshot(dir.path());
+  RunOptions options;
+  options.cwd = dir.path();
+  for (const auto& [name, value] : row.env) options.env[name] = value;
+  InteractiveProgram program(kTimeoutTool, Deadlined(row.program, row.args), options);
+  for (const Step& step : row.steps) {
+    ASSERT_TRUE(program.WaitFor(step.wait, kTimeoutSeconds)) << program.out();
+    if (step.change) step.change(dir);
+    if (&step != &row.steps.back() || !row.signal) {
+      ASSERT_TRUE(program.Send(step.send));
+    }
+  }
+  if (row.signal) {
+    // Standard input stays open until the signal has ended the run: at its
+    // end the prompt would go on.
+    program.Signal(row.signal);
+    EXPECT_TRUE(program.WaitForEnd(kTimeoutSeconds));
+  }
+  const RunResult result = program.Finish();
+  EXPECT_FALSE(TimedOut(result));
+  EXPECT_EQ(result.out, row.out);
+  EXPECT_EQ(result.err, row.err);
+  EXPECT_EQ(result.exit_code, row.exit_code);
+  ExpectFiles(before, Snapshot(dir.path()), row.files(), row.gone);
+}
+
+std::vector<PromptFault> PromptFaults() {
+  const std::string kZelbrinSame = "\n Can't open outputfile out/SET.Z01: it is the inputfile\n";
+  return {
+      // ln -s D.RAW drive.img while trakkel waits, with TRAKKEL_DRIVE_A=drive.img:
+      // the image to write is now the disk to read.
+      {"TrakkelLinkPlacedAtTheReadPrompt", "trakkel", {"R", "A:", "D"},
+       [](const TempDir& dir) { WriteFile(dir / "D.RAW", OtherDisk()); }, {{"TRAKKEL_DRIVE_A", "drive.img"}},
+       {{kReadPrompt, [](const TempDir& dir) { SymLink(dir, "D.RAW", "drive.img"); }}}, 0,
+       kReadPrompt + MediumClash("D.RAW"), "", 1, [] { return Expected{{"drive.img", "-> D.RAW"}}; }},
+      {"TrakkelPartLinkedToTheDiskAtTheReadPrompt", "trakkel", {"/s", "R", "A:", "D"},
+       [](const TempDir& dir) { MakeMedium(dir, Disk()); }, {{"TRAKKEL_DRIVE_A", "a.img"}},
+       {{kReadPrompt, [](const TempDir& dir) { HardLink(dir, "a.img", "D.Z01"); }}}, 0,
+       kReadPrompt + ReadProgress(0, 39) + MediumClash("D.Z01"), "", 1,
+       [] {
+         return Expected{{"D.CHK", "Number_of_disks = 3\n"}, {"D.ZLB", Cylinders(0, 39)}, {"D.Z01", Disk()}};
+       }},
+      // The destination's directory is re-pointed at the prompt for disk 2,
+      // to where the source lies under the name of part 1.
+      {"ZelbrinSplitDestinationRepointedAtADiskPrompt", "zelbrin", {"-v1000", "S", "d2/SET.Z01", "out/SET"},
+       [](const TempDir& dir) {
+         fs::create_directory(dir / "d1");
+         fs::create_directory(dir / "d2");
+         MakeSource(dir, "d2/SET.Z01");
+         SymLink(dir, "d1", "out");
+       },
+       {},
+       {{InsertDisk(1)},
+        {InsertDisk(2),
+         [](const TempDir& dir) {
+           fs::remove(dir / "out");
+           SymLink(dir, "d2", "out");
+         }}},
+       0, kZelbrinBanner + InsertDisk(1) + InsertDisk(2) + kZelbrinSame, "", 1,
+       [] {
+         return Expected{{"d1/SET.CHK", "NUMBEROFDISKS = 3 "},
+                         {"d1/SET.ZLB", SetSource().substr(0, 1000)},
+                         {"out", "-> d2"}};
+       }},
+      {"ZelbrinJoinPartLinkedToTheDestinationAtADiskPrompt", "zelbrin", {"J", "SET", "JOINED"},
+       [](const TempDir& dir) { MakeSet(dir); }, {},
+       {{InsertDisk(1)},
+        {InsertDisk(2),
+         [](const TempDir& dir) {
+           fs::remove(dir / "SET.Z01");
+           HardLink(dir, "JOINED", "SET.Z01");
+         }}},
+       0, kZelbrinBanner + InsertDisk(1) + InsertDisk(2) + "\n Can't open outputfile JOINED: it is a member of the set\n",
+       "", 1,
+       [] {
+         return Expected{{"JOINED", SetSource().substr(0, 1000)}, {"SET.Z01", SetSource().substr(0, 1000)}};
+       }},
+      // Signals: the run ends by the signal, saying what it leaves incomplete.
+      {"TrakkelInterruptedAtTheReadPrompt", "trakkel", {"/s", "R", "A:", "DISK"},
+       [](const TempDir& dir) { MakeMedium(dir, Disk()); }, {{"TRAKKEL_DRIVE_A", "a.img"}}, {{kReadPrompt}},
+       SIGINT, kReadPrompt, "\nInterrupted: nothing was written\n", 128 + SIGINT, [] { return Expected{}; }},
+      {"TrakkelTerminatedAtTheCopyPrompt", "trakkel", {"/s", "/cB", "R", "A:", "DISK"},
+       [](const TempDir& dir) { MakeMedium(dir, Disk()); },
+       {{"TRAKKEL_DRIVE_A", "a.img"}, {"TRAKKEL_DRIVE_B", "b.img"}},
+       {{kReadPrompt}, {"Please insert disk and hit Return\n"}}, SIGTERM,
+       kReadPrompt + ReadProgress(0, 80) + "Please insert disk and hit Return\n",
+       "\nInterrupted: the copy onto diskettes is incomplete\n", 128 + SIGTERM,
+       [] { return ImagerSplitOf("DISK"); }},
+      // The earlier split's part 2 would be joined with this one's parts.
+      {"ZelbrinSplitHungUpAtADiskPrompt", "zelbrin", {"-v1000", "S", "IN", "OUT"},
+       [](const TempDir& dir) {
+         MakeSource(dir);
+         WriteFile(dir / "OUT.Z02", "an earlier split's part 2");
+       },
+       {}, {{InsertDisk(1)}, {InsertDisk(2)}}, SIGHUP, kZelbrinBanner + InsertDisk(1) + InsertDisk(2),
+       "\n Interrupted: OUT.Z01 and the parts after it are not written\n" + ZelbrinRemoved("OUT.Z02"),
+       128 + SIGHUP,
+       [] { return Expected{{"OUT.CHK", "NUMBEROFDISKS = 3 "}, {"OUT.ZLB", SetSource().substr(0, 1000)}}; },
+       {"OUT.Z02"}},
+      {"ZelbrinJoinInterruptedAtADiskPrompt", "zelbrin", {"J", "SET", "JOINED"},
+       [](const TempDir& dir) { MakeSet(dir); }, {}, {{InsertDisk(1)}, {InsertDisk(2)}}, SIGINT,
+       kZelbrinBanner + InsertDisk(1) + InsertDisk(2), "\n Interrupted: JOINED is incomplete\n", 128 + SIGINT,
+       [] { return Expected{{"JOINED", SetSource().substr(0, 1000)}}; }},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AtAPrompt, ::testing::ValuesIn(PromptFaults()),
+                         [](const ::testing::TestParamInfo<PromptFault>& info) { return info.param.name; });
+
+// trakkel R A: D | head -c 10: the reader of standard output goes away.
+// The run is not ended by SIGPIPE part way: it finishes the image, tells
+// the failure once on standard error and ends with status 1.
+TEST(StandardOutputGoesAway, TheRunEndsCleanlyAndSaysSo) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string prompt;
+    std::string answers;
+    std::function<Expected()> files;
+  };
+  const Case cases[] = {
+      {"trakkel", {"R", "A:", "D"}, kReadPrompt, "\n", [] { return Expected{{"D.RAW", Disk()}}; }},
+      {"zelbrin", {"-v1000", "S", "IN", "OUT"}, InsertDisk(1), "\n\n\n", [] { return SplitOf("OUT"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    TempDir dir;
+    MakeMedium(dir, Disk());
+    MakeSource(dir);
+    const Files before = Snapshot(dir.path());
+    RunOptions options;
+    options.cwd = dir.path();
+    options.env["TRAKKEL_DRIVE_A"] = "a.img";
+    InteractiveProgram program(kTimeoutTool, Deadlined(c.program, c.args), options);
+    ASSERT_TRUE(program.WaitFor(c.prompt, kTimeoutSeconds)) << program.out();
+    program.CloseOutput();
+    ASSERT_TRUE(program.Send(c.answers));
+    const RunResult result = program.Finish();
+    EXPECT_EQ(result.err, "\nWrite error on standard output: Broken pipe\n");
+    EXPECT_EQ(result.exit_code, 1);
+    ExpectFiles(before, Snapshot(dir.path()), c.files());
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -84,6 +84,27 @@ for text in "R Read the diskette" "W Write the image" TRAKKEL_DRIVE_A TRAKKEL_DR
   expect_text trakkel "$text"
 done
 
+# Every page tells the refusals that keep a run from destroying a file, the
+# report of a failed standard output and the end by a signal.
+for text in "is the disk in drive A:, refusing to use it" "is standard output, refusing to use it" \
+    "is the same file as OTHER, refusing to use it" "is not a regular file, refusing to use it" \
+    "which is neither an image file nor a block device" 'No file name in "file"' \
+    "left from another disk" "nodir/DISK.RAW: No such file or directory"; do
+  expect_text trakkel "$text"
+done
+for text in "it is not a regular file" "destfile NAME is standard output" "GAMES.BIN"; do
+  expect_text morfex "$text"
+done
+for text in "it is standard output" "it is the same file as OTHER" "it is not a regular file" \
+    'No file name in "NAME"' "left from an earlier split"; do
+  expect_text zelbrin "$text"
+done
+for program in trakkel morfex zelbrin; do
+  for text in "Write error on standard output:" "SIGTERM and SIGHUP end a run" "128+N"; do
+    expect_text "$program" "$text"
+  done
+done
+
 # morfex: both modes of its usage text.
 modes=$(sed -n 's/^ *\(mode: \)\? *\([a-z][a-z]\)  .*Convert.*/\2/p' "$work/morfex.usage")
 [ "$(echo "$modes" | wc -w)" -eq 2 ] || fail "morfex's usage text gave the modes: $modes"

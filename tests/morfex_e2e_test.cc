@@ -233,12 +233,18 @@ TEST_F(MorfexTest, RefusalsPrintTheirMessageAndLeaveTheDestinationAsSaid) {
   }
 }
 
-TEST_F(MorfexTest, ARefusedSizeEmptiesAnExistingDestination) {
+// The mode and the size are tested before the destination is emptied: an
+// existing destination of a refused conversion keeps every byte (the swapped
+// arguments of "morfex mr games.dsk GAMES.BIN" leave GAMES.BIN whole).
+TEST_F(MorfexTest, ARefusedConversionLeavesAnExistingDestinationAsItWas) {
   WriteFile(dir_ / "src", "too short");
   WriteFile(dir_ / "dest", "what was here before");
-  const RunResult result = Morfex({"rm", dir_ / "src", dir_ / "dest"});
-  EXPECT_EQ(result.out, kBanner + kNotRaw);
-  EXPECT_EQ(ReadFile(dir_ / "dest"), "");
+  for (const auto& [mode, message] :
+       {std::pair{"rm", kNotRaw}, std::pair{"mr", kNotAContainer}, std::pair{"xx", kUnknownMode}}) {
+    const RunResult result = Morfex({mode, dir_ / "src", dir_ / "dest"});
+    EXPECT_EQ(result.out, kBanner + message) << mode;
+    EXPECT_EQ(ReadFile(dir_ / "dest"), "what was here before") << mode;
+  }
 }
 
 TEST_F(MorfexTest, OtherArgumentCountsPrintTheUsageAndTouchNoFile) {

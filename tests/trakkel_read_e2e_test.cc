@@ -562,31 +562,41 @@ TEST_F(TrakkelReadTest, ADisketteSwappedAtThePromptIsTheOneRead) {
 
 TEST_F(TrakkelReadTest, AFileThatCannotBeCreatedEndsTheRun) {
   const std::string info3 = "Number_of_disks = 3\n";
+  // The message names the file and the reason on a line of its own.
+  const auto cant = [](const std::string& message, const std::string& name) {
+    return message + name + ": Is a directory\n";
+  };
   const struct {
     std::vector<std::string> options;
     std::string blocked;  // made a directory before the run
     std::string out;      // after the prompt
     std::map<std::string, std::string> files;
   } cases[] = {
-      {{}, "DISK.RAW", kCantOpenDestination, {{"DISK.RAW", kDirectory}}},
-      {{"/m"}, "DISK.BIN", kCantOpenDestination, {{"DISK.BIN", kDirectory}}},
-      {{"/s"}, "DISK.CHK", kCantOpenDestination, {{"DISK.CHK", kDirectory}}},
-      {{"/s"}, "DISK.ZLB", kCantOpenFile, {{"DISK.CHK", info3}, {"DISK.ZLB", kDirectory}}},
-      {{"/s", "/m"}, "DISK.ZLB", kCantOpenFile, {{"DISK.CHK", info3}, {"DISK.ZLB", kDirectory}}},
+      {{}, "DISK.RAW", cant(kCantOpenDestination, "DISK.RAW"), {{"DISK.RAW", kDirectory}}},
+      {{"/m"}, "DISK.BIN", cant(kCantOpenDestination, "DISK.BIN"), {{"DISK.BIN", kDirectory}}},
+      {{"/s"}, "DISK.CHK", cant(kCantOpenDestination, "DISK.CHK"), {{"DISK.CHK", kDirectory}}},
+      {{"/s"},
+       "DISK.ZLB",
+       cant(kCantOpenFile, "DISK.ZLB"),
+       {{"DISK.CHK", info3}, {"DISK.ZLB", kDirectory}}},
+      {{"/s", "/m"},
+       "DISK.ZLB",
+       cant(kCantOpenFile, "DISK.ZLB"),
+       {{"DISK.CHK", info3}, {"DISK.ZLB", kDirectory}}},
       {{"/s"},
        "DISK.Z01",
-       ReadProgress(0, 39) + kCantOpenFile,
+       ReadProgress(0, 39) + cant(kCantOpenFile, "DISK.Z01"),
        {{"DISK.CHK", info3}, {"DISK.ZLB", Cylinders(disk_, 0, 39)}, {"DISK.Z01", kDirectory}}},
       // No tail goes anywhere when a part can't be created.
       {{"/s", "/m"},
        "DISK.Z01",
-       ReadProgress(0, 39) + kCantOpenFile,
+       ReadProgress(0, 39) + cant(kCantOpenFile, "DISK.Z01"),
        {{"DISK.CHK", info3},
         {"DISK.ZLB", ContainerHeader() + Cylinders(disk_, 0, 39)},
         {"DISK.Z01", kDirectory}}},
       {{"/s"},
        "DISK.Z02",
-       ReadProgress(0, 78) + kCantOpenFile,
+       ReadProgress(0, 78) + cant(kCantOpenFile, "DISK.Z02"),
        {{"DISK.CHK", info3},
         {"DISK.ZLB", Cylinders(disk_, 0, 39)},
         {"DISK.Z01", Cylinders(disk_, 39, 39)},

@@ -235,9 +235,10 @@ TEST_F(TrakkelWriteTest, AMissingOrShortImageIsRefusedBeforeTheFirstWrite) {
     std::string file, bytes;  // no file when empty
     std::string out;
   } cases[] = {
-      {{}, "", "", kCantOpenInput},
-      {{"/m"}, "DISK.RAW", disk_, kCantOpenInput},  // /m wants DISK.BIN
-      {{}, "DISK.BIN", ContainerOf(disk_), kCantOpenInput},
+      {{}, "", "", kCantOpenInput + "DISK.RAW: No such file or directory\n"},
+      // /m wants DISK.BIN
+      {{"/m"}, "DISK.RAW", disk_, kCantOpenInput + "DISK.BIN: No such file or directory\n"},
+      {{}, "DISK.BIN", ContainerOf(disk_), kCantOpenInput + "DISK.RAW: No such file or directory\n"},
       {{}, "DISK.RAW", disk_.substr(0, kDiskBytes - 1),
        too_short("DISK.RAW", kDiskBytes - 1, kDiskBytes)},
       {{}, "DISK.RAW", disk_.substr(0, 40 * kCylinderBytes),
@@ -263,7 +264,7 @@ TEST_F(TrakkelWriteTest, AMissingOrShortImageIsRefusedBeforeTheFirstWrite) {
   // Without a diskette as well, the probe read stays silent.
   const RunResult result =
       RunTrakkel({"W", "A:", "DISK"}, TrakkelOptions(work_.path(), media_ / "no-such.img"));
-  EXPECT_EQ(result.out, kCantOpenInput);
+  EXPECT_EQ(result.out, kCantOpenInput + "DISK.RAW: No such file or directory\n");
   EXPECT_EQ(result.exit_code, 1);
 }
 

@@ -326,11 +326,11 @@ TEST(JoinTest, DestinationThatCanNotBeCreated) {
   EXPECT_EQ(join.exit_code, 1);
 }
 
-TEST(JoinTest, InfoFileThatCanNotBeRead) {
+TEST(JoinTest, InfoFileThatIsADirectory) {
   TempDir dir;
   ASSERT_EQ(mkdir((dir / "SET.CHK").c_str(), 0777), 0);
   RunResult join = Zelbrin(dir, {"J", "SET", "JOINED"}, "\n");
-  EXPECT_EQ(join.out, kBanner + Disk(1) + "\n Can't read inputfile SET.CHK\n");
+  EXPECT_EQ(join.out, kBanner + Disk(1) + "\n Can't open inputfile SET.CHK: it is not a regular file\n");
   EXPECT_EQ(join.exit_code, 1);
   EXPECT_FALSE(FileExists(dir / "JOINED"));
 }
@@ -549,8 +549,9 @@ TEST(FullDestinationTest, InfoFileThatCanNotBeWritten) {
   EXPECT_FALSE(FileExists(dir / "OUT.ZLB"));
 }
 
-// A pipe holds no size to split by or to measure a part with. The program
-// blocks opening it until a writer comes: this gives it one.
+// A pipe holds no size to split by or to measure a part with, and is
+// refused as no regular file, whether or not a writer waits at its other
+// end (without one, opening it would wait for ever).
 class PipeWriter {
  public:
   explicit PipeWriter(const std::string& path) {
@@ -568,22 +569,22 @@ class PipeWriter {
   pid_t pid_;
 };
 
-TEST(UnreadableMemberTest, ASourceThatCanNotBeMeasured) {
+TEST(UnreadableMemberTest, ASourceThatIsAPipe) {
   TempDir dir;
   PipeWriter writer(dir / "PIPE");
   RunResult split = Zelbrin(dir, {"-n", "S", "PIPE", "OUT"});
-  EXPECT_EQ(split.out, kBanner + "\n Read error on PIPE: Illegal seek\n");
+  EXPECT_EQ(split.out, kBanner + "\n Can't open inputfile PIPE: it is not a regular file\n");
   EXPECT_EQ(split.exit_code, 1);
   EXPECT_FALSE(FileExists(dir / "OUT.CHK"));
 }
 
-TEST(UnreadableMemberTest, APartThatCanNotBeMeasured) {
+TEST(UnreadableMemberTest, APartThatIsAPipe) {
   TempDir dir;
   WriteFile(dir / "SET.CHK", "NUMBEROFDISKS = 2 ");
   WriteFile(dir / "SET.ZLB", "abc");
   PipeWriter writer(dir / "SET.Z01");
   RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"});
-  EXPECT_EQ(join.out, kBanner + "\n Read error on SET.Z01: Illegal seek\n");
+  EXPECT_EQ(join.out, kBanner + "\n Can't open inputfile SET.Z01: it is not a regular file\n");
   EXPECT_EQ(join.exit_code, 1);
   EXPECT_EQ(ReadFile(dir / "JOINED"), "abc");
 }

@@ -1,6 +1,8 @@
 #include "tests/support/expect_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 
@@ -13,11 +15,19 @@ namespace fs = std::filesystem;
 Files Snapshot(const std::string& root) {
   Files files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
+    // Lexically: a link's own name, not its target's.
+    const std::string name = entry.path().lexically_relative(root).string();
+    struct stat info {};
+    ::lstat(entry.path().c_str(), &info);
     if (entry.is_symlink()) {
       files[name] = "-> " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_directory()) {
       files[name + "/"] = "";
+    } else if (S_ISFIFO(info.st_mode)) {
+      files[name] = "FIFO";
+    } else if (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)) {
+      files[name] = "device " + std::to_string(major(info.st_rdev)) + ":" +
+                    std::to_string(minor(info.st_rdev));
     } else {
       files[name] = ReadFile(entry.path().string());
     }

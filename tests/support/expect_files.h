@@ -10,7 +10,8 @@
 namespace testing_support {
 
 // Relative path -> content; a symbolic link as "-> target", a directory as
-// its name with a trailing "/" and no content.
+// its name with a trailing "/" and no content, a FIFO as "FIFO" and a
+// device node as "device MAJOR:MINOR" (neither is read: a FIFO would wait).
 using Files = std::map<std::string, std::string>;
 
 // Everything under `root`, recursively.

@@ -100,6 +100,16 @@ bool InteractiveProgram::Send(const std::string& text) {
 
 bool InteractiveProgram::Signal(int signal) { return pid_ > 0 && ::kill(pid_, signal) == 0; }
 
+bool InteractiveProgram::WaitForEnd(int timeout_seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  while (out_ >= 0 || err_ >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return false;
+  }
+  return true;
+}
+
 void InteractiveProgram::CloseOutput() { CloseFd(out_); }
 
 RunResult InteractiveProgram::Finish() {

@@ -28,6 +28,9 @@ class InteractiveProgram {
   bool Send(const std::string& text);
   // Sends the program a signal (SIGINT for a Ctrl-C); false when it can't.
   bool Signal(int signal);
+  // Reads the output until the program has closed it (it ended), with its
+  // standard input still open; false when that takes `timeout_seconds`.
+  bool WaitForEnd(int timeout_seconds = 60);
   // Closes the reading end of standard output, as a reader that went away
   // (the program's next writes there fail with EPIPE).
   void CloseOutput();
