@@ -56,6 +56,20 @@ bool Console::WaitChar() {
   return std::fgetc(in_) != EOF;
 }
 
+std::optional<std::string> Console::ReadLine() {
+  Flush();
+  std::string line;
+  for (;;) {
+    const int c = std::fgetc(in_);
+    if (c == EOF) {
+      if (line.empty()) return std::nullopt;
+      return line;
+    }
+    if (c == '\n') return line;
+    line += static_cast<char>(c);
+  }
+}
+
 std::optional<std::string> Console::ReadWord() {
   Flush();
   int c;

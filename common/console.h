@@ -40,6 +40,9 @@ class Console {
   // skipped; the character that ends the word stays unread. Nothing at the
   // end of the input.
   std::optional<std::string> ReadWord();
+  // One line without its line end; nothing at the end of the input (or when
+  // a signal ended the wait).
+  std::optional<std::string> ReadLine();
 
  private:
   // Keeps the reason of the first failed write on `out`.

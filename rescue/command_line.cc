@@ -13,7 +13,8 @@ namespace {
 const option kLongOptions[] = {
     {"map", required_argument, nullptr, 'm'}, {"retries", required_argument, nullptr, 'r'},
     {"no-prompt", no_argument, nullptr, 'n'}, {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},   {nullptr, 0, nullptr, 0},
+    {"version", no_argument, nullptr, 'V'},   {"format", required_argument, nullptr, 'f'},
+    {"batch", required_argument, nullptr, 'b'}, {nullptr, 0, nullptr, 0},
 };
 
 CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
@@ -36,6 +37,14 @@ std::string OptionFault(int result, const char* argument) {
   }
   if (is_long) return UnrecognizedOption(WrittenOption(argument));
   return InvalidOption(static_cast<char>(optopt));
+}
+
+bool ParseForm(const std::string& text, common::ImageForm& form) {
+  if (text == "raw") form = common::ImageForm::kRaw;
+  else if (text == "dc42") form = common::ImageForm::kDiskCopy;
+  else if (text == "macbinary") form = common::ImageForm::kMacBinary;
+  else return false;
+  return true;
 }
 
 bool ParseRetries(const std::string& text, int& retries) {
@@ -85,7 +94,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
   opterr = 0;  // every message is ours, printed by the caller
   bool help = false, version = false;
   for (;;) {
-    const int result = getopt_long(argc, argv.data(), ":m:r:nhV", kLongOptions, nullptr);
+    const int result = getopt_long(argc, argv.data(), ":m:r:nf:hV", kLongOptions, nullptr);
     if (result == -1) break;
     switch (result) {
       case 'm':
@@ -100,6 +109,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
         break;
       case 'n':
         settings.prompt = false;
+        break;
+      case 'f':
+        if (!ParseForm(optarg, settings.form)) return Refuse(InvalidForm(optarg));
+        break;
+      case 'b':
+        settings.batch = true;
+        settings.directory = optarg;
+        if (settings.directory.empty()) return Refuse(kEmptyBatchDirectory);
         break;
       case 'h':
         help = true;
@@ -117,11 +134,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
 
   // getopt_long has moved the operands behind the options in argv.
   const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
-  if (operands.empty()) return Refuse(kMissingOperands);
-  if (operands.size() == 1) return Refuse(MissingImage(operands[0]));
-  if (operands.size() > 2) return Refuse(ExtraOperand(operands[2]));
+  if (operands.empty()) return Refuse(kMissingDrive);
+  // A batch names every image itself.
+  const std::size_t most = settings.batch ? 1 : 2;
+  if (operands.size() > most) return Refuse(ExtraOperand(operands[most]));
   std::string fault;
   if (!ParseDrive(operands[0], settings, fault)) return Refuse(fault);
+  if (operands.size() == 1) {
+    // The map goes with the image, whose name comes only at the end.
+    if (settings.map_given) return Refuse(kMapWithoutImage);
+    settings.name_after_volume = true;
+    return {Action::kRun, ""};
+  }
   settings.image = operands[1];
   if (settings.image.empty()) return Refuse(kEmptyImage);
   if (!settings.map_given) settings.map = settings.image + ".map";

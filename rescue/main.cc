@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -10,6 +12,7 @@
 #include "common/file_io.h"
 #include "common/outcome.h"
 #include "drives/drive_binding.h"
+#include "rescue/batch.h"
 #include "rescue/command_line.h"
 #include "rescue/rescue_run.h"
 #include "rescue/signals.h"
@@ -31,6 +34,11 @@ class SystemEnvironment : public rescue::RunEnvironment {
     return text;
   }
   bool StopRequested() override { return rescue::StopRequested(); }
+  void Sleep(double seconds) override {
+    const auto nanoseconds = static_cast<long>(seconds * 1e9);
+    const timespec pause{nanoseconds / 1000000000L, nanoseconds % 1000000000L};
+    ::nanosleep(&pause, nullptr);
+  }
 };
 
 }  // namespace
@@ -62,7 +70,8 @@ int main(int argc, char** argv) {
       settings.command_line = rescue::CommandText(args);
       const auto drive = trakkel::MakeDriveBackend(settings.drive_path, trakkel::Access::kReadOnly);
       SystemEnvironment environment;
-      outcome = rescue::Rescue(settings, *drive, console, environment);
+      outcome = settings.batch ? rescue::RescueBatch(settings, *drive, console, environment)
+                               : rescue::Rescue(settings, *drive, console, environment);
     }
   }
   // The one place a failure is told; a standard output that took nothing

@@ -10,6 +10,7 @@
 
 #include "rescue/map_format.h"
 #include "rescue/texts.h"
+#include "rescue/whole_file.h"
 
 namespace rescue {
 namespace {
@@ -37,20 +38,6 @@ int ReadAll(int fd, std::string& text) {
     text.append(block, static_cast<std::size_t>(got));
     if (text.size() > kLargestMap) return 0;
   }
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 }  // namespace
@@ -93,25 +80,7 @@ LoadedMap LoadMap(const std::string& path) {
 }
 
 std::string SaveMap(const std::string& path, const std::string& text) {
-  std::vector<char> temporary(path.begin(), path.end());
-  for (const char c : std::string(".XXXXXX")) temporary.push_back(c);
-  temporary.push_back('\0');
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  // mkostemp makes the file for its owner alone; a map is as readable as
-  // any file the user makes.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  int error = WriteAll(fd, text) ? 0 : errno;
-  while (error == 0 && ::fsync(fd) != 0) {
-    if (errno != EINTR) error = errno;
-  }
-  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  if (error == 0 && ::rename(temporary.data(), path.c_str()) != 0) error = errno;
-  if (error == 0) return "";
-  ::unlink(temporary.data());
-  return std::strerror(error);
+  return ReplaceFile(path, text);
 }
 
 }  // namespace rescue

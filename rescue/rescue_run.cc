@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/diskcopy.h"
 #include "common/exit_status.h"
+#include "rescue/disk_files.h"
 #include "rescue/map_file.h"
 #include "rescue/map_format.h"
 #include "rescue/marker.h"
@@ -21,8 +29,9 @@ using common::Outcome;
 class Run : public ReadObserver {
  public:
   Run(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
-      RunEnvironment& environment)
-      : settings_(settings),
+      RunEnvironment& environment, DiskRun* disk_run)
+      : disk_run_(disk_run),
+        settings_(settings),
         drive_(drive),
         console_(console),
         environment_(environment),
@@ -34,17 +43,33 @@ class Run : public ReadObserver {
       RescueMap copy = map;
       return MapText(copy);
     };
+    if (settings_.name_after_volume) {
+      work_ = MakeWorkFile(settings_.directory);
+      if (work_.error != 0) {
+        return Outcome::Failed(Message(CantCreate(work_.image, std::strerror(work_.error))));
+      }
+      settings_.image = work_.image;
+      settings_.map = work_.map;
+    } else if (const std::string refusal = ConvertedInTheWay(); !refusal.empty()) {
+      return Outcome::Failed(Message(refusal));
+    }
     if (const std::string refusal = OpenRunFiles(settings_, format, files_); !refusal.empty()) {
+      DropWorkFiles();
       return Outcome::Failed(Message(refusal));
     }
     const int to_read = files_.map.UnreadSectors();
     if (to_read == 0) {
       console_.Write(ImageComplete(settings_.image, settings_.map));
-      return Outcome::Done();
+      const std::string failure = FinishFiles();
+      return failure.empty() ? Outcome::Done() : Outcome::Failed(Message(failure));
     }
-    console_.Write(files_.resumed ? Resuming(settings_.image, settings_.map,
-                                             files_.map.BytesWith(kFinished), to_read)
-                                  : Rescuing(DriveName(settings_), settings_.image, settings_.map));
+    if (settings_.name_after_volume) {
+      console_.Write(RescuingNamed(DriveName(settings_), settings_.directory));
+    } else {
+      console_.Write(files_.resumed ? Resuming(settings_.image, settings_.map,
+                                               files_.map.BytesWith(kFinished), to_read)
+                                    : Rescuing(DriveName(settings_), settings_.image, settings_.map));
+    }
     if (settings_.prompt) {
       console_.Write(InsertDisk(DriveName(settings_)));
       console_.WaitChar();
@@ -85,10 +110,17 @@ class Run : public ReadObserver {
     const bool marks_written = result.end == ReadEnd::kImageFailed || MarkUnread();
     const std::string save_failure = Save();
     picture_.End(files_.map);
-    console_.Write(SummaryText(files_.map, tries_, environment_.Seconds() - started));
+    const std::string summary = SummaryText(files_.map, tries_, environment_.Seconds() - started);
+    console_.Write(summary);
+    if (disk_run_) disk_run_->summary = summary;
+    // The files are named and converted only from an image its map tells.
+    const std::string finish_failure =
+        result.end != ReadEnd::kImageFailed && marks_written && save_failure.empty() ? FinishFiles()
+                                                                                     : "";
 
     const bool all_read = files_.map.UnreadSectors() == 0;
-    const bool clean = result.end == ReadEnd::kFinished && marks_written && save_failure.empty();
+    const bool clean = result.end == ReadEnd::kFinished && marks_written && save_failure.empty() &&
+                       finish_failure.empty();
     if (clean && all_read) return Outcome::Done();
     if (clean) {
       console_.Write(TryAgain(ResumeCommand(settings_)));
@@ -100,10 +132,77 @@ class Run : public ReadObserver {
         (result.end == ReadEnd::kDiskChanged ? GoOnWithThatDisk(command) : rescue::GoOn(command)));
   }
 
+  // A DiskCopy or MacBinary file to be made beside a new rescue's IMAGE
+  // must not be one that stands there already: it may be anything.
+  std::string ConvertedInTheWay() const {
+    const std::string converted = ConvertedPath(settings_.image, settings_.form);
+    struct stat info;
+    if (converted.empty() || ::stat(settings_.map.c_str(), &info) == 0) return "";
+    if (::lstat(converted.c_str(), &info) != 0) return "";
+    return ConvertedExists(converted, settings_.image);
+  }
+
+  // An unnamed rescue that could not begin leaves nothing behind.
+  void DropWorkFiles() {
+    if (!settings_.name_after_volume) return;
+    ::unlink(work_.image.c_str());
+    ::unlink(work_.map.c_str());
+    settings_.image.clear();
+    settings_.map.clear();
+  }
+
+  // After the reading: the image named after its volume, the converted
+  // file written from it. "" or the failure.
+  std::string FinishFiles() {
+    if (settings_.name_after_volume && files_.map.BytesWith(kFinished) == 0) {
+      DropWorkFiles();
+      return "";
+    }
+    std::vector<std::uint8_t> disk;
+    if (const std::string reason = ReadImage(settings_.image, disk); !reason.empty()) {
+      return finish_failure_ = CantOpen(settings_.image, reason);
+    }
+    const DiskIdentity identity = IdentifyDisk(disk, files_.map);
+    if (settings_.name_after_volume) {
+      const NamedImage named =
+          NameAfterVolume(work_, settings_.directory, identity, settings_.form, settings_.batch);
+      if (named.error != 0) {
+        return finish_failure_ = CantCreate(named.image, std::strerror(named.error));
+      }
+      settings_.image = named.image;
+      settings_.map = named.map;
+      settings_.name_after_volume = false;  // a resume names its IMAGE
+      console_.Write(identity.hfs ? NamedAfterVolume(identity.volume_name, named.image, named.map)
+                                  : NamedNotHfs(named.image, named.map));
+    }
+    if (disk_run_) {
+      disk_run_->image = settings_.image;
+      disk_run_->identity = identity;
+      disk_run_->unread = files_.map.UnreadSectors();
+      disk_run_->disk = disk;
+    }
+    if (settings_.form == common::ImageForm::kRaw) return "";
+    const std::string converted = ConvertedPath(settings_.image, settings_.form);
+    common::DiskFacts facts;
+    facts.name = identity.hfs ? identity.mac_name : NameOfImage(settings_.image);
+    facts.created = identity.created;
+    facts.modified = identity.modified;
+    if (const std::string reason = WriteConverted(converted, settings_.form, disk, facts);
+        !reason.empty()) {
+      return finish_failure_ = CantWriteConverted(converted, reason);
+    }
+    console_.Write(WroteConverted(converted, settings_.form, common::DiskCopyChecksum(disk)));
+    if (const int unread = files_.map.UnreadSectors(); unread > 0) {
+      console_.Write(ConvertedWithUnread(unread, settings_.map));
+    }
+    return "";
+  }
+
   // Every message of a run that did not end clean.
   std::string Messages(const ReadResult& result, bool marks_written,
                        const std::string& save_failure) const {
     std::string messages = Ending(result);
+    if (!finish_failure_.empty()) messages += Message(finish_failure_);
     if (result.end == ReadEnd::kSideNotSaved && save_failure.empty()) {
       messages += Message(side_save_failure_);
     }
@@ -170,6 +269,9 @@ class Run : public ReadObserver {
     return true;
   }
 
+  DiskRun* disk_run_;
+  WorkFile work_;
+  std::string finish_failure_;
   Settings& settings_;
   trakkel::DriveBackend& drive_;
   common::Console& console_;
@@ -185,8 +287,8 @@ class Run : public ReadObserver {
 }  // namespace
 
 common::Outcome Rescue(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
-                       RunEnvironment& environment) {
-  return Run(settings, drive, console, environment).Go();
+                       RunEnvironment& environment, DiskRun* disk_run) {
+  return Run(settings, drive, console, environment, disk_run).Go();
 }
 
 }  // namespace rescue

@@ -1,9 +1,12 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/outcome.h"
 #include "drives/drive_backend.h"
+#include "rescue/disk_files.h"
 #include "rescue/settings.h"
 
 namespace rescue {
@@ -19,6 +22,9 @@ class RunEnvironment {
   virtual std::string LocalTime() = 0;
   // True once an interrupt (SIGINT, SIGTERM, SIGHUP) asked to stop.
   virtual bool StopRequested() = 0;
+  // Waits `seconds` (or less, when a signal comes): the pace at which a
+  // batch looks for the next disk.
+  virtual void Sleep(double seconds) { (void)seconds; }
 };
 
 // While track sides read without trouble, the map is saved after one only
@@ -34,7 +40,20 @@ inline constexpr double kQuietSaveInterval = 0.1;
 // Done when every sector is read; else failed, with the messages that
 // ended the run and the command that goes on (for standard error), or
 // with no message when the run came to its end with sectors unread.
+//
+// Without IMAGE (settings.name_after_volume) it reads into a work file in
+// settings.directory and, when the reading ends, names the image after its
+// volume (disk_files.h); then settings.image and settings.map name it. With
+// -f the form's file is written beside IMAGE from the image as it then is.
+// `disk_run`, when given, receives what a batch tabulates.
+struct DiskRun {
+  std::string image;            // where the image ended; "" when nothing was read
+  std::string summary;          // the summary's text
+  DiskIdentity identity;
+  int unread = 0;
+  std::vector<std::uint8_t> disk;  // the image's bytes
+};
 common::Outcome Rescue(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
-                       RunEnvironment& environment);
+                       RunEnvironment& environment, DiskRun* disk_run = nullptr);
 
 }  // namespace rescue

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/image_file.h"
 #include "rescue/disk_layout.h"
 
 namespace rescue {
@@ -13,7 +14,13 @@ struct Settings {
   std::string drive_argument;  // DRIVE as given: "A:", "B:" or a path
   int drive_letter = -1;       // 0 = A:, 1 = B:, -1 = a path
   std::string drive_path;      // what sits in the drive (TRAKKEL_DRIVE_A ..., or the path)
-  std::string image;           // IMAGE
+  std::string image;           // IMAGE; while an unnamed one is read, its work file
+  // IMAGE was not given: the image is named after its volume when the run
+  // ends (image_naming.h), in `directory`.
+  bool name_after_volume = false;
+  std::string directory = ".";  // where a named image goes: ".", or DIR of --batch
+  bool batch = false;           // --batch DIR: disk after disk into DIR
+  common::ImageForm form = common::ImageForm::kRaw;  // -f: the file written beside IMAGE
   std::string map;             // -m FILE, else IMAGE.map
   bool map_given = false;      // -m was given
   int retries = 3;             // -r: tries per sector after its first failure

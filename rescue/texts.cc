@@ -37,7 +37,9 @@ std::string VersionText() { return "trakkel-rescue (Trakkel tools) " TRAKKEL_VER
 
 std::string Message(const std::string& text) { return "trakkel-rescue: " + text + "\n"; }
 
-std::string MissingImage(const std::string& drive) { return "missing IMAGE after '" + drive + "'"; }
+std::string InvalidForm(const std::string& text) {
+  return "invalid image form '" + text + "': raw, dc42 or macbinary";
+}
 std::string ExtraOperand(const std::string& operand) { return "extra operand '" + operand + "'"; }
 std::string UnknownDrive(const std::string& drive) {
   return "unknown drive '" + drive + "': A:, B: or a path";
@@ -130,6 +132,55 @@ std::string Resuming(const std::string& image, const std::string& map, std::int6
 std::string InsertDisk(const std::string& drive) {
   return "Insert the disk in " + drive + " and press Return\n";
 }
+std::string InsertNumberedDisk(int number, const std::string& drive) {
+  return "Insert disk " + std::to_string(number) + " in " + drive +
+         " (Return when ready, q to stop)\n";
+}
+std::string WaitingForDisk(int number, const std::string& drive) {
+  return "Waiting for disk " + std::to_string(number) + " in " + drive + " (Ctrl-C to stop)\n";
+}
+std::string AlreadyRead(int number, const std::string& image) {
+  return "This disk was read already, as " + image + ": not written again. Disk " +
+         std::to_string(number) + " is still to come.\n";
+}
+std::string BatchEnd(std::size_t disks, const std::string& directory) {
+  return "\n" + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + " read into " +
+         directory + " (summary.csv):\n";
+}
+std::string NoPromptNeedsImageFile(const std::string& drive) {
+  return "--batch with --no-prompt needs an image file as the drive (" + drive +
+         " is none): a disk change is seen only as another file at its path";
+}
+std::string RescuingNamed(const std::string& drive, const std::string& directory) {
+  return "Rescuing " + drive + " into " + (directory == "." ? std::string("an image") : directory) +
+         " named after its volume\n";
+}
+std::string NamedAfterVolume(const std::string& volume, const std::string& image,
+                             const std::string& map) {
+  return "Volume \"" + volume + "\": image " + image + ", map " + map + "\n";
+}
+std::string NamedNotHfs(const std::string& image, const std::string& map) {
+  return "No HFS volume: image " + image + ", map " + map + "\n";
+}
+std::string WroteConverted(const std::string& path, common::ImageForm form, std::uint32_t checksum) {
+  char sum[16];
+  std::snprintf(sum, sizeof sum, "%08X", checksum);
+  const char* what = form == common::ImageForm::kDiskCopy ? "DiskCopy 4.2 image"
+                                                          : "DiskCopy 4.2 image in MacBinary II";
+  return std::string("Wrote ") + path + ", the " + what + " (data checksum " + sum + ")\n";
+}
+std::string ConvertedWithUnread(int unread, const std::string& map) {
+  return "Its checksum is that of the image as read: " + std::to_string(unread) +
+         (unread == 1 ? " unread sector holds its marker" : " unread sectors hold their markers") +
+         ", listed in the map " + map + "\n";
+}
+std::string ConvertedExists(const std::string& converted, const std::string& image) {
+  return converted + " exists, and " + image +
+         " is a new rescue: refusing to write over it (remove it, or name another IMAGE)";
+}
+std::string CantWriteConverted(const std::string& path, const std::string& reason) {
+  return "can't write " + path + ": " + reason;
+}
 std::string TryAgain(const std::string& command) {
   return "To try them again, in this drive or another: " + command + "\n";
 }
@@ -182,9 +233,13 @@ std::string ResumeCommand(const Settings& settings) {
   std::string command = "trakkel-rescue";
   if (settings.map_given) command += " -m " + ShellQuoted(settings.map);
   if (settings.retries != 3) command += " -r " + std::to_string(settings.retries);
+  if (settings.form == common::ImageForm::kDiskCopy) command += " -f dc42";
+  if (settings.form == common::ImageForm::kMacBinary) command += " -f macbinary";
   if (!settings.prompt) command += " -n";
   if (settings.drive_argument.starts_with("-") || settings.image.starts_with("-")) command += " --";
-  return command + " " + ShellQuoted(settings.drive_argument) + " " + ShellQuoted(settings.image);
+  command += " " + ShellQuoted(settings.drive_argument);
+  // An image not named yet is named by the run that goes on.
+  return settings.image.empty() ? command : command + " " + ShellQuoted(settings.image);
 }
 
 std::string DriveName(const Settings& settings) {

@@ -21,8 +21,11 @@ std::string VersionText();
 std::string Message(const std::string& text);
 
 // The command line refused.
-inline constexpr char kMissingOperands[] = "missing DRIVE and IMAGE";
-std::string MissingImage(const std::string& drive);
+inline constexpr char kMissingDrive[] = "missing DRIVE";
+inline constexpr char kMapWithoutImage[] =
+    "-m needs IMAGE: an image named after its volume has its map beside it";
+inline constexpr char kEmptyBatchDirectory[] = "the --batch directory's name is empty";
+std::string InvalidForm(const std::string& text);
 std::string ExtraOperand(const std::string& operand);
 inline constexpr char kEmptyDrive[] = "the DRIVE argument is empty";
 inline constexpr char kEmptyImage[] = "the IMAGE argument is empty";
@@ -65,6 +68,19 @@ std::string Rescuing(const std::string& drive, const std::string& image, const s
 std::string Resuming(const std::string& image, const std::string& map, std::int64_t bytes_read,
                      int sectors_to_read);
 std::string InsertDisk(const std::string& drive);
+std::string InsertNumberedDisk(int number, const std::string& drive);
+std::string WaitingForDisk(int number, const std::string& drive);
+std::string AlreadyRead(int number, const std::string& image);
+std::string BatchEnd(std::size_t disks, const std::string& directory);
+std::string NoPromptNeedsImageFile(const std::string& drive);
+std::string RescuingNamed(const std::string& drive, const std::string& directory);
+std::string NamedAfterVolume(const std::string& volume, const std::string& image,
+                             const std::string& map);
+std::string NamedNotHfs(const std::string& image, const std::string& map);
+std::string WroteConverted(const std::string& path, common::ImageForm form, std::uint32_t checksum);
+std::string ConvertedWithUnread(int unread, const std::string& map);
+std::string ConvertedExists(const std::string& converted, const std::string& image);
+std::string CantWriteConverted(const std::string& path, const std::string& reason);
 // After a run that tried every sector, some of them in vain.
 std::string TryAgain(const std::string& command);
 
