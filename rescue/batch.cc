@@ -52,21 +52,16 @@ std::string FileName(const std::string& path) {
 }
 
 // The disk read before whose bytes these are, or none.
-const ReadDisk* SameDisk(const std::vector<ReadDisk>& disks, const DiskRun& run) {
-  const std::size_t hash = HashOf(run.disk);
+// The earlier image is read back to be sure: a hash alone could match two
+// disks.
+const ReadDisk* SameDisk(const std::vector<ReadDisk>& disks, const std::vector<std::uint8_t>& bytes) {
+  const std::size_t hash = HashOf(bytes);
   for (const ReadDisk& disk : disks) {
     if (disk.hash != hash) continue;
     std::vector<std::uint8_t> earlier;
-    if (ReadImage(disk.path, earlier).empty() && earlier == run.disk) return &disk;
+    if (ReadImage(disk.path, earlier).empty() && earlier == bytes) return &disk;
   }
   return nullptr;
-}
-
-void RemoveDiskFiles(const std::string& image, const Settings& settings) {
-  for (const std::string& path : {image, image + ".map", ConvertedPath(image, settings.form),
-                                  ReportPath(image)}) {
-    if (!path.empty()) ::unlink(path.c_str());
-  }
 }
 
 std::string ReportText(const DiskRun& run) {
@@ -172,14 +167,17 @@ common::Outcome RescueBatch(Settings& settings, trakkel::DriveBackend& drive,
     disk.image.clear();
     disk.map.clear();
     DiskRun run;
+    run.read_before = [&disks](const std::vector<std::uint8_t>& bytes) {
+      const ReadDisk* same = SameDisk(disks, bytes);
+      return same ? same->path : std::string();
+    };
     const common::Outcome outcome = Rescue(disk, drive, console, environment, &run);
     console.Error(outcome.message);
-    if (run.image.empty()) continue;  // nothing read: the same disk is asked for again
-    if (const ReadDisk* same = SameDisk(disks, run)) {
-      RemoveDiskFiles(run.image, settings);
-      console.Write(AlreadyRead(number, FileName(same->path)));
+    if (!run.same_as.empty()) {
+      console.Write(AlreadyRead(number, FileName(run.same_as)));
       continue;
     }
+    if (run.image.empty()) continue;  // nothing read: the same disk is asked for again
     if (const std::string failure = ReplaceFile(ReportPath(run.image), ReportText(run));
         !failure.empty()) {
       console.Error(Message(CantWriteConverted(ReportPath(run.image), failure)));
@@ -198,7 +196,8 @@ common::Outcome RescueBatch(Settings& settings, trakkel::DriveBackend& drive,
   if (const std::string failure = ReplaceFile(csv_path, BatchCsv(rows)); !failure.empty()) {
     return common::Outcome::Failed(Message(CantWriteConverted(csv_path, failure)));
   }
-  if (environment.StopRequested()) return common::Outcome::Failed(Message(kInterrupted));
+  // The interrupted disk's run has said so.
+  if (environment.StopRequested()) return common::Outcome::Failed("");
   return all_whole ? common::Outcome::Done() : common::Outcome::Failed("");
 }
 

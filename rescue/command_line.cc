@@ -94,7 +94,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
   opterr = 0;  // every message is ours, printed by the caller
   bool help = false, version = false;
   for (;;) {
-    const int result = getopt_long(argc, argv.data(), ":m:r:nf:hV", kLongOptions, nullptr);
+    const int result = getopt_long(argc, argv.data(), ":m:r:nf:b:hV", kLongOptions, nullptr);
     if (result == -1) break;
     switch (result) {
       case 'm':

@@ -72,8 +72,12 @@ TEST(CommandLineTest, RefusalsSayWhatIsWrong) {
     const char* message;
   };
   const Case cases[] = {
-      {{}, "missing DRIVE and IMAGE"},
-      {{"A:"}, "missing IMAGE after 'A:'"},
+      {{}, "missing DRIVE"},
+      {{"-m", "x.map", "A:"}, "-m needs IMAGE: an image named after its volume has its map beside it"},
+      {{"--batch=box", "A:", "x"}, "extra operand 'x'"},
+      {{"--batch", "", "A:"}, "the --batch directory's name is empty"},
+      {{"-f", "dc", "A:", "x"}, "invalid image form 'dc': raw, dc42 or macbinary"},
+      {{"--format=DC42", "A:", "x"}, "invalid image form 'DC42': raw, dc42 or macbinary"},
       {{"A:", "x", "y"}, "extra operand 'y'"},
       {{"C:", "x"}, "unknown drive 'C:': A:, B: or a path"},
       {{"", "x"}, "the DRIVE argument is empty"},
@@ -97,6 +101,24 @@ TEST(CommandLineTest, RefusalsSayWhatIsWrong) {
   }
 }
 
+TEST(CommandLineTest, FormsImagesNamedAfterTheirVolumeAndBatches) {
+  Settings named;
+  ASSERT_EQ(Parse({"-f", "dc42", "A:"}, named).action, Action::kRun);
+  EXPECT_TRUE(named.name_after_volume);
+  EXPECT_EQ(named.form, common::ImageForm::kDiskCopy);
+  EXPECT_TRUE(named.image.empty());
+  Settings batch;
+  ASSERT_EQ(Parse({"--batch", "box", "--format=macbinary", "B:"}, batch).action, Action::kRun);
+  EXPECT_TRUE(batch.batch);
+  EXPECT_EQ(batch.directory, "box");
+  EXPECT_EQ(batch.drive_letter, 1);
+  EXPECT_EQ(batch.form, common::ImageForm::kMacBinary);
+  Settings raw;
+  ASSERT_EQ(Parse({"--format", "raw", "A:", "x"}, raw).action, Action::kRun);
+  EXPECT_EQ(raw.form, common::ImageForm::kRaw);
+  EXPECT_FALSE(raw.name_after_volume);
+}
+
 TEST(CommandLineTest, TheResumeCommandGivesBackWhatMatters) {
   Settings settings;
   Parse({"-n", "A:", "disk.img"}, settings);
@@ -108,6 +130,9 @@ TEST(CommandLineTest, TheResumeCommandGivesBackWhatMatters) {
   EXPECT_EQ(ResumeCommand(other),
             "trakkel-rescue -m 'my map'\\''s.map' -r 5 -- /dev/sdb '-odd name'");
   EXPECT_EQ(CommandText({"-m", "a b", "A:", "x"}), "trakkel-rescue -m 'a b' A: x");
+  Settings form;
+  Parse({"-f", "dc42", "A:", "x"}, form);
+  EXPECT_EQ(ResumeCommand(form), "trakkel-rescue -f dc42 A: x");
 }
 
 }  // namespace

@@ -162,6 +162,13 @@ class Run : public ReadObserver {
     if (const std::string reason = ReadImage(settings_.image, disk); !reason.empty()) {
       return finish_failure_ = CantOpen(settings_.image, reason);
     }
+    if (settings_.name_after_volume && disk_run_ && disk_run_->read_before) {
+      disk_run_->same_as = disk_run_->read_before(disk);
+      if (!disk_run_->same_as.empty()) {
+        DropWorkFiles();
+        return "";
+      }
+    }
     const DiskIdentity identity = IdentifyDisk(disk, files_.map);
     if (settings_.name_after_volume) {
       const NamedImage named =

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct DiskRun {
   DiskIdentity identity;
   int unread = 0;
   std::vector<std::uint8_t> disk;  // the image's bytes
+  // Set by a batch: the name of an image read before with these very
+  // bytes, or "". An unnamed image that has one is not kept.
+  std::function<std::string(const std::vector<std::uint8_t>&)> read_before;
+  std::string same_as;  // that image, when this one was not kept
 };
 common::Outcome Rescue(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
                        RunEnvironment& environment, DiskRun* disk_run = nullptr);

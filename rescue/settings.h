@@ -18,7 +18,7 @@ struct Settings {
   // IMAGE was not given: the image is named after its volume when the run
   // ends (image_naming.h), in `directory`.
   bool name_after_volume = false;
-  std::string directory = ".";  // where a named image goes: ".", or DIR of --batch
+  std::string directory;  // where a named image goes: "" (here), or DIR of --batch
   bool batch = false;           // --batch DIR: disk after disk into DIR
   common::ImageForm form = common::ImageForm::kRaw;  // -f: the file written beside IMAGE
   std::string map;             // -m FILE, else IMAGE.map

@@ -6,10 +6,13 @@
 namespace rescue {
 
 std::string HelpText() {
-  return "Usage: trakkel-rescue [OPTION]... DRIVE IMAGE\n"
+  return "Usage: trakkel-rescue [OPTION]... DRIVE [IMAGE]\n"
+         "  or:  trakkel-rescue [OPTION]... --batch=DIR DRIVE\n"
          "Read a damaged Macintosh 1.44 MB diskette into IMAGE, a raw image of\n"
          "1,474,560 bytes, with retries, and keep a map of what is read. Run again\n"
          "with the map, it reads only what is still unread, from any drive.\n"
+         "Without IMAGE the image is named after the disk's HFS volume (Games.img,\n"
+         "Games-2.img, ...; DISK001.img for a disk without one), map beside it.\n"
          "\n"
          "DRIVE is A: or B: (the path in TRAKKEL_DRIVE_A or TRAKKEL_DRIVE_B, else\n"
          "/dev/fd0 or /dev/fd1), or a path: a floppy device, a USB floppy drive\n"
@@ -17,7 +20,15 @@ std::string HelpText() {
          "\n"
          "  -m, --map=FILE      the rescue map, a GNU ddrescue mapfile (default IMAGE.map)\n"
          "  -r, --retries=N     tries of a sector after its first failure (default 3)\n"
-         "  -n, --no-prompt     read at once, without waiting for Return\n"
+         "  -f, --format=FORM   after every run also write the image as FORM beside\n"
+         "                      IMAGE: raw (IMAGE alone, the default), dc42 (a DiskCopy\n"
+         "                      4.2 image, IMAGE's stem + .dc42) or macbinary (that\n"
+         "                      image in MacBinary II, stem + .bin)\n"
+         "  -b, --batch=DIR     read disk after disk into DIR, each named after its\n"
+         "                      volume, until q or the end of the input; a table of\n"
+         "                      them at the end, and DIR/summary.csv\n"
+         "  -n, --no-prompt     read at once, without waiting for Return (with\n"
+         "                      --batch: wait for another image file at DRIVE)\n"
          "  -h, --help          show this help and exit\n"
          "  -V, --version       show the version and exit\n"
          "\n"
@@ -29,7 +40,8 @@ std::string HelpText() {
 }
 
 std::string UsageHint() {
-  return "Usage: trakkel-rescue [OPTION]... DRIVE IMAGE\n"
+  return "Usage: trakkel-rescue [OPTION]... DRIVE [IMAGE]\n"
+         "  or:  trakkel-rescue [OPTION]... --batch=DIR DRIVE\n"
          "Try 'trakkel-rescue --help' for more information.\n";
 }
 
@@ -152,7 +164,7 @@ std::string NoPromptNeedsImageFile(const std::string& drive) {
          " is none): a disk change is seen only as another file at its path";
 }
 std::string RescuingNamed(const std::string& drive, const std::string& directory) {
-  return "Rescuing " + drive + " into " + (directory == "." ? std::string("an image") : directory) +
+  return "Rescuing " + drive + " into " + (directory.empty() ? std::string("an image") : directory) +
          " named after its volume\n";
 }
 std::string NamedAfterVolume(const std::string& volume, const std::string& image,

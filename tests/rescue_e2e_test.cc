@@ -40,10 +40,13 @@ using testing_support::WriteFile;
 constexpr std::size_t kDisk = 1474560;
 
 const std::string kHelp =
-    "Usage: trakkel-rescue [OPTION]... DRIVE IMAGE\n"
+    "Usage: trakkel-rescue [OPTION]... DRIVE [IMAGE]\n"
+    "  or:  trakkel-rescue [OPTION]... --batch=DIR DRIVE\n"
     "Read a damaged Macintosh 1.44 MB diskette into IMAGE, a raw image of\n"
     "1,474,560 bytes, with retries, and keep a map of what is read. Run again\n"
     "with the map, it reads only what is still unread, from any drive.\n"
+    "Without IMAGE the image is named after the disk's HFS volume (Games.img,\n"
+    "Games-2.img, ...; DISK001.img for a disk without one), map beside it.\n"
     "\n"
     "DRIVE is A: or B: (the path in TRAKKEL_DRIVE_A or TRAKKEL_DRIVE_B, else\n"
     "/dev/fd0 or /dev/fd1), or a path: a floppy device, a USB floppy drive\n"
@@ -51,7 +54,15 @@ const std::string kHelp =
     "\n"
     "  -m, --map=FILE      the rescue map, a GNU ddrescue mapfile (default IMAGE.map)\n"
     "  -r, --retries=N     tries of a sector after its first failure (default 3)\n"
-    "  -n, --no-prompt     read at once, without waiting for Return\n"
+    "  -f, --format=FORM   after every run also write the image as FORM beside\n"
+    "                      IMAGE: raw (IMAGE alone, the default), dc42 (a DiskCopy\n"
+    "                      4.2 image, IMAGE's stem + .dc42) or macbinary (that\n"
+    "                      image in MacBinary II, stem + .bin)\n"
+    "  -b, --batch=DIR     read disk after disk into DIR, each named after its\n"
+    "                      volume, until q or the end of the input; a table of\n"
+    "                      them at the end, and DIR/summary.csv\n"
+    "  -n, --no-prompt     read at once, without waiting for Return (with\n"
+    "                      --batch: wait for another image file at DRIVE)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -62,7 +73,8 @@ const std::string kHelp =
     "2 a wrong command line.\n";
 
 const std::string kUsageHint =
-    "Usage: trakkel-rescue [OPTION]... DRIVE IMAGE\n"
+    "Usage: trakkel-rescue [OPTION]... DRIVE [IMAGE]\n"
+    "  or:  trakkel-rescue [OPTION]... --batch=DIR DRIVE\n"
     "Try 'trakkel-rescue --help' for more information.\n";
 
 const std::string kScale =
@@ -301,8 +313,9 @@ TEST_F(RescueE2eTest, HelpVersionAndRefusedCommandLines) {
     std::string message;
   };
   const Case cases[] = {
-      {{}, "missing DRIVE and IMAGE"},
-      {{"A:"}, "missing IMAGE after 'A:'"},
+      {{}, "missing DRIVE"},
+      {{"--batch", "box", "A:", "x"}, "extra operand 'x'"},
+      {{"-f", "dsk", "A:", "x"}, "invalid image form 'dsk': raw, dc42 or macbinary"},
       {{"A:", "x", "y"}, "extra operand 'y'"},
       {{"--retry=2", "A:", "x"}, "unrecognized option '--retry'"},
       {{"-q", "A:", "x"}, "invalid option -- 'q'"},
