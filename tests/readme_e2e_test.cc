@@ -273,6 +273,10 @@ TEST_F(ReadmeTest, EveryShellBlockRunsAndMakesWhatItSays) {
             std::string::npos)
       << output;
   EXPECT_NE(output.find("rescued:    1474 kB"), std::string::npos) << output;
+  // Named after its volume, with its DiskCopy image beside it.
+  EXPECT_EQ(File("Old disk.img"), disk_);
+  ASSERT_EQ(FileSize(dir_ / "Old disk.dc42"), kRawSize + 84);
+  EXPECT_EQ(File("Old disk.dc42").substr(84), disk_);
 
   // For emulators: the raw image, what is on it, and the container both ways.
   EXPECT_EQ(File("games.dsk"), disk_);
