@@ -17,8 +17,7 @@ namespace common {
 // on `err` and makes the run's exit status 1.
 class Console {
  public:
-  Console(std::FILE* in, std::FILE* out, std::FILE* err = stderr)
-      : in_(in), out_(out), err_(err) {}
+  Console(std::FILE* in, std::FILE* out, std::FILE* err = stderr) : in_(in), out_(out), err_(err) {}
 
   void Write(std::string_view text);
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -27,7 +27,7 @@
 // option (the imager), and its disk bytes are the 1474560 from offset 212.
 namespace common {
 
-inline constexpr std::size_t kTrackSideSize = 9216;       // 18 sectors of 512 bytes
+inline constexpr std::size_t kTrackSideSize = 9216;        // 18 sectors of 512 bytes
 inline constexpr std::size_t kCylinderRecordSize = 18432;  // head 0 then head 1
 inline constexpr int kCylinders = 80;
 inline constexpr std::size_t kRawImageSize = kCylinders * kCylinderRecordSize;  // 1474560

@@ -20,7 +20,8 @@ std::uint16_t Crc16Xmodem(const std::uint8_t* data, std::size_t size) {
 }
 
 std::uint32_t BigEndian32(const std::uint8_t* at) {
-  return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+  return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 |
+         at[3];
 }
 
 TEST(ContainerTest, MacBinaryHeaderCrcIsTheXmodemCrcOfItsFirst124Bytes) {

@@ -80,7 +80,8 @@ TEST(DiskCopyTest, ChecksumInEvenPiecesIsTheChecksumOfTheWhole) {
 }
 
 TEST(DiskCopyTest, AnOddLastByteCountsAsTheHighByteOfAWord) {
-  EXPECT_EQ(DiskCopyChecksum(Bytes{0x12, 0x34, 0x56}), DiskCopyChecksum(Bytes{0x12, 0x34, 0x56, 0x00}));
+  EXPECT_EQ(DiskCopyChecksum(Bytes{0x12, 0x34, 0x56}),
+            DiskCopyChecksum(Bytes{0x12, 0x34, 0x56, 0x00}));
 }
 
 TEST(DiskCopyTest, HeaderDescribesA1440kMfmDisk) {
@@ -88,8 +89,8 @@ TEST(DiskCopyTest, HeaderDescribesA1440kMfmDisk) {
   const Bytes expected = [] {
     Bytes bytes{7, 'G', 'a', 'm', 'e', 's', ' ', 0xA5};
     bytes.resize(64, 0);
-    const Bytes rest = {0x00, 0x16, 0x80, 0x00, 0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78,
-                        0,    0,    0,    0,    3, 2, 1, 0};
+    const Bytes rest = {0x00, 0x16, 0x80, 0x00, 0, 0, 0, 0, 0x12, 0x34,
+                        0x56, 0x78, 0,    0,    0, 0, 3, 2, 1,    0};
     bytes.insert(bytes.end(), rest.begin(), rest.end());
     return bytes;
   }();

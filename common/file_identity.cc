@@ -19,9 +19,7 @@ FileIdentity FromStat(const struct stat& info) {
   return file;
 }
 
-bool IsDevice(const FileIdentity& file) {
-  return file.type == S_IFBLK || file.type == S_IFCHR;
-}
+bool IsDevice(const FileIdentity& file) { return file.type == S_IFBLK || file.type == S_IFCHR; }
 
 bool IsNullDevice(const FileIdentity& file) {
   return file.type == S_IFCHR && file.rdev == makedev(1, 3);
@@ -98,7 +96,8 @@ void KeptFiles::Add(Kept kind, std::string name, const FileIdentity& identity) {
 }
 
 void KeptFiles::AddPath(Kept kind, std::string name, const std::string& path) {
-  if (const std::optional<FileIdentity> file = IdentityOfPath(path)) Add(kind, std::move(name), *file);
+  if (const std::optional<FileIdentity> file = IdentityOfPath(path))
+    Add(kind, std::move(name), *file);
 }
 
 void KeptFiles::AddStandardStreams() {

@@ -17,8 +17,8 @@ namespace common {
 struct FileIdentity {
   dev_t device = 0;  // st_dev and st_ino: the file itself
   ino_t inode = 0;
-  mode_t type = 0;   // the S_IFMT bits of st_mode
-  dev_t rdev = 0;    // the device a device node stands for
+  mode_t type = 0;  // the S_IFMT bits of st_mode
+  dev_t rdev = 0;   // the device a device node stands for
   // A loop device: the device and inode of the file behind it.
   bool backed = false;
   dev_t backing_device = 0;
@@ -52,11 +52,11 @@ bool NamesSpecialFile(const std::string& path);
 
 // What a file a run must never write is to that run.
 enum class Kept {
-  kInput,           // a file the run reads (a source, a member of the set read)
-  kDrive,           // the medium in a drive; `name` is the drive letter
+  kInput,  // a file the run reads (a source, a member of the set read)
+  kDrive,  // the medium in a drive; `name` is the drive letter
   kStandardInput,
   kStandardOutput,
-  kOutput,          // a file the run has written already; `name` is its name
+  kOutput,  // a file the run has written already; `name` is its name
 };
 
 struct KeptFile {

@@ -19,10 +19,10 @@ namespace common {
 
 // How opening an output went.
 enum class OutputStatus {
-  kOpen,       // open, and (after Create) empty
-  kCantOpen,   // open() failed; the reason is kept for ErrorText
-  kNotAFile,   // a FIFO, a socket, a block device: nothing to write data into
-  kKept,       // one of the files the run must not write (see Clash)
+  kOpen,      // open, and (after Create) empty
+  kCantOpen,  // open() failed; the reason is kept for ErrorText
+  kNotAFile,  // a FIFO, a socket, a block device: nothing to write data into
+  kKept,      // one of the files the run must not write (see Clash)
 };
 
 class OutputFile {

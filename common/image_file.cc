@@ -53,7 +53,8 @@ std::optional<std::vector<std::uint8_t>> ImageFileBytes(ImageForm form,
   if (form == ImageForm::kMacBinary) Append(bytes, DiskCopyMacBinaryHeader(facts));
   Append(bytes, DiskCopyHeader(facts.name, DiskCopyChecksum(disk)));
   Append(bytes, disk);
-  if (form == ImageForm::kMacBinary) bytes.resize(bytes.size() + MacBinaryPadding(kDiskCopyFileSize), 0);
+  if (form == ImageForm::kMacBinary)
+    bytes.resize(bytes.size() + MacBinaryPadding(kDiskCopyFileSize), 0);
   return bytes;
 }
 

@@ -20,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
-constexpr std::size_t kDiskCopySize = 84 + kRawImageSize;       // 1474644
+constexpr std::size_t kDiskCopySize = 84 + kRawImageSize;         // 1474644
 constexpr std::size_t kMacBinarySize = 128 + kDiskCopySize + 44;  // 1474816
 
 Bytes Disk(std::uint8_t seed) {
@@ -28,10 +28,13 @@ Bytes Disk(std::uint8_t seed) {
   return Bytes(disk.begin(), disk.end());
 }
 
-std::string Text(std::span<const std::uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(std::span<const std::uint8_t> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 std::uint32_t BigEndian32(const std::uint8_t* at) {
-  return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+  return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 |
+         at[3];
 }
 
 Bytes Image(ImageForm form, const Bytes& disk, const DiskFacts& facts) {
@@ -51,7 +54,8 @@ TEST(ImageFileTest, EachFormIsTheDiskInItsFrame) {
 
   ASSERT_EQ(diskcopy.size(), kDiskCopySize);
   const auto header = DiskCopyHeader("Games", DiskCopyChecksum(disk));
-  EXPECT_TRUE(Bytes(diskcopy.begin(), diskcopy.begin() + 84) == Bytes(header.begin(), header.end()));
+  EXPECT_TRUE(Bytes(diskcopy.begin(), diskcopy.begin() + 84) ==
+              Bytes(header.begin(), header.end()));
   EXPECT_TRUE(Bytes(diskcopy.begin() + 84, diskcopy.end()) == disk);
 
   ASSERT_EQ(macbinary.size(), kMacBinarySize);
@@ -74,7 +78,8 @@ TEST(ImageFileTest, WithoutTheVolumeDatesTheMacBinaryFileIsDatedNow) {
   const std::uint32_t after = MacDateNow();
   ASSERT_EQ(undated.size(), kMacBinarySize);
   ASSERT_EQ(half.size(), kMacBinarySize);
-  for (const std::uint32_t date : {BigEndian32(&undated[91]), BigEndian32(&undated[95]), BigEndian32(&half[95])}) {
+  for (const std::uint32_t date :
+       {BigEndian32(&undated[91]), BigEndian32(&undated[95]), BigEndian32(&half[95])}) {
     EXPECT_GE(date, before);
     EXPECT_LE(date, after);
   }
@@ -82,7 +87,8 @@ TEST(ImageFileTest, WithoutTheVolumeDatesTheMacBinaryFileIsDatedNow) {
 }
 
 TEST(ImageFileTest, ADiskOfAnotherSizeGivesNoImage) {
-  for (const std::size_t size : {std::size_t{0}, kRawImageSize - 1, kRawImageSize + 1, kRawImageSize * 2}) {
+  for (const std::size_t size :
+       {std::size_t{0}, kRawImageSize - 1, kRawImageSize + 1, kRawImageSize * 2}) {
     for (const ImageForm form : {ImageForm::kRaw, ImageForm::kDiskCopy, ImageForm::kMacBinary}) {
       EXPECT_FALSE(ImageFileBytes(form, Bytes(size, 0), {"Games", {}, {}})) << size;
     }
@@ -96,7 +102,7 @@ TEST(ImageFileTest, TheMacFileNameIsTheDiskNameAndImageWithin31Bytes) {
   } cases[] = {
       {"Games", "Games.image"},
       {"Twenty-five characters 25", "Twenty-five characters 25.image"},  // 26: cut to 25
-      {"Exactly twenty-five chars", "Exactly twenty-five chars.image"},   // 25: whole
+      {"Exactly twenty-five chars", "Exactly twenty-five chars.image"},  // 25: whole
       {"Twenty-Seven Characters 27", "Twenty-Seven Characters 2.image"},
       {"Disk \xA5 One", "Disk \xA5 One.image"},  // Mac Roman kept as it is
       {"a:b", "a_b.image"},
@@ -127,9 +133,11 @@ class ImageReadersTest : public ::testing::Test {
 
   // Runs a tool with HOME in the test's directory (where hfsutils keeps its
   // current volume) and expects it to succeed.
-  RunResult Tool(const std::string& name, const std::vector<std::string>& args, const std::string& cwd = "") {
+  RunResult Tool(const std::string& name, const std::vector<std::string>& args,
+                 const std::string& cwd = "") {
     const std::string tool = testing_support::FindTool(name);
-    EXPECT_FALSE(tool.empty()) << name << " is not installed (hfsutils, macutils, unar and file are needed)";
+    EXPECT_FALSE(tool.empty())
+        << name << " is not installed (hfsutils, macutils, unar and file are needed)";
     if (tool.empty()) return {};
     testing_support::RunOptions options;
     options.env["HOME"] = dir_.path();

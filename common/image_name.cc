@@ -59,7 +59,8 @@ std::string ImageFileName(const ImageStem& stem, std::string_view extension, int
   return name + std::string(extension);
 }
 
-ClaimedName ClaimFirstFree(const std::string& dir, const ImageStem& stem, std::string_view extension,
+ClaimedName ClaimFirstFree(const std::string& dir, const ImageStem& stem,
+                           std::string_view extension,
                            const std::function<int(const std::string& path)>& claim) {
   const std::string prefix = dir.empty() ? "" : dir.back() == '/' ? dir : dir + "/";
   ClaimedName claimed;
@@ -71,7 +72,8 @@ ClaimedName ClaimFirstFree(const std::string& dir, const ImageStem& stem, std::s
   return claimed;
 }
 
-CreatedFile CreateFirstFree(const std::string& dir, const ImageStem& stem, std::string_view extension) {
+CreatedFile CreateFirstFree(const std::string& dir, const ImageStem& stem,
+                            std::string_view extension) {
   CreatedFile created;
   const ClaimedName claimed = ClaimFirstFree(dir, stem, extension, [&](const std::string& path) {
     created.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -44,7 +44,8 @@ struct ClaimedName {
 // 2, ... while it fails with EEXIST. `claim` makes the file at the path
 // only when nothing stands there (open with O_CREAT | O_EXCL, link) and
 // returns 0 or the errno of its failure.
-ClaimedName ClaimFirstFree(const std::string& dir, const ImageStem& stem, std::string_view extension,
+ClaimedName ClaimFirstFree(const std::string& dir, const ImageStem& stem,
+                           std::string_view extension,
                            const std::function<int(const std::string& path)>& claim);
 
 // A file made by CreateFirstFree, open for writing; `fd` is the caller's to
@@ -57,6 +58,7 @@ struct CreatedFile {
 
 // Creates the first free image file for `stem` in `dir` (mode 0666 less
 // the umask), empty and open for writing.
-CreatedFile CreateFirstFree(const std::string& dir, const ImageStem& stem, std::string_view extension);
+CreatedFile CreateFirstFree(const std::string& dir, const ImageStem& stem,
+                            std::string_view extension);
 
 }  // namespace common

@@ -109,9 +109,10 @@ TEST(ImageNameTest, AnyClaimCanTakeTheFirstFreeName) {
   WriteFile(dir / "written", "new");
   // Giving a written file its name by a hard link: the file appears whole
   // under a name nobody had, or not at all.
-  const ClaimedName claimed = ClaimFirstFree(dir.path(), {"Games", false}, ".img", [&](const std::string& path) {
-    return ::link((dir / "written").c_str(), path.c_str()) == 0 ? 0 : errno;
-  });
+  const ClaimedName claimed =
+      ClaimFirstFree(dir.path(), {"Games", false}, ".img", [&](const std::string& path) {
+        return ::link((dir / "written").c_str(), path.c_str()) == 0 ? 0 : errno;
+      });
   EXPECT_EQ(claimed.error, 0);
   EXPECT_EQ(claimed.path, dir / "Games-2.img");
   EXPECT_EQ(ReadFile(dir / "Games.img"), "old");

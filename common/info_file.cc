@@ -22,7 +22,9 @@ bool SkipWord(std::string_view text, std::size_t& at) {
 
 }  // namespace
 
-std::string ImagerInfoText(int parts) { return "Number_of_disks = " + std::to_string(parts) + "\n"; }
+std::string ImagerInfoText(int parts) {
+  return "Number_of_disks = " + std::to_string(parts) + "\n";
+}
 
 std::string SplitterInfoText(int parts) { return "NUMBEROFDISKS = " + std::to_string(parts) + " "; }
 
@@ -50,7 +52,9 @@ InfoCount ParseInfoCount(std::string_view text) {
 InfoCount ReadInfoCount(const std::string& path) {
   InputFile file;
   if (!file.Open(path)) {
-    return {file.NotARegularFile() ? InfoCount::Status::kNotAFile : InfoCount::Status::kCantOpen, 0, {}};
+    return {file.NotARegularFile() ? InfoCount::Status::kNotAFile : InfoCount::Status::kCantOpen,
+            0,
+            {}};
   }
   std::string text(kInfoFileReadLimit + 1, '\0');
   text.resize(file.Read(text.data(), text.size()));

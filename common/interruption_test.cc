@@ -65,7 +65,8 @@ TEST(InterruptionTest, ASignalEndsTheRunWithItsLineAndRemovesStaleMembers) {
       ::raise(signal);
     });
     EXPECT_EQ(ended.signal, signal);
-    EXPECT_EQ(ended.err, "\nInterrupted: SET.Z01 is incomplete\n\nRemoved " + (dir / "SET.Z02") + "\n");
+    EXPECT_EQ(ended.err,
+              "\nInterrupted: SET.Z01 is incomplete\n\nRemoved " + (dir / "SET.Z02") + "\n");
     EXPECT_FALSE(FileExists(dir / "SET.Z02"));
     EXPECT_TRUE(FileExists(dir / "SET.ZLB"));
   }

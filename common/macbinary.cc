@@ -24,7 +24,8 @@ bool ValidMacBinaryName(std::string_view name) {
          name.find_first_of(std::string_view("\0:", 2)) == std::string_view::npos;
 }
 
-std::optional<std::array<std::uint8_t, kMacBinaryHeaderSize>> MacBinaryHeader(const MacBinaryFile& file) {
+std::optional<std::array<std::uint8_t, kMacBinaryHeaderSize>> MacBinaryHeader(
+    const MacBinaryFile& file) {
   if (!ValidMacBinaryName(file.name)) return std::nullopt;
   std::array<std::uint8_t, kMacBinaryHeaderSize> header{};
   header[1] = static_cast<std::uint8_t>(file.name.size());

@@ -49,7 +49,7 @@ struct MacBinaryFile {
   std::uint16_t finder_flags = 0;
   std::uint32_t data_length = 0;
   std::uint32_t resource_length = 0;
-  std::uint32_t created = 0;   // Mac dates
+  std::uint32_t created = 0;  // Mac dates
   std::uint32_t modified = 0;
 };
 
@@ -60,7 +60,8 @@ std::uint16_t Crc16Xmodem(std::span<const std::uint8_t> data);
 bool ValidMacBinaryName(std::string_view name);
 
 // The header of `file`; none when its name is not valid.
-std::optional<std::array<std::uint8_t, kMacBinaryHeaderSize>> MacBinaryHeader(const MacBinaryFile& file);
+std::optional<std::array<std::uint8_t, kMacBinaryHeaderSize>> MacBinaryHeader(
+    const MacBinaryFile& file);
 
 // The count of zero bytes that follow a fork of `length` bytes.
 std::size_t MacBinaryPadding(std::uint64_t length);

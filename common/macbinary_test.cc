@@ -67,7 +67,8 @@ TEST(MacBinaryTest, HeaderCarriesFlagsForkLengthsAndDates) {
   EXPECT_EQ(Bytes(h.begin() + 83, h.begin() + 99),
             (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 0xA0, 0, 0, 0, 0xA0, 0, 0, 1}));
   // The bytes strict readers want zero are zero.
-  for (std::size_t i : {0, 74, 82, 99, 100, 116, 117, 118, 119, 120, 121, 126, 127}) EXPECT_EQ(h[i], 0) << i;
+  for (std::size_t i : {0, 74, 82, 99, 100, 116, 117, 118, 119, 120, 121, 126, 127})
+    EXPECT_EQ(h[i], 0) << i;
   EXPECT_EQ(h[124] << 8 | h[125], Crc16Xmodem(std::span(h).first(124)));
 }
 
@@ -96,7 +97,8 @@ TEST(MacBinaryTest, ForksArePaddedToWholeBlocksOf128) {
   const struct {
     std::uint64_t length;
     std::size_t padding;
-  } cases[] = {{0, 0}, {1, 127}, {127, 1}, {128, 0}, {129, 127}, {1474644, 44}, {0x100000000ull + 1, 127}};
+  } cases[] = {
+      {0, 0}, {1, 127}, {127, 1}, {128, 0}, {129, 127}, {1474644, 44}, {0x100000000ull + 1, 127}};
   for (const auto& c : cases) EXPECT_EQ(MacBinaryPadding(c.length), c.padding) << c.length;
 }
 

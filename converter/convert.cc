@@ -31,7 +31,8 @@ Outcome SizeRefusal(std::int16_t mode, std::int64_t filesize) {
       filesize != static_cast<std::int64_t>(common::kContainerImage.FileSize())) {
     return Outcome::Failed(std::string(kNotAContainer));
   }
-  if (mode == kRawToContainer && filesize != static_cast<std::int64_t>(common::kRawImage.FileSize())) {
+  if (mode == kRawToContainer &&
+      filesize != static_cast<std::int64_t>(common::kRawImage.FileSize())) {
     return Outcome::Failed(std::string(kNotRaw));
   }
   return Outcome::Done();

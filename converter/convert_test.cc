@@ -84,7 +84,8 @@ TEST_F(ConvertTest, ASizeThatWrapsIn32BitsIsNoImage) {
   run_->filesize = (std::int64_t{1} << 32) + 1474560;
   EXPECT_EQ(FailureOf(DoBin(*run_)), "\nCan't convert, file is not a raw file\n");
   run_->filesize = (std::int64_t{1} << 32) + 1475200;
-  EXPECT_EQ(FailureOf(DoRaw(*run_)), "\nCan't convert, file is not an encoded (MBin) DiskCopy image\n");
+  EXPECT_EQ(FailureOf(DoRaw(*run_)),
+            "\nCan't convert, file is not an encoded (MBin) DiskCopy image\n");
   run_->filesize = -1;  // could not be measured
   EXPECT_EQ(FailureOf(DoBin(*run_)), "\nCan't convert, file is not a raw file\n");
   EXPECT_EQ(Destination(), "");
@@ -94,7 +95,8 @@ TEST_F(ConvertTest, ASourceThatEndsDuringTheCopyIsReportedWithItsName) {
   // The size was taken before the file shrank.
   Open(std::string(100000, 'x'));
   run_->filesize = 1474560;
-  EXPECT_EQ(FailureOf(DoBin(*run_)), "\nRead error on " + (dir_ / "src") + ": the file ends early\n");
+  EXPECT_EQ(FailureOf(DoBin(*run_)),
+            "\nRead error on " + (dir_ / "src") + ": the file ends early\n");
 }
 
 TEST_F(ConvertTest, AFailingReadIsReportedWithItsName) {

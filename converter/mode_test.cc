@@ -13,12 +13,24 @@ TEST(TestModeTest, DecodesTheFourModesAndNothingElse) {
     std::int16_t expected;
   };
   const Case cases[] = {
-      {"mr", kContainerToRaw}, {"MR", kContainerToRaw}, {"rm", kRawToContainer},
-      {"RM", kRawToContainer}, {"Mr", kNoMode},         {"mR", kNoMode},
-      {"Rm", kNoMode},         {"rM", kNoMode},         {"m", kNoMode},
-      {"r", kNoMode},          {"rmm", kNoMode},        {"mrx", kNoMode},
-      {"", kNoMode},           {"rr", kNoMode},         {"mm", kNoMode},
-      {" rm", kNoMode},        {"rm ", kNoMode},        {std::string_view("rm\0", 3), kNoMode},
+      {"mr", kContainerToRaw},
+      {"MR", kContainerToRaw},
+      {"rm", kRawToContainer},
+      {"RM", kRawToContainer},
+      {"Mr", kNoMode},
+      {"mR", kNoMode},
+      {"Rm", kNoMode},
+      {"rM", kNoMode},
+      {"m", kNoMode},
+      {"r", kNoMode},
+      {"rmm", kNoMode},
+      {"mrx", kNoMode},
+      {"", kNoMode},
+      {"rr", kNoMode},
+      {"mm", kNoMode},
+      {" rm", kNoMode},
+      {"rm ", kNoMode},
+      {std::string_view("rm\0", 3), kNoMode},
       {std::string_view("r\0", 2), kNoMode},
   };
   for (const Case& c : cases) EXPECT_EQ(TestMode(c.mode), c.expected) << '"' << c.mode << '"';

@@ -41,7 +41,9 @@ TEST(MorfexTest, TheFirstFaultInTheOrderOfChecksIsReported) {
   const Case cases[] = {
       {{"xx", dir / "missing", dir / "d1"}, "\nCan't open srcfile\n", 1, false},
       {{"xx", dir / "short", dir / "short"},
-       "\nCan't convert, srcfile and destfile are the same file\n", 1, true},
+       "\nCan't convert, srcfile and destfile are the same file\n",
+       1,
+       true},
       {{"xx", dir / "short", dir / "no/d2"}, "\nCan't open destfile\n", 1, false},
       {{"xx", dir / "short", dir / "d3"}, "\nUnknown mode!\n", 2, true},
       {{"rm", dir / "short", dir / "d4"}, "\nCan't convert, file is not a raw file\n", 1, true},
@@ -70,7 +72,8 @@ TEST(MorfexTest, OtherArgumentCountsGetTheUsageText) {
       "\n Usage: Morfex <mode> <srcfile> <destfile>\n\n"
       " mode:   rm     Convert raw to Apple DiskCopy (Mbin)\n"
       "         mr     Convert Apple DiskCopy (Mbin) to raw\n\n";
-  for (const auto& args : {std::vector<std::string>{}, {"rm"}, {"rm", "a"}, {"rm", "a", "b", "c"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{}, {"rm"}, {"rm", "a"}, {"rm", "a", "b", "c"}}) {
     const Transcript t = RunMorfex(args);
     EXPECT_EQ(t.out, usage) << args.size();
     EXPECT_EQ(t.status, 2) << args.size();

@@ -20,7 +20,8 @@ inline constexpr std::string_view kNotAContainer =
 inline constexpr std::string_view kNotRaw = "\nCan't convert, file is not a raw file\n";
 
 // With the file's name in their "%s".
-inline constexpr std::string_view kSrcfileNotAFile = "\nCan't open srcfile %s: it is not a regular file\n";
+inline constexpr std::string_view kSrcfileNotAFile =
+    "\nCan't open srcfile %s: it is not a regular file\n";
 inline constexpr std::string_view kDestfileNotAFile =
     "\nCan't open destfile %s: it is not a regular file\n";
 inline constexpr std::string_view kDestfileIsStandardInput =
@@ -28,12 +29,14 @@ inline constexpr std::string_view kDestfileIsStandardInput =
 inline constexpr std::string_view kDestfileIsStandardOutput =
     "\nCan't convert, destfile %s is standard output\n";
 inline constexpr std::string_view kInterruptedIncomplete = "\nInterrupted: %s is incomplete\n";
-inline constexpr std::string_view kInterruptedNothingWritten = "\nInterrupted: nothing was written\n";
+inline constexpr std::string_view kInterruptedNothingWritten =
+    "\nInterrupted: nothing was written\n";
 
 // `text` with `name` in place of its "%s".
 inline std::string Named(std::string_view text, std::string_view name) {
   std::string result(text);
-  if (const std::size_t at = result.find("%s"); at != std::string::npos) result.replace(at, 2, name);
+  if (const std::size_t at = result.find("%s"); at != std::string::npos)
+    result.replace(at, 2, name);
   return result;
 }
 

@@ -17,7 +17,9 @@ namespace {
 constexpr std::size_t kSide = common::kTrackSideSize;
 
 // The cylinder farthest from `cylinder`: a read there moves the head away.
-int FarCylinder(int cylinder) { return cylinder < common::kCylinders / 2 ? common::kCylinders - 1 : 0; }
+int FarCylinder(int cylinder) {
+  return cylinder < common::kCylinders / 2 ? common::kCylinders - 1 : 0;
+}
 
 // What stands at the path: a device by its number, anything else by its
 // inode.
@@ -32,7 +34,8 @@ BlockDeviceBackend::BlockDeviceBackend(std::string path, Access access)
     : path_(std::move(path)), access_(access) {}
 
 std::uint8_t BlockDeviceBackend::Prepare() {
-  const Step open_step = access_ == Access::kReadWrite ? Step::kOpenForWriting : Step::kOpenForReading;
+  const Step open_step =
+      access_ == Access::kReadWrite ? Step::kOpenForWriting : Step::kOpenForReading;
   struct stat info;
   if (::stat(path_.c_str(), &info) != 0) {
     const int error = errno;

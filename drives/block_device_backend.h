@@ -55,7 +55,7 @@ class BlockDeviceBackend : public DriveBackend {
   Access access_;
   DeviceMedium medium_;
   std::pair<std::uint64_t, std::uint64_t> identity_;  // of the node opened
-  std::optional<std::uint64_t> generation_;  // of the medium opened
+  std::optional<std::uint64_t> generation_;           // of the medium opened
   std::uint64_t size_ = 0;
   HeldParamVector vector_;
 };

@@ -78,7 +78,8 @@ std::uint8_t* DeviceMedium::Buffer(std::size_t size) {
 int DeviceMedium::Read(off_t offset, std::uint8_t* into, std::size_t size) {
   const ByteSpan span = Covering(offset, size);
   std::uint8_t* buffer = Buffer(static_cast<std::size_t>(span.end - span.begin));
-  const int error = ReadAt(fd_, span.begin, buffer, static_cast<std::size_t>(span.end - span.begin));
+  const int error =
+      ReadAt(fd_, span.begin, buffer, static_cast<std::size_t>(span.end - span.begin));
   if (error != 0) return error;
   if (into) std::memcpy(into, buffer + (offset - span.begin), size);
   return 0;

@@ -18,11 +18,11 @@ TEST(StatusOf, OneTableForEveryBackEnd) {
       {0, kR, kStatusOk},
       {0, kW, kStatusOk},
       // No medium, no drive: not ready, whatever was being done.
-      {ENOENT, kOpenR, kStatusNotReady},     // nothing at the path
-      {ENOTDIR, kOpenW, kStatusNotReady},    // a path through a file
-      {ENXIO, kOpenR, kStatusNotReady},      // no disk (floppy driver)
-      {ENODEV, kR, kStatusNotReady},         // no such drive
-      {ENOMEDIUM, kW, kStatusNotReady},      // no disk (USB drive)
+      {ENOENT, kOpenR, kStatusNotReady},   // nothing at the path
+      {ENOTDIR, kOpenW, kStatusNotReady},  // a path through a file
+      {ENXIO, kOpenR, kStatusNotReady},    // no disk (floppy driver)
+      {ENODEV, kR, kStatusNotReady},       // no such drive
+      {ENOMEDIUM, kW, kStatusNotReady},    // no disk (USB drive)
       {ENOMEDIUM, kV, kStatusNotReady},
       // A medium that can't be written, on opening for writing or writing.
       {EROFS, kOpenW, kStatusWriteProtected},

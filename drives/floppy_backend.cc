@@ -90,7 +90,8 @@ std::uint8_t FloppyBackend::Prepare(int command, bool single_sector, int head, i
 std::uint8_t FloppyBackend::Read(int head, int cylinder, std::uint8_t* buffer) {
   off_t offset = 0;
   if (const std::uint8_t status = Prepare(kRead, false, head, cylinder, &offset)) return status;
-  if (const int error = medium_.Read(offset, buffer, kSide)) return Failed(error, Step::kRead, kRead);
+  if (const int error = medium_.Read(offset, buffer, kSide))
+    return Failed(error, Step::kRead, kRead);
   return kStatusOk;
 }
 
@@ -115,8 +116,7 @@ std::uint8_t FloppyBackend::Verify(int head, int cylinder) {
   return kStatusOk;
 }
 
-std::uint8_t FloppyBackend::ReadSector(int head, int cylinder, int sector,
-                                       std::uint8_t* buffer) {
+std::uint8_t FloppyBackend::ReadSector(int head, int cylinder, int sector, std::uint8_t* buffer) {
   off_t offset = 0;
   if (const std::uint8_t status = Prepare(kRead, true, head, cylinder, &offset)) return status;
   offset += static_cast<off_t>(sector - 1) * kSectorSize;
@@ -129,7 +129,8 @@ std::uint8_t FloppyBackend::ReadSector(int head, int cylinder, int sector,
 std::uint8_t FloppyBackend::Reseek(int head, int cylinder) {
   const int far = cylinder < common::kCylinders / 2 ? common::kCylinders - 1 : 0;
   off_t far_offset = 0;
-  if (const std::uint8_t status = Prepare(kRead, limits_.single_attempt(), head, far, &far_offset)) {
+  if (const std::uint8_t status =
+          Prepare(kRead, limits_.single_attempt(), head, far, &far_offset)) {
     return status;
   }
   // The driver serves a read from its track buffer while it holds the

@@ -29,8 +29,7 @@ namespace trakkel {
 // own retries and the buffer is dropped by the far read alone.
 class FloppyBackend : public DriveBackend {
  public:
-  FloppyBackend(std::string path, Access access,
-                std::unique_ptr<FloppyControl> control = nullptr);
+  FloppyBackend(std::string path, Access access, std::unique_ptr<FloppyControl> control = nullptr);
   ~FloppyBackend() override;
 
   std::uint8_t Read(int head, int cylinder, std::uint8_t* buffer) override;
@@ -54,7 +53,7 @@ class FloppyBackend : public DriveBackend {
   std::string path_;
   Access access_;
   DeviceMedium medium_;
-  int generation_ = 0;  // of the disk the medium was opened on
+  int generation_ = 0;      // of the disk the medium was opened on
   bool accepting_ = false;  // a new disk was asked for; the next open takes it
   std::uint64_t size_ = 0;
   std::unique_ptr<FloppyControl> control_;

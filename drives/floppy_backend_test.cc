@@ -1,14 +1,14 @@
 #include "drives/floppy_backend.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include "drives/block_device_backend.h"
 #include "drives/drive_backend.h"
@@ -134,13 +134,11 @@ struct FloppyBackendTest : ::testing::Test {
   FloppyBackend& Backend(Access access = Access::kReadOnly) {
     backend.reset();
     fake = FakeFloppyControl();
-    backend = std::make_unique<FloppyBackend>(
-        disk, access, std::make_unique<ForwardingFloppyControl>(fake));
+    backend = std::make_unique<FloppyBackend>(disk, access,
+                                              std::make_unique<ForwardingFloppyControl>(fake));
     return *backend;
   }
-  std::string Buffer(std::size_t size = 9216) const {
-    return std::string(buffer, buffer + size);
-  }
+  std::string Buffer(std::size_t size = 9216) const { return std::string(buffer, buffer + size); }
   // The calls since the last look.
   std::vector<std::string> Taken() {
     std::vector<std::string> calls;

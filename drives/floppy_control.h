@@ -14,14 +14,14 @@ namespace trakkel {
 class FloppyControl {
  public:
   virtual ~FloppyControl() = default;
-  virtual int DriveState(FloppyDriveState* state) = 0;       // FDGETDRVSTAT
+  virtual int DriveState(FloppyDriveState* state) = 0;  // FDGETDRVSTAT
   // Looks at the drive first (the disk-change line): FDPOLLDRVSTAT.
   virtual int PollDriveState(FloppyDriveState* state) = 0;
-  virtual int Format(FloppyFormat* format) = 0;              // FDGETPRM
-  virtual int SetFormatForDisk(const FloppyFormat& format) = 0;   // FDSETPRM
-  virtual int SetFormatForDrive(const FloppyFormat& format) = 0;  // FDDEFPRM
-  virtual int ClearFormat() = 0;                             // FDCLRPRM: autodetect
-  virtual int ErrorLimits(FloppyErrorLimits* limits) = 0;    // FDGETMAXERRS
+  virtual int Format(FloppyFormat* format) = 0;                     // FDGETPRM
+  virtual int SetFormatForDisk(const FloppyFormat& format) = 0;     // FDSETPRM
+  virtual int SetFormatForDrive(const FloppyFormat& format) = 0;    // FDDEFPRM
+  virtual int ClearFormat() = 0;                                    // FDCLRPRM: autodetect
+  virtual int ErrorLimits(FloppyErrorLimits* limits) = 0;           // FDGETMAXERRS
   virtual int SetErrorLimits(const FloppyErrorLimits& limits) = 0;  // FDSETMAXERRS
   virtual int Flush() = 0;  // FDFLUSH: drops the driver's track buffer
 };

@@ -13,8 +13,8 @@ namespace trakkel {
 
 // A disk format (struct floppy_struct without its name).
 struct FloppyFormat {
-  unsigned size = 0;     // sectors on the disk
-  unsigned sect = 0;     // sectors per track side
+  unsigned size = 0;  // sectors on the disk
+  unsigned sect = 0;  // sectors per track side
   unsigned head = 0;
   unsigned track = 0;    // cylinders
   unsigned stretch = 0;  // kFloppyStretch... bits
@@ -26,7 +26,7 @@ struct FloppyFormat {
 };
 inline constexpr unsigned kFloppyStretchDouble = 1;  // double steps (40 cylinders in an 80 drive)
 inline constexpr unsigned kFloppySwapSides = 2;
-inline constexpr unsigned kFloppyZeroBased = 4;        // sectors counted from 0
+inline constexpr unsigned kFloppyZeroBased = 4;  // sectors counted from 0
 inline constexpr unsigned kFloppySectorBaseMask = 0x3FC;
 inline constexpr unsigned char kFloppyRate2M = 0x04;
 inline constexpr unsigned char kFloppySizeCodeMask = 0x38;  // sector size code - 2, bits 3-5

@@ -162,9 +162,8 @@ TEST(FloppyRetryLimits, OneAttemptPerRequestDuringSectorReadsOnly) {
     EXPECT_EQ(control.limits, (FloppyErrorLimits{3, 1, 2, 0, 2}));
     limits.Use(true);
   }
-  EXPECT_EQ(control.calls,
-            (Calls{"getmaxerrs", "setmaxerrs 0", "setmaxerrs 3", "getmaxerrs", "setmaxerrs 0",
-                   "setmaxerrs 3"}));
+  EXPECT_EQ(control.calls, (Calls{"getmaxerrs", "setmaxerrs 0", "setmaxerrs 3", "getmaxerrs",
+                                  "setmaxerrs 0", "setmaxerrs 3"}));
   EXPECT_EQ(control.limits, (FloppyErrorLimits{3, 1, 2, 0, 2})) << "back at the end";
 }
 

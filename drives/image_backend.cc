@@ -64,8 +64,8 @@ std::uint8_t ImageBackend::Prepare() {
   if (::stat(path_.c_str(), &info) != 0) {
     const int error = errno;
     CloseMedium();
-    return StatusOf(error, access_ == Access::kReadWrite ? Step::kOpenForWriting
-                                                         : Step::kOpenForReading);
+    return StatusOf(error,
+                    access_ == Access::kReadWrite ? Step::kOpenForWriting : Step::kOpenForReading);
   }
   if (fd_ < 0 || info.st_dev != device_ || info.st_ino != inode_) {
     const bool changed = fd_ >= 0;

@@ -2,6 +2,8 @@
 // files, of 512- and 4,096-byte logical blocks, read-only, larger than a
 // diskette, and given another file while open (a change of disk). Needs
 // root; skipped only where losetup can't make a loop device.
+#include "tests/support/loop_device.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,18 +12,17 @@
 #include "drives/block_device_backend.h"
 #include "drives/drive_binding.h"
 #include "tests/support/files.h"
-#include "tests/support/loop_device.h"
 
 namespace trakkel {
 namespace {
 
+using testing_support::LoopDevice;
 using testing_support::PatternDisk;
 using testing_support::PatternTrackSide;
 using testing_support::ReadFile;
-using testing_support::LoopDevice;
 using testing_support::WriteFile;
 
-#define LOOP_OR_SKIP(loop)                                                   \
+#define LOOP_OR_SKIP(loop) \
   if ((loop).device().empty()) GTEST_SKIP() << "losetup can't make a loop device here"
 
 struct LoopDeviceTest : ::testing::Test {

@@ -31,7 +31,9 @@ namespace {
 constexpr std::size_t kSectors = 2880;
 constexpr std::size_t kImageSize = kSectors * 512;
 
-std::size_t SectorNumber(const std::uint8_t* bytes) { return (bytes[0] << 8 | bytes[1]) % kSectors; }
+std::size_t SectorNumber(const std::uint8_t* bytes) {
+  return (bytes[0] << 8 | bytes[1]) % kSectors;
+}
 
 struct Input {
   std::vector<std::uint8_t>& image;
@@ -105,11 +107,14 @@ void CheckOwners(const hfs::Volume& volume, std::uint32_t first) {
       fuzz::Check(owner.entry < volume.entries.size(), "an owner beyond the entries");
       const hfs::Fork& fork = volume.entries[owner.entry].fork(owner.fork);
       fuzz::Check(owner.data_bytes + owner.slack_bytes == 512, "a sector not of 512 bytes");
-      fuzz::Check(owner.fork_offset + 512 <= fork.placed_bytes, "a sector beyond the fork's blocks");
-      fuzz::Check(owner.data_bytes == 0 || owner.fork_offset + owner.data_bytes <= fork.logical_length,
-                  "data bytes beyond the logical length");
-      fuzz::Check(owner.slack_bytes == 0 || owner.fork_offset + owner.data_bytes >= fork.logical_length,
-                  "slack before the logical end");
+      fuzz::Check(owner.fork_offset + 512 <= fork.placed_bytes,
+                  "a sector beyond the fork's blocks");
+      fuzz::Check(
+          owner.data_bytes == 0 || owner.fork_offset + owner.data_bytes <= fork.logical_length,
+          "data bytes beyond the logical length");
+      fuzz::Check(
+          owner.slack_bytes == 0 || owner.fork_offset + owner.data_bytes >= fork.logical_length,
+          "slack before the logical end");
     }
   }
 }

@@ -129,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"OnePartEraseAllButLast", 1, 0, 1, 2, true,
                  kInsert + "[wait]" + kVerify + "<copy DISK.RAW B: /v /b>"},
         StepCase{"OnePartEraseEvery", 1, 0, 0, 1, false,
-                 kEject + "[wait]" + kErase + "<del A:*.*>" + kPlain +
-                     "<copy DISK.RAW A:   /b>"}),
+                 kEject + "[wait]" + kErase + "<del A:*.*>" + kPlain + "<copy DISK.RAW A:   /b>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CopyStep, CommandsCarryWhatTheyAskFor) {
@@ -186,11 +185,11 @@ TEST(CopyStep, FailedCommandsAreListedAndTheStepGoesOn) {
   EXPECT_EQ(CopyParts(settings, transcript.console(), interpreter),
             (std::vector<std::string>{"DISK.CHK", "DISK.Z01"}));
   // Every diskette still gets its prompt and all its commands.
-  EXPECT_EQ(transcript.Output(),
-            kInsert + "[wait]" + kErase + "<del B:*.*>" + kInfo + "<copy DISK.CHK B:>" + kPlain +
-                "<copy DISK.ZLB B:   /b>" + kNext + "[wait]" + kErase + "<del B:*.*>" + kPlain +
-                "<copy DISK.Z01 B:   /b>" + kNext + "[wait]" + kErase + "<del B:*.*>" + kPlain +
-                "<copy DISK.Z02 B:   /b>");
+  EXPECT_EQ(transcript.Output(), kInsert + "[wait]" + kErase + "<del B:*.*>" + kInfo +
+                                     "<copy DISK.CHK B:>" + kPlain + "<copy DISK.ZLB B:   /b>" +
+                                     kNext + "[wait]" + kErase + "<del B:*.*>" + kPlain +
+                                     "<copy DISK.Z01 B:   /b>" + kNext + "[wait]" + kErase +
+                                     "<del B:*.*>" + kPlain + "<copy DISK.Z02 B:   /b>");
 }
 
 // The input ends at one of the prompts: nothing after it is erased or
@@ -224,20 +223,25 @@ TEST_P(EndOfInputTest, EndsTheStepAtThatPrompt) {
 INSTANTIATE_TEST_SUITE_P(
     Prompts, EndOfInputTest,
     ::testing::Values(
-        EndCase{"AtTheFirstPrompt", 3, "",
+        EndCase{"AtTheFirstPrompt",
+                3,
+                "",
                 kInsert + "[wait]" + kStopped,
                 {"DISK.CHK", "DISK.ZLB", "DISK.Z01", "DISK.Z02"}},
         EndCase{"AtTheFirstPromptOfOnePart", 1, "", kInsert + "[wait]" + kStopped, {"DISK.RAW"}},
         // The part that failed before the end is listed first, in order.
-        EndCase{"AtTheSecondPrompt", 3, "\n",
+        EndCase{"AtTheSecondPrompt",
+                3,
+                "\n",
                 kInsert + "[wait]" + kErase + "<del B:*.*>" + kInfo + "<copy DISK.CHK B:>" +
                     kPlain + "<copy DISK.ZLB B:   /b>" + kNext + "[wait]" + kStopped,
                 {"DISK.ZLB", "DISK.Z01", "DISK.Z02"}},
-        EndCase{"AtTheLastPrompt", 3, "\n\n",
+        EndCase{"AtTheLastPrompt",
+                3,
+                "\n\n",
                 kInsert + "[wait]" + kErase + "<del B:*.*>" + kInfo + "<copy DISK.CHK B:>" +
-                    kPlain + "<copy DISK.ZLB B:   /b>" + kNext + "[wait]" + kErase +
-                    "<del B:*.*>" + kPlain + "<copy DISK.Z01 B:   /b>" + kNext + "[wait]" +
-                    kStopped,
+                    kPlain + "<copy DISK.ZLB B:   /b>" + kNext + "[wait]" + kErase + "<del B:*.*>" +
+                    kPlain + "<copy DISK.Z01 B:   /b>" + kNext + "[wait]" + kStopped,
                 {"DISK.ZLB", "DISK.Z02"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -14,8 +14,8 @@ std::unique_ptr<CommandInterpreter> MakeCommandInterpreter(int copydrive,
     return std::make_unique<ComspecInterpreter>(comspec, console);
   }
   const char* bound = std::getenv(copydrive == 1 ? "TRAKKEL_DRIVE_B" : "TRAKKEL_DRIVE_A");
-  return std::make_unique<MtoolsInterpreter>(copydrive == 1 ? 'B' : 'A',
-                                             bound ? bound : "", console);
+  return std::make_unique<MtoolsInterpreter>(copydrive == 1 ? 'B' : 'A', bound ? bound : "",
+                                             console);
 }
 
 }  // namespace trakkel

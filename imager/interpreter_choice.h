@@ -11,7 +11,6 @@ namespace trakkel {
 // mtools for the copy drive (0 = A:, 1 = B:), on the image or device that
 // TRAKKEL_DRIVE_A / TRAKKEL_DRIVE_B binds to it when set, else on the
 // mtools drive letter.
-std::unique_ptr<CommandInterpreter> MakeCommandInterpreter(int copydrive,
-                                                           common::Console& console);
+std::unique_ptr<CommandInterpreter> MakeCommandInterpreter(int copydrive, common::Console& console);
 
 }  // namespace trakkel

@@ -104,8 +104,7 @@ class Pipe {
 
 }  // namespace
 
-MtoolsInterpreter::MtoolsInterpreter(char drive_letter, std::string image,
-                                     common::Console& console)
+MtoolsInterpreter::MtoolsInterpreter(char drive_letter, std::string image, common::Console& console)
     : drive_letter_(drive_letter), image_(std::move(image)), console_(console) {
   const char letter = static_cast<char>(drive_letter_ == 'B' ? 'b' : 'a');
   root_ = image_.empty() ? std::string(1, letter) + ":/" : "::/";

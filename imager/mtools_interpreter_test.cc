@@ -78,8 +78,7 @@ class MtoolsTest : public ::testing::Test {
   // A freshly formatted diskette of `kilobytes` (360, 720, 1440).
   std::string Floppy(const std::string& name, int kilobytes = 720) {
     const std::string path = dir / name;
-    const auto result =
-        Mtool({"mformat", "-C", "-f", std::to_string(kilobytes), "-i", path, "::"});
+    const auto result = Mtool({"mformat", "-C", "-f", std::to_string(kilobytes), "-i", path, "::"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     return path;
   }
@@ -136,7 +135,7 @@ TEST_F(MtoolsTest, FailedCopiesAreToldInOneLine) {
   EXPECT_FALSE(no_disk.Run(Copy(dir / "DISK.ZLB", true)));
   MtoolsInterpreter no_file('B', Floppy("b.img"), console_);
   EXPECT_FALSE(no_file.Run(Copy(dir / "DISK.Z07")));
-  EXPECT_EQ(Output(), "\nCan't copy " + dir / "DISK.ZLB" + " to B:\n" +  //
+  EXPECT_EQ(Output(), "\nCan't copy " + dir / "DISK.ZLB" + " to B:\n" +      //
                           "\nCan't copy " + dir / "DISK.ZLB" + " to B:\n" +  //
                           "\nCan't copy " + dir / "DISK.Z07" + " to B:\n");
 }
@@ -187,8 +186,9 @@ TEST_F(MtoolsTest, AWriteProtectedImageIsNeitherErasedNorWritten) {
   MtoolsInterpreter interpreter('B', image, console_);
   EXPECT_FALSE(interpreter.Run(Erase()));
   EXPECT_FALSE(interpreter.Run(Copy(dir / "DISK.Z01", true)));
-  EXPECT_EQ(Output(), "\nWrite protect error writing drive B\n"
-                      "\nWrite protect error writing drive B\n");
+  EXPECT_EQ(Output(),
+            "\nWrite protect error writing drive B\n"
+            "\nWrite protect error writing drive B\n");
   EXPECT_TRUE(ReadFile(image) == before);
   // With a write permission bit back, the same diskette takes the copy.
   ASSERT_EQ(chmod(image.c_str(), 0644), 0);
@@ -311,10 +311,11 @@ class FakeToolsTest : public MtoolsTest {
   void Tool(const std::string& name, const std::string& body) {
     const std::string path = dir / ("bin/" + name);
     mkdir((dir / "bin").c_str(), 0755);
-    WriteFile(path, "#!/bin/sh\nPATH=/usr/bin:/bin\n"
-                    "{ for a in \"${0##*/}\" \"$@\"; do printf '%s\\n' \"$a\"; done; "
-                    "printf 'stdin=%s\\n' \"$(readlink /proc/self/fd/0)\"; } >> '" +
-                        dir / "log" + "'\n" + body + "\n");
+    WriteFile(path,
+              "#!/bin/sh\nPATH=/usr/bin:/bin\n"
+              "{ for a in \"${0##*/}\" \"$@\"; do printf '%s\\n' \"$a\"; done; "
+              "printf 'stdin=%s\\n' \"$(readlink /proc/self/fd/0)\"; } >> '" +
+                  dir / "log" + "'\n" + body + "\n");
     chmod(path.c_str(), 0755);
   }
   std::string Log() { return ReadFile(dir / "log"); }
@@ -333,8 +334,9 @@ class FakeToolsTest : public MtoolsTest {
 };
 
 TEST_F(FakeToolsTest, ToolsGetAnArgumentVectorAndNoStandardInput) {
-  Tool("mdir", "printf '::/A.TXT\\n::/SUB/\\n::/B C.TXT\\n::/a[1]\\\\*.TXT\\n"
-               "::/DISK 1.Z01\\n::/-x.Z01\\n::/x[1].Z01\\n'");
+  Tool("mdir",
+       "printf '::/A.TXT\\n::/SUB/\\n::/B C.TXT\\n::/a[1]\\\\*.TXT\\n"
+       "::/DISK 1.Z01\\n::/-x.Z01\\n::/x[1].Z01\\n'");
   Tool("mdel", "exit 0");
   Tool("mcopy", "[ \"$4\" = - ] && cat \"${0%/bin/mcopy}/x[1].Z01\"; exit 0");
   WriteFile(dir / "x[1].Z01", "part");
@@ -347,17 +349,17 @@ TEST_F(FakeToolsTest, ToolsGetAnArgumentVectorAndNoStandardInput) {
   const std::string mdir = "mdir\n-i\n/images/b img\n-b\n::/\nstdin=/dev/null\n";
   // A relative name goes as "./NAME"; names read from or deleted on the
   // diskette have mtools' pattern characters escaped, the target has not.
-  EXPECT_EQ(Log(),
-            mdir +
-                "mdel\n-i\n/images/b img\n::/A.TXT\n::/B C.TXT\n::/a\\[1\\]\\\\\\*.TXT\n"
-                "::/DISK 1.Z01\n::/-x.Z01\n::/x\\[1\\].Z01\nstdin=/dev/null\n" +
-                mdir + "mcopy\n-i\n/images/b img\n-o\n/parts/DISK 1.Z01\n::/DISK 1.Z01\n"
-                "stdin=/dev/null\n" +
-                mdir + mdir +
-                "mcopy\n-i\n/images/b img\n-o\n./-x.Z01\n::/-x.Z01\nstdin=/dev/null\n" +
-                mdir + mdir + "mcopy\n-i\n/images/b img\n-o\n" + dir / "x[1].Z01" +
-                "\n::/x[1].Z01\nstdin=/dev/null\n" + mdir +
-                "mcopy\n-i\n/images/b img\n::/x\\[1\\].Z01\n-\nstdin=/dev/null\n");
+  EXPECT_EQ(Log(), mdir +
+                       "mdel\n-i\n/images/b img\n::/A.TXT\n::/B C.TXT\n::/a\\[1\\]\\\\\\*.TXT\n"
+                       "::/DISK 1.Z01\n::/-x.Z01\n::/x\\[1\\].Z01\nstdin=/dev/null\n" +
+                       mdir +
+                       "mcopy\n-i\n/images/b img\n-o\n/parts/DISK 1.Z01\n::/DISK 1.Z01\n"
+                       "stdin=/dev/null\n" +
+                       mdir + mdir +
+                       "mcopy\n-i\n/images/b img\n-o\n./-x.Z01\n::/-x.Z01\nstdin=/dev/null\n" +
+                       mdir + mdir + "mcopy\n-i\n/images/b img\n-o\n" + dir / "x[1].Z01" +
+                       "\n::/x[1].Z01\nstdin=/dev/null\n" + mdir +
+                       "mcopy\n-i\n/images/b img\n::/x\\[1\\].Z01\n-\nstdin=/dev/null\n");
   EXPECT_EQ(Output(), "");
 }
 
@@ -414,8 +416,7 @@ TEST_F(FakeToolsTest, VerifyComparesTheCopyReadBackByteForByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read_back);
     // The last argument "-" asks for the read back.
-    Tool("mcopy", std::string("for last; do :; done\n[ \"$last\" = - ] || exit 0\n") +
-                      c.read_back);
+    Tool("mcopy", std::string("for last; do :; done\n[ \"$last\" = - ] || exit 0\n") + c.read_back);
     const std::size_t before = Output().size();
     ScopedEnv path("PATH", dir / "bin");
     MtoolsInterpreter interpreter('B', "/images/b.img", console_);

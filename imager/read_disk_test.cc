@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "imager/driver.h"
 #include "common/split_names.h"
 #include "drives/fake_drive_backend.h"
+#include "imager/driver.h"
 #include "tests/support/files.h"
 #include "tests/support/test_console.h"
 
@@ -64,7 +64,8 @@ TEST_F(ReadRun, ProbeReadFailureIsSilent) {
   drive.FailRequest(0, 0x80);
   EXPECT_EQ(Run(settings), 0);
   EXPECT_EQ(output.find("Bios error"), std::string::npos);
-  EXPECT_EQ(output.rfind("\nPlease insert a write protected Mac HD disk and hit Return\n\n", 0), 0u);
+  EXPECT_EQ(output.rfind("\nPlease insert a write protected Mac HD disk and hit Return\n\n", 0),
+            0u);
 }
 
 // The user swaps disks at the prompt, after the probe read has looked at the
@@ -157,8 +158,8 @@ TEST_F(ReadRun, SplitPartsChangeAfterEveryFullPartOnly) {
                   c.sizes[i])
             << c.splitsize << " part " << i;
       }
-      EXPECT_FALSE(testing_support::FileExists(
-          common::MemberName(base, static_cast<int>(c.sizes.size()))));
+      EXPECT_FALSE(
+          testing_support::FileExists(common::MemberName(base, static_cast<int>(c.sizes.size()))));
     }
   }
 }
@@ -170,10 +171,10 @@ TEST_F(ReadRun, CopyStepRunsAfterACompleteReadOnly) {
   settings.copydrive = 1;
   EXPECT_EQ(Run(settings, "\n\n\n\n"), 0);
   const std::string base = dir / "DISK";
-  EXPECT_EQ(interpreter.texts, (std::vector<std::string>{"copy " + base + ".CHK B:",
-                                                         "copy " + base + ".ZLB B:   /b",
-                                                         "copy " + base + ".Z01 B:   /b",
-                                                         "copy " + base + ".Z02 B:   /b"}));
+  EXPECT_EQ(
+      interpreter.texts,
+      (std::vector<std::string>{"copy " + base + ".CHK B:", "copy " + base + ".ZLB B:   /b",
+                                "copy " + base + ".Z01 B:   /b", "copy " + base + ".Z02 B:   /b"}));
   EXPECT_EQ(output.substr(output.size() - 11), "\nAll done.\n");
 }
 

@@ -40,8 +40,8 @@ struct Settings {
   common::OutputFile out;  // the image file or part being written
 
   std::array<std::string, 2> drivepaths;  // what sits in drive A: and B:
-  common::KeptFiles written;    // the files this run has created, never to be written again
-  common::StaleMembers stale;   // members of the set left from another disk
+  common::KeptFiles written;   // the files this run has created, never to be written again
+  common::StaleMembers stale;  // members of the set left from another disk
 };
 
 }  // namespace trakkel

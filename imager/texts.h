@@ -39,7 +39,8 @@ inline constexpr char kImageIsStandardOutput[] =
     "\nImage file %s is standard output, refusing to use it\n";
 inline constexpr char kImageIsAnotherMember[] =
     "\nImage file %s is the same file as %s, refusing to use it\n";
-inline constexpr char kImageIsNoFile[] = "\nImage file %s is not a regular file, refusing to use it\n";
+inline constexpr char kImageIsNoFile[] =
+    "\nImage file %s is not a regular file, refusing to use it\n";
 // Mode W: the disk to write (its drive's letter) is standard input or output.
 inline constexpr char kDiskIsAStream[] = "\nThe disk in drive %c: is %s, refusing to write it\n";
 // A drive (its letter) bound to a path that holds no medium: a FIFO, a

@@ -15,14 +15,10 @@ TEST(DoErrorTest, GivesTheStatusText) {
     std::uint16_t status;
     const char* text;
   } cases[] = {
-      {3, "Write protect error, exiting\n"},
-      {4, "Sector not found error, exiting\n"},
-      {6, "Diskchange error, exiting\n"},
-      {128, "Bios error %x80, exiting\n"},
-      {16, "Bios error %x10, exiting\n"},
-      {12, "Bios error %xc, exiting\n"},
-      {1, "Bios error %x1, exiting\n"},
-      {255, "Bios error %xff, exiting\n"},
+      {3, "Write protect error, exiting\n"}, {4, "Sector not found error, exiting\n"},
+      {6, "Diskchange error, exiting\n"},    {128, "Bios error %x80, exiting\n"},
+      {16, "Bios error %x10, exiting\n"},    {12, "Bios error %xc, exiting\n"},
+      {1, "Bios error %x1, exiting\n"},      {255, "Bios error %xff, exiting\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(DoError(c.status), c.text) << c.status;
 }

@@ -34,8 +34,8 @@ Outcome Request(Settings& settings, const std::string& medium_path, int command,
   if (settings.error == kStatusMediumTooLarge) {
     const auto size =
         static_cast<unsigned long long>(settings.access.drives[settings.drive]->MediumSize());
-    return Outcome::Failed(Formatted(kMediumTooLarge, settings.drive == 0 ? 'A' : 'B',
-                                     medium_path.c_str(), size));
+    return Outcome::Failed(
+        Formatted(kMediumTooLarge, settings.drive == 0 ? 'A' : 'B', medium_path.c_str(), size));
   }
   if (settings.error != 0) return Outcome::Failed(DoError(settings.error) + "\n");
   return Outcome::Done();

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "imager/driver.h"
 #include "drives/fake_drive_backend.h"
+#include "imager/driver.h"
 #include "tests/support/files.h"
 #include "tests/support/test_console.h"
 
@@ -97,7 +97,8 @@ TEST_F(WriteRun, VerifyFailureOnHeadOneOfCylinder12StopsRightThere) {
 }
 
 TEST_F(WriteRun, ContainerSkipsTheHeader) {
-  testing_support::WriteFile(dir / "DISK.BIN", std::string(212, 'H') + image + std::string(428, 'T'));
+  testing_support::WriteFile(dir / "DISK.BIN",
+                             std::string(212, 'H') + image + std::string(428, 'T'));
   Settings settings;
   settings.format = &common::kContainerImage;
   ASSERT_EQ(Run(settings), 0);
@@ -136,7 +137,8 @@ TEST_F(WriteRun, ShortImageIsRefusedBeforeAnyWrite) {
 TEST_F(WriteRun, MissingImageMakesNoWriteRequest) {
   Settings settings;
   EXPECT_EQ(Run(settings), 1);
-  EXPECT_EQ(output, "\nCan't open input file \n" + (dir / "DISK.RAW") + ": No such file or directory\n");
+  EXPECT_EQ(output,
+            "\nCan't open input file \n" + (dir / "DISK.RAW") + ": No such file or directory\n");
   EXPECT_EQ(drive.requests.size(), 1u);
 }
 

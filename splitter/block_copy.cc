@@ -8,7 +8,9 @@ namespace {
 
 // Failures of a copy inside the kernel that are the destination's own (a
 // full disk, a file-size limit, a quota): reported as a failed write.
-bool IsWriteFailure(std::int64_t error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+bool IsWriteFailure(std::int64_t error) {
+  return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
 
 // Moves what it can of the `size` bytes inside the kernel, each request for
 // all that is still to go, and leaves the count not moved in `size`. It stops
@@ -37,8 +39,10 @@ Outcome CopyInKernel(Settings& settings, std::int64_t& size) {
 
 Outcome CopyBlock(Settings& settings, std::size_t size) {
   char* block = settings.buffer.get();
-  if (!settings.input.ReadExactly(block, size)) return Outcome::Failed(ReadErrorMessage(settings.input));
-  if (!settings.output.Write(block, size)) return Outcome::Failed(WriteErrorMessage(settings.output));
+  if (!settings.input.ReadExactly(block, size))
+    return Outcome::Failed(ReadErrorMessage(settings.input));
+  if (!settings.output.Write(block, size))
+    return Outcome::Failed(WriteErrorMessage(settings.output));
   return Outcome::Done();
 }
 
@@ -49,7 +53,8 @@ Outcome CopyBlocks(Settings& settings, std::int64_t blocks, std::int64_t left) {
   std::int64_t rest = blocks * full + left;
   if (Outcome outcome = CopyInKernel(settings, rest); !outcome.ok()) return outcome;
   for (std::int64_t i = rest / full; i > 0; --i) {
-    if (Outcome outcome = CopyBlock(settings, static_cast<std::size_t>(full)); !outcome.ok()) return outcome;
+    if (Outcome outcome = CopyBlock(settings, static_cast<std::size_t>(full)); !outcome.ok())
+      return outcome;
   }
   if (rest % full > 0) return CopyBlock(settings, static_cast<std::size_t>(rest % full));
   return Outcome::Done();
@@ -61,8 +66,12 @@ bool OpenInput(common::InputFile& file, const std::string& path) {
   return file.Open(path);
 }
 
-std::string ReadErrorMessage(const common::InputFile& file) { return "\n " + file.ErrorText() + "\n"; }
+std::string ReadErrorMessage(const common::InputFile& file) {
+  return "\n " + file.ErrorText() + "\n";
+}
 
-std::string WriteErrorMessage(const common::OutputFile& file) { return "\n " + file.ErrorText() + "\n"; }
+std::string WriteErrorMessage(const common::OutputFile& file) {
+  return "\n " + file.ErrorText() + "\n";
+}
 
 }  // namespace splitter

@@ -90,10 +90,14 @@ TEST_F(CopyFixture, BufferTakesWhatAShortKernelCopyLeaves) {
   // 1000 bytes, an interruption, 1 byte, then a refusal.
   settings_.kernel_copy = [&](int from, int to, std::size_t size) -> std::int64_t {
     switch (calls++) {
-      case 0: return CopyFileRange(from, to, std::min<std::size_t>(size, 1000));
-      case 1: return -EINTR;
-      case 2: return CopyFileRange(from, to, 1);
-      default: return -EXDEV;
+      case 0:
+        return CopyFileRange(from, to, std::min<std::size_t>(size, 1000));
+      case 1:
+        return -EINTR;
+      case 2:
+        return CopyFileRange(from, to, 1);
+      default:
+        return -EXDEV;
     }
   };
   ASSERT_TRUE(Copy(4321).ok());
@@ -104,11 +108,14 @@ TEST_F(CopyFixture, BufferTakesWhatAShortKernelCopyLeaves) {
 
 // What the kernel reports of the destination is reported as a failed write.
 TEST_F(CopyFixture, DestinationFailuresOfTheKernelAreWriteErrors) {
-  const std::pair<int, std::string> cases[] = {
-      {ENOSPC, "No space left on device"}, {EFBIG, "File too large"}, {EDQUOT, "Disk quota exceeded"}};
+  const std::pair<int, std::string> cases[] = {{ENOSPC, "No space left on device"},
+                                               {EFBIG, "File too large"},
+                                               {EDQUOT, "Disk quota exceeded"}};
   for (const auto& [error, reason] : cases) {
     Open(5000);
-    settings_.kernel_copy = [&](int, int, std::size_t) { return -static_cast<std::int64_t>(error); };
+    settings_.kernel_copy = [&](int, int, std::size_t) {
+      return -static_cast<std::int64_t>(error);
+    };
     const Outcome outcome = Copy(4000);
     EXPECT_EQ(outcome.status, common::kExitFailed);
     EXPECT_EQ(outcome.message, "\n Write error on " + (dir_ / "COPY") + ": " + reason + "\n");
@@ -151,7 +158,8 @@ TEST(KernelCopyRequestTest, SplitAndJoinAskForWholeParts) {
     settings.kernel_copy = record;
     ASSERT_TRUE(AllocateBuffer(settings));
     TestConsole test;
-    ASSERT_TRUE((mode == 'S' ? Split(settings, test.console()) : Join(settings, test.console())).ok());
+    ASSERT_TRUE(
+        (mode == 'S' ? Split(settings, test.console()) : Join(settings, test.console())).ok());
     EXPECT_EQ(asked, (std::vector<std::size_t>{1000, 1000, 500})) << mode;
   }
   EXPECT_EQ(ReadFile(dir / "JOINED"), source);

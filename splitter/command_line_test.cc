@@ -27,31 +27,34 @@ TEST_P(ParseCommandLineTest, DecidesWhatToDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseCommandLineTest,
-    ::testing::Values(
-        ParseCase{{}, Action::kTooFewArguments}, ParseCase{{"S", "IN"}, Action::kTooFewArguments},
-        ParseCase{{"S", "IN", "OUT"}, Action::kSplit}, ParseCase{{"s", "IN", "OUT"}, Action::kSplit},
-        ParseCase{{"J", "IN", "OUT"}, Action::kJoin}, ParseCase{{"j", "IN", "OUT"}, Action::kJoin},
-        ParseCase{{"SS", "IN", "OUT"}, Action::kUnknownMode},
-        ParseCase{{"split", "IN", "OUT"}, Action::kUnknownMode},
-        ParseCase{{"", "IN", "OUT"}, Action::kUnknownMode}, ParseCase{{"X", "IN", "OUT"}, Action::kUnknownMode},
-        // A word after the destination shifts the roles: IN.DAT becomes the mode.
-        ParseCase{{"S", "IN.DAT", "OUT", "-n"}, Action::kUnknownMode},
-        // An unknown option is found before the mode is looked at.
-        ParseCase{{"-x", "X", "IN", "OUT"}, Action::kUnknownOption},
-        ParseCase{{"-", "S", "IN", "OUT"}, Action::kUnknownOption},
-        ParseCase{{"-n", "-q", "S", "IN", "OUT"}, Action::kUnknownOption},
-        // Candidates without a dash are passed over.
-        ParseCase{{"plain", "S", "IN", "OUT"}, Action::kSplit},
-        ParseCase{{"", "S", "IN", "OUT"}, Action::kSplit},
-        // The block size is refused before the mode, the disk size only for a split.
-        ParseCase{{"-b0", "X", "IN", "OUT"}, Action::kCantAllocate},
-        ParseCase{{"-b-5", "S", "IN", "OUT"}, Action::kCantAllocate},
-        ParseCase{{"-b", "J", "IN", "OUT"}, Action::kCantAllocate},
-        ParseCase{{"-v0", "S", "IN", "OUT"}, Action::kBadDiskSize},
-        ParseCase{{"-v-1", "-e", "S", "IN", "OUT"}, Action::kBadDiskSize},
-        ParseCase{{"-v0", "J", "IN", "OUT"}, Action::kJoin},
-        ParseCase{{"-v0", "X", "IN", "OUT"}, Action::kUnknownMode},
-        ParseCase{{"-v0", "-v1", "S", "IN", "OUT"}, Action::kSplit}));
+    ::testing::Values(ParseCase{{}, Action::kTooFewArguments},
+                      ParseCase{{"S", "IN"}, Action::kTooFewArguments},
+                      ParseCase{{"S", "IN", "OUT"}, Action::kSplit},
+                      ParseCase{{"s", "IN", "OUT"}, Action::kSplit},
+                      ParseCase{{"J", "IN", "OUT"}, Action::kJoin},
+                      ParseCase{{"j", "IN", "OUT"}, Action::kJoin},
+                      ParseCase{{"SS", "IN", "OUT"}, Action::kUnknownMode},
+                      ParseCase{{"split", "IN", "OUT"}, Action::kUnknownMode},
+                      ParseCase{{"", "IN", "OUT"}, Action::kUnknownMode},
+                      ParseCase{{"X", "IN", "OUT"}, Action::kUnknownMode},
+                      // A word after the destination shifts the roles: IN.DAT becomes the mode.
+                      ParseCase{{"S", "IN.DAT", "OUT", "-n"}, Action::kUnknownMode},
+                      // An unknown option is found before the mode is looked at.
+                      ParseCase{{"-x", "X", "IN", "OUT"}, Action::kUnknownOption},
+                      ParseCase{{"-", "S", "IN", "OUT"}, Action::kUnknownOption},
+                      ParseCase{{"-n", "-q", "S", "IN", "OUT"}, Action::kUnknownOption},
+                      // Candidates without a dash are passed over.
+                      ParseCase{{"plain", "S", "IN", "OUT"}, Action::kSplit},
+                      ParseCase{{"", "S", "IN", "OUT"}, Action::kSplit},
+                      // The block size is refused before the mode, the disk size only for a split.
+                      ParseCase{{"-b0", "X", "IN", "OUT"}, Action::kCantAllocate},
+                      ParseCase{{"-b-5", "S", "IN", "OUT"}, Action::kCantAllocate},
+                      ParseCase{{"-b", "J", "IN", "OUT"}, Action::kCantAllocate},
+                      ParseCase{{"-v0", "S", "IN", "OUT"}, Action::kBadDiskSize},
+                      ParseCase{{"-v-1", "-e", "S", "IN", "OUT"}, Action::kBadDiskSize},
+                      ParseCase{{"-v0", "J", "IN", "OUT"}, Action::kJoin},
+                      ParseCase{{"-v0", "X", "IN", "OUT"}, Action::kUnknownMode},
+                      ParseCase{{"-v0", "-v1", "S", "IN", "OUT"}, Action::kSplit}));
 
 TEST(ParseCommandLineTest, ThreeArgumentsKeepTheDefaults) {
   Settings settings;
@@ -68,9 +71,10 @@ TEST(ParseCommandLineTest, ThreeArgumentsKeepTheDefaults) {
 
 TEST(ParseCommandLineTest, OptionsApplyLeftToRightInEitherCase) {
   Settings settings;
-  ASSERT_EQ(ParseCommandLine({"-v100", "-B2000", "-V724k", "-nowait", "-Estimate", "s", "A.B.C", "D.E"},
-                             settings),
-            Action::kSplit);
+  ASSERT_EQ(
+      ParseCommandLine({"-v100", "-B2000", "-V724k", "-nowait", "-Estimate", "s", "A.B.C", "D.E"},
+                       settings),
+      Action::kSplit);
   EXPECT_EQ(settings.disksize, 724);
   EXPECT_EQ(settings.buffersize, 2000);
   EXPECT_FALSE(settings.prompt);
@@ -81,14 +85,16 @@ TEST(ParseCommandLineTest, OptionsApplyLeftToRightInEitherCase) {
 
 TEST(ParseCommandLineTest, NumbersReadLikeTheOptionValuesAre) {
   Settings settings;
-  ASSERT_EQ(ParseCommandLine({"-v +12x", "-b99999999999", "S", "IN", "OUT"}, settings), Action::kSplit);
+  ASSERT_EQ(ParseCommandLine({"-v +12x", "-b99999999999", "S", "IN", "OUT"}, settings),
+            Action::kSplit);
   EXPECT_EQ(settings.disksize, 12);
   EXPECT_EQ(settings.buffersize, 2147483647);
 }
 
 TEST(ParseCommandLineTest, OptionsBeforeAnUnknownOneAreApplied) {
   Settings settings;
-  ASSERT_EQ(ParseCommandLine({"-b10", "-z", "-v5", "S", "IN", "OUT"}, settings), Action::kUnknownOption);
+  ASSERT_EQ(ParseCommandLine({"-b10", "-z", "-v5", "S", "IN", "OUT"}, settings),
+            Action::kUnknownOption);
   EXPECT_EQ(settings.buffersize, 10);
   EXPECT_EQ(settings.disksize, 727000);
 }

@@ -18,8 +18,8 @@ namespace {
 // retry question while it can't be opened.
 Outcome ReadNumberOfDisks(Settings& settings, common::Console& console) {
   common::InfoCount count;
-  Outcome opened = OpenMember(settings, console, settings.inputname, common::kInfoFileIndex, kRetryInputfile,
-                              [&count](const std::string& name) {
+  Outcome opened = OpenMember(settings, console, settings.inputname, common::kInfoFileIndex,
+                              kRetryInputfile, [&count](const std::string& name) {
                                 count = common::ReadInfoCount(name);
                                 return count.status != common::InfoCount::Status::kCantOpen;
                               });

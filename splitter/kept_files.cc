@@ -35,7 +35,8 @@ common::OutputStatus CreateOutput(Settings& settings, const std::string& name) {
 
 std::string Refusal(const Settings& settings, const std::string& name, common::OutputStatus status,
                     const char* is_input) {
-  if (status == common::OutputStatus::kKept) return KeptMessage(name, settings.output.Clash(), is_input);
+  if (status == common::OutputStatus::kKept)
+    return KeptMessage(name, settings.output.Clash(), is_input);
   return WithName(kOutputfileNotAFile, name);
 }
 

@@ -11,7 +11,8 @@ Outcome Quit(std::string message = {}) { return Outcome::Failed(std::move(messag
 
 std::string WithName(std::string_view text, std::string_view name) {
   std::string result(text);
-  if (const std::size_t at = result.find("%s"); at != std::string::npos) result.replace(at, 2, name);
+  if (const std::size_t at = result.find("%s"); at != std::string::npos)
+    result.replace(at, 2, name);
   return result;
 }
 

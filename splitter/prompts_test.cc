@@ -40,7 +40,8 @@ struct AnswerCase {
 // A failing row shows as the input it was given, line ends visible.
 void PrintTo(const AnswerCase& c, std::ostream* os) {
   std::string shown;
-  for (const char ch : c.input.substr(0, 24)) shown += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+  for (const char ch : c.input.substr(0, 24))
+    shown += ch == '\n' ? std::string("\\n") : std::string(1, ch);
   *os << "input \"" << shown << (c.input.size() > 24 ? "...\"" : "\"");
 }
 
@@ -57,12 +58,15 @@ TEST_P(AskRetryTest, ReadsOneWordAndLeavesTheLineEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, AskRetryTest,
-    ::testing::Values(AnswerCase{"R\n", Answer::kRetry, "R", "\n"}, AnswerCase{"r\n", Answer::kRetry, "r", "\n"},
-                      AnswerCase{"Q\n", Answer::kQuit, "Q", "\n"}, AnswerCase{"quit\n", Answer::kQuit, "quit", "\n"},
+    ::testing::Values(AnswerCase{"R\n", Answer::kRetry, "R", "\n"},
+                      AnswerCase{"r\n", Answer::kRetry, "r", "\n"},
+                      AnswerCase{"Q\n", Answer::kQuit, "Q", "\n"},
+                      AnswerCase{"quit\n", Answer::kQuit, "quit", "\n"},
                       AnswerCase{"yes please\n", Answer::kRetry, "yes", " please\n"},
                       // Return alone is no answer: the reading goes on to the next word.
                       AnswerCase{"\n\n  q\n", Answer::kQuit, "q", "\n"},
-                      AnswerCase{std::string(5000, 'x') + "\n", Answer::kRetry, std::string(5000, 'x'), "\n"},
+                      AnswerCase{std::string(5000, 'x') + "\n", Answer::kRetry,
+                                 std::string(5000, 'x'), "\n"},
                       AnswerCase{"", Answer::kEndOfInput, "", ""},
                       AnswerCase{"\n \n", Answer::kEndOfInput, "", ""}));
 
@@ -94,8 +98,8 @@ TEST(OpenMemberTest, RetryAnswerSatisfiesTheNextDiskPrompt) {
   Settings settings;
   TestConsole test("\nR\nr\nX");
   FailingOpen open{2, {}};
-  const Outcome outcome =
-      OpenMember(settings, test.console(), "SET", 2, kQuestion, [&open](const std::string& n) { return open(n); });
+  const Outcome outcome = OpenMember(settings, test.console(), "SET", 2, kQuestion,
+                                     [&open](const std::string& n) { return open(n); });
   EXPECT_TRUE(outcome.ok());
   EXPECT_EQ(open.names, (std::vector<std::string>{"SET.Z02", "SET.Z02", "SET.Z02"}));
   EXPECT_EQ(test.Output(),
@@ -113,8 +117,9 @@ TEST(OpenMemberTest, PartZeroIsRetriedWithoutAPrompt) {
   TestConsole test("R\n");
   FailingOpen open{1, {}};
   EXPECT_TRUE(
-      OpenMember(settings, test.console(), "SET", 0, kQuestion, [&open](const std::string& n) { return open(n); })
-          .ok());
+      OpenMember(settings, test.console(), "SET", 0, kQuestion, [&open](const std::string& n) {
+        return open(n);
+      }).ok());
   EXPECT_EQ(test.Output(), "\n Can't open outputfile SET.ZLB, enter R to retry, Q to quit:");
 }
 

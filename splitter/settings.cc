@@ -16,7 +16,8 @@ bool AllocateBuffer(Settings& settings) {
   if (settings.buffersize <= 0) return false;
   // Page aligned: block transfers to and from the page cache run faster.
   constexpr std::size_t kPage = 4096;
-  const std::size_t size = (static_cast<std::size_t>(settings.buffersize) + kPage - 1) / kPage * kPage;
+  const std::size_t size =
+      (static_cast<std::size_t>(settings.buffersize) + kPage - 1) / kPage * kPage;
   settings.buffer.reset(static_cast<char*>(std::aligned_alloc(kPage, size)));
   return settings.buffer != nullptr;
 }

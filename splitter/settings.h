@@ -7,8 +7,8 @@
 
 #include "common/file_identity.h"
 #include "common/file_io.h"
-#include "splitter/kernel_copy.h"
 #include "common/stale_members.h"
+#include "splitter/kernel_copy.h"
 
 // The run settings of one zelbrin run: filled by the command line, then read
 // by the split or the join, which also keep their files and counts here.
@@ -34,16 +34,16 @@ struct Settings {
   std::string outputname;      // the destination without its extension: a split's base name
   std::string varipath;        // the member name last built by Makefilename
 
-  Block buffer;      // the one data buffer of the run, buffersize bytes
-  std::string key;   // the last answer to a retry question
+  Block buffer;     // the one data buffer of the run, buffersize bytes
+  std::string key;  // the last answer to a retry question
   common::InputFile input;
   common::OutputFile output;
   // How the copies try to move a part's bytes inside the kernel before the
   // buffer takes over; the tests put a fake here to force the buffer.
   KernelCopy kernel_copy = CopyFileRange;
-  common::KeptFiles kept;     // what the job must never write: its inputs, the standard
-                              // streams, and the members it has written
-  common::StaleMembers stale; // members of the set left from an earlier split
+  common::KeptFiles kept;      // what the job must never write: its inputs, the standard
+                               // streams, and the members it has written
+  common::StaleMembers stale;  // members of the set left from an earlier split
 
   // Sizes and counts of the current split or join. 64 bits wide, so files
   // beyond 2 GiB split and join like small ones.

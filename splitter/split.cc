@@ -39,9 +39,11 @@ std::optional<std::string> MemberRefused(Settings& settings, std::int64_t parts)
 // Creates member `index`, asking for its disk and, while it can't be
 // created, whether to retry. A member that may not be written ends the
 // split.
-Outcome CreateMember(Settings& settings, common::Console& console, int index, const char* question) {
+Outcome CreateMember(Settings& settings, common::Console& console, int index,
+                     const char* question) {
   if (index >= 0) {
-    common::SetInterruptText(WithName(kInterruptedNotWritten, common::MemberName(settings.outputname, index)));
+    common::SetInterruptText(
+        WithName(kInterruptedNotWritten, common::MemberName(settings.outputname, index)));
   }
   common::OutputStatus status = common::OutputStatus::kCantOpen;
   Outcome opened = OpenMember(settings, console, settings.outputname, index, question,
@@ -73,7 +75,8 @@ Outcome WriteInfoFile(Settings& settings, common::Console& console, int parts) {
 }
 
 Outcome WritePart(Settings& settings, common::Console& console, int index, const char* question) {
-  if (Outcome outcome = CreateMember(settings, console, index, question); !outcome.ok()) return outcome;
+  if (Outcome outcome = CreateMember(settings, console, index, question); !outcome.ok())
+    return outcome;
   Outcome outcome = CopyBlocks(settings, settings.numberofbuffers, settings.numberofbuffersleft);
   const bool closed = settings.output.Close();
   if (outcome.ok() && !closed) return Outcome::Failed(WriteErrorMessage(settings.output));
@@ -90,12 +93,14 @@ Outcome WriteParts(Settings& settings, common::Console& console, std::int64_t pa
     return outcome;
   }
   for (int k = 0; k < settings.numberofdisks; ++k) {
-    if (Outcome outcome = WritePart(settings, console, k, kRetryOutputfile); !outcome.ok()) return outcome;
+    if (Outcome outcome = WritePart(settings, console, k, kRetryOutputfile); !outcome.ok())
+      return outcome;
   }
   if (settings.numberofdisksleft > 0) {
     SetBlockCounts(settings, settings.numberofdisksleft);
     const int index = static_cast<int>(settings.numberofdisks);
-    if (Outcome outcome = WritePart(settings, console, index, kRetryOutput); !outcome.ok()) return outcome;
+    if (Outcome outcome = WritePart(settings, console, index, kRetryOutput); !outcome.ok())
+      return outcome;
   }
   return Outcome::Done();
 }
@@ -134,7 +139,8 @@ void Estimatesplit(const Settings& settings, common::Console& console) {
       "                  %lld * %lld\n\n",
       static_cast<long long>(settings.filesize), static_cast<long long>(NumberOfParts(settings)),
       static_cast<long long>(settings.numberofdisks), static_cast<long long>(settings.disksize),
-      settings.numberofdisksleft > 0 ? 1LL : 0LL, static_cast<long long>(settings.numberofdisksleft));
+      settings.numberofdisksleft > 0 ? 1LL : 0LL,
+      static_cast<long long>(settings.numberofdisksleft));
 }
 
 Outcome Split(Settings& settings, common::Console& console) {

@@ -3,8 +3,8 @@
 #include "splitter/join.h"
 #include "splitter/run.h"
 #include "splitter/split.h"
-#include "tests/support/test_console.h"
 #include "tests/support/files.h"
+#include "tests/support/test_console.h"
 
 namespace splitter {
 namespace {
@@ -14,7 +14,8 @@ using testing_support::TempDir;
 using testing_support::TestConsole;
 using testing_support::WriteFile;
 
-void Prepare(Settings& settings, const TempDir& dir, std::int32_t disksize, std::int32_t buffersize) {
+void Prepare(Settings& settings, const TempDir& dir, std::int32_t disksize,
+             std::int32_t buffersize) {
   settings.disksize = disksize;
   settings.buffersize = buffersize;
   settings.prompt = false;
@@ -69,9 +70,10 @@ TEST(SplitTest, SizesBeyondTwoGibibytesAreCounted) {
   settings.estimate = true;
   TestConsole test;
   ASSERT_TRUE(Split(settings, test.console()).ok());
-  EXPECT_EQ(test.Output(),
-            "\n Filesize:        5000000000\n Number of disks: 6878\n Split:           6877 * 727000\n"
-            "                  1 * 421000\n\n");
+  EXPECT_EQ(
+      test.Output(),
+      "\n Filesize:        5000000000\n Number of disks: 6878\n Split:           6877 * 727000\n"
+      "                  1 * 421000\n\n");
 }
 
 TEST(JoinTest, QuitKeepsThePartsJoinedSoFarAndClosesEverything) {
@@ -96,12 +98,16 @@ TEST(RunTest, SplitsAndJoinsInOneProcess) {
   WriteFile(dir / "IN.DAT", source);
   {
     TestConsole test("\n\n\n");
-    EXPECT_EQ(splitter::Run({"-v4000", "-b999", "S", dir / "IN.DAT", dir / "SET.OUT"}, test.console()), common::kExitDone);
+    EXPECT_EQ(
+        splitter::Run({"-v4000", "-b999", "S", dir / "IN.DAT", dir / "SET.OUT"}, test.console()),
+        common::kExitDone);
   }
   TestConsole test;
-  EXPECT_EQ(splitter::Run({"-n", "J", dir / "SET.ZLB", dir / "BACK"}, test.console()), common::kExitDone);
+  EXPECT_EQ(splitter::Run({"-n", "J", dir / "SET.ZLB", dir / "BACK"}, test.console()),
+            common::kExitDone);
   EXPECT_EQ(ReadFile(dir / "BACK"), source);
-  EXPECT_EQ(test.Output(), "\n Zelbrin v1.32 - splits files across diskettes and joins them\n\n All done\n\n");
+  EXPECT_EQ(test.Output(),
+            "\n Zelbrin v1.32 - splits files across diskettes and joins them\n\n All done\n\n");
 }
 
 TEST(RunTest, ExitStatusTellsRefusedFromFailed) {

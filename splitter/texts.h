@@ -21,22 +21,26 @@ inline constexpr const char kCantOpenInputfile[] = "\n Can't open inputfile %s\n
 inline constexpr const char kCantOpenOutputfile[] = "\n Can't open outputfile %s\n";
 inline constexpr const char kRetryOutputfile[] =
     "\n Can't open outputfile %s, enter R to retry, Q to quit:";
-inline constexpr const char kRetryOutput[] = "\n Can't open output %s, enter R to retry, Q to quit:";
+inline constexpr const char kRetryOutput[] =
+    "\n Can't open output %s, enter R to retry, Q to quit:";
 inline constexpr const char kRetryInputfile[] =
     "\n Can't open inputfile %s, enter R to retry, Q to quit:";
 inline constexpr const char kSplitDone[] = "\n All Done\n";
 inline constexpr const char kJoinDone[] = "\n All done\n\n";
 
 inline constexpr const char kTooManyDisks[] = "\n Too many disks: %s needed, at most 32767\n";
-inline constexpr const char kMemberIsInputfile[] = "\n Can't open outputfile %s: it is the inputfile\n";
+inline constexpr const char kMemberIsInputfile[] =
+    "\n Can't open outputfile %s: it is the inputfile\n";
 inline constexpr const char kOutputfileIsMember[] =
     "\n Can't open outputfile %s: it is a member of the set\n";
 inline constexpr const char kNoNumberOfDisks[] = "\n No number of disks in %s\n";
 inline constexpr const char kBadNumberOfDisks[] = "\n Number of disks in %s is not 0 to 32767\n";
 inline constexpr const char kCantReadInputfile[] = "\n Can't read inputfile %s\n";
 
-inline constexpr const char kInputfileNotAFile[] = "\n Can't open inputfile %s: it is not a regular file\n";
-inline constexpr const char kOutputfileNotAFile[] = "\n Can't open outputfile %s: it is not a regular file\n";
+inline constexpr const char kInputfileNotAFile[] =
+    "\n Can't open inputfile %s: it is not a regular file\n";
+inline constexpr const char kOutputfileNotAFile[] =
+    "\n Can't open outputfile %s: it is not a regular file\n";
 inline constexpr const char kOutputfileIsStandardInput[] =
     "\n Can't open outputfile %s: it is standard input\n";
 inline constexpr const char kOutputfileIsStandardOutput[] =
