@@ -14,7 +14,8 @@ const option kLongOptions[] = {
     {"map", required_argument, nullptr, 'm'}, {"retries", required_argument, nullptr, 'r'},
     {"no-prompt", no_argument, nullptr, 'n'}, {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},   {"format", required_argument, nullptr, 'f'},
-    {"batch", required_argument, nullptr, 'b'}, {nullptr, 0, nullptr, 0},
+    {"batch", required_argument, nullptr, 'b'}, {"list", no_argument, nullptr, 'l'},
+    {nullptr, 0, nullptr, 0},
 };
 
 CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
@@ -80,6 +81,16 @@ bool ParseDrive(const std::string& drive, Settings& settings, std::string& fault
   return true;
 }
 
+// --list IMAGE: the one operand.
+CommandLine ListOperand(const std::vector<std::string>& operands, Settings& settings) {
+  if (operands.empty()) return Refuse(kMissingListImage);
+  if (operands.size() > 1) return Refuse(ExtraOperand(operands[1]));
+  settings.image = operands[0];
+  if (settings.image.empty()) return Refuse(kEmptyImage);
+  if (!settings.map_given) settings.map = settings.image + ".map";
+  return {Action::kList, ""};
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& settings) {
@@ -94,7 +105,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
   opterr = 0;  // every message is ours, printed by the caller
   bool help = false, version = false;
   for (;;) {
-    const int result = getopt_long(argc, argv.data(), ":m:r:nf:b:hV", kLongOptions, nullptr);
+    const int result = getopt_long(argc, argv.data(), ":m:r:nf:b:hVl", kLongOptions, nullptr);
     if (result == -1) break;
     switch (result) {
       case 'm':
@@ -124,6 +135,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
       case 'V':
         version = true;
         break;
+      case 'l':
+        settings.list = true;
+        break;
       default:
         return Refuse(
             OptionFault(result, optind > 0 && optind <= argc ? argv[optind - 1] : nullptr));
@@ -134,6 +148,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
 
   // getopt_long has moved the operands behind the options in argv.
   const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
+  if (settings.list) return ListOperand(operands, settings);
   if (operands.empty()) return Refuse(kMissingDrive);
   // A batch names every image itself.
   const std::size_t most = settings.batch ? 1 : 2;

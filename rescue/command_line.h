@@ -6,7 +6,7 @@
 
 namespace rescue {
 
-enum class Action { kRun, kHelp, kVersion, kRefused };
+enum class Action { kRun, kList, kHelp, kVersion, kRefused };
 
 struct CommandLine {
   Action action = Action::kRun;
@@ -16,7 +16,8 @@ struct CommandLine {
 // Reads the arguments (argv[1..]) GNU style, with getopt_long: options and
 // operands in any order, "--" ending the options, long options
 // abbreviated as long as they stay unambiguous. Fills the settings of the
-// command line: the drive, IMAGE, the map, the retries, the prompt.
+// command line: the drive, IMAGE, the map, the retries, the prompt; with
+// --list, IMAGE alone.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& settings);
 
 // The whole command as a shell would take it back, for the map's heading.

@@ -70,6 +70,20 @@ bool ImageFile::WriteAt(std::int64_t pos, const std::uint8_t* bytes, std::size_t
   return true;
 }
 
+bool ImageFile::ReadAt(std::int64_t pos, std::uint8_t* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd_, bytes + done, size - done, static_cast<off_t>(pos) + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error_ = got < 0 ? errno : EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 bool ImageFile::Sync() {
   while (::fdatasync(fd_) != 0) {
     if (errno == EINTR) continue;

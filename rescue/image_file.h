@@ -38,6 +38,8 @@ class ImageFile : public ImageWriter {
   // Makes the file `size` bytes long; what it gains reads as zeros.
   bool Extend(std::int64_t size);
   bool WriteAt(std::int64_t pos, const std::uint8_t* bytes, std::size_t size) override;
+  // Reads exactly `size` bytes at `pos`; false when the file fails or ends.
+  bool ReadAt(std::int64_t pos, std::uint8_t* bytes, std::size_t size);
   // Puts every byte written so far on the medium (fdatasync).
   bool Sync();
   // The reason of the last failure ("No space left on device").

@@ -17,6 +17,7 @@
 #include "rescue/rescue_run.h"
 #include "rescue/signals.h"
 #include "rescue/texts.h"
+#include "rescue/volume_report.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
     case rescue::Action::kRefused:
       outcome =
           common::Outcome::Refused(rescue::Message(command_line.message) + rescue::UsageHint());
+      break;
+    case rescue::Action::kList:
+      outcome = rescue::ListImage(settings, console);
       break;
     case rescue::Action::kRun: {
       settings.drive_path = settings.drive_letter >= 0 ? trakkel::DrivePath(settings.drive_letter)

@@ -20,6 +20,7 @@
 #include "rescue/run_files.h"
 #include "rescue/summary.h"
 #include "rescue/texts.h"
+#include "rescue/volume_report.h"
 
 namespace rescue {
 namespace {
@@ -121,6 +122,9 @@ class Run : public ReadObserver {
     const bool all_read = files_.map.UnreadSectors() == 0;
     const bool clean = result.end == ReadEnd::kFinished && marks_written && save_failure.empty() &&
                        finish_failure.empty();
+    // Only a run that tried every sector knows which are lost; an image
+    // dropped after the run has nothing to tell.
+    if (clean && !settings_.image.empty()) console_.Write(ImageReport());
     if (clean && all_read) return Outcome::Done();
     if (clean) {
       console_.Write(TryAgain(ResumeCommand(settings_)));
@@ -203,6 +207,13 @@ class Run : public ReadObserver {
       console_.Write(ConvertedWithUnread(unread, settings_.map));
     }
     return "";
+  // What the unread sectors took from the HFS volume on the image as it
+  // now stands, after an empty line; "" for a disk with no HFS volume.
+  std::string ImageReport() {
+    std::vector<std::uint8_t> disk(kDiskBytes);
+    if (!files_.image.ReadAt(0, disk.data(), disk.size())) return "";
+    const std::string report = VolumeReport(disk, UnreadSectorsOf(files_.map));
+    return report.empty() ? "" : "\n" + report;
   }
 
   // Every message of a run that did not end clean.

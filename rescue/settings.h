@@ -24,6 +24,7 @@ struct Settings {
   std::string map;             // -m FILE, else IMAGE.map
   bool map_given = false;      // -m was given
   int retries = 3;             // -r: tries per sector after its first failure
+  bool list = false;           // --list: report on IMAGE and its map, no drive
   bool prompt = true;          // wait for Return before reading (-n: no)
   bool terminal = false;       // standard output is a terminal: the picture redraws in place
   std::string command_line;    // the whole command, for the map's heading

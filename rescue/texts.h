@@ -26,6 +26,7 @@ inline constexpr char kMapWithoutImage[] =
     "-m needs IMAGE: an image named after its volume has its map beside it";
 inline constexpr char kEmptyBatchDirectory[] = "the --batch directory's name is empty";
 std::string InvalidForm(const std::string& text);
+inline constexpr char kMissingListImage[] = "missing IMAGE after '--list'";
 std::string ExtraOperand(const std::string& operand);
 inline constexpr char kEmptyDrive[] = "the DRIVE argument is empty";
 inline constexpr char kEmptyImage[] = "the IMAGE argument is empty";
