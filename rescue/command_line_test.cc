@@ -58,6 +58,19 @@ TEST(CommandLineTest, ADriveIsALetterOrAPath) {
   }
 }
 
+TEST(CommandLineTest, ListTakesTheImageAlone) {
+  Settings plain;
+  ASSERT_EQ(Parse({"--list", "disk.img"}, plain).action, Action::kList);
+  EXPECT_EQ(plain.image, "disk.img");
+  EXPECT_EQ(plain.map, "disk.img.map");
+  EXPECT_FALSE(plain.map_given);
+  Settings mapped;
+  ASSERT_EQ(Parse({"disk.img", "-l", "-m", "x.map"}, mapped).action, Action::kList);
+  EXPECT_EQ(mapped.image, "disk.img");
+  EXPECT_EQ(mapped.map, "x.map");
+  EXPECT_TRUE(mapped.map_given);
+}
+
 TEST(CommandLineTest, HelpAndVersionWinOverOperands) {
   Settings settings;
   EXPECT_EQ(Parse({"--help"}, settings).action, Action::kHelp);
@@ -79,6 +92,9 @@ TEST(CommandLineTest, RefusalsSayWhatIsWrong) {
       {{"-f", "dc", "A:", "x"}, "invalid image form 'dc': raw, dc42 or macbinary"},
       {{"--format=DC42", "A:", "x"}, "invalid image form 'DC42': raw, dc42 or macbinary"},
       {{"A:", "x", "y"}, "extra operand 'y'"},
+      {{"--list"}, "missing IMAGE after '--list'"},
+      {{"-l", "A:", "x.img"}, "extra operand 'x.img'"},
+      {{"--list", ""}, "the IMAGE argument is empty"},
       {{"C:", "x"}, "unknown drive 'C:': A:, B: or a path"},
       {{"", "x"}, "the DRIVE argument is empty"},
       {{"A:", ""}, "the IMAGE argument is empty"},

@@ -5,9 +5,12 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 
+#include "common/big_endian.h"
 #include "drives/fake_drive_backend.h"
+#include "rescue/hfs/test_volumes.h"
 #include "rescue/map_format.h"
 #include "rescue/marker.h"
 #include "rescue/progress_picture.h"
@@ -522,6 +525,89 @@ TEST_F(RescueRunTest, NeitherFileMayBeTheDiskNorTheOtherFile) {
   // and no map stands where the disk will be.
   EXPECT_FALSE(FileExists(image));
   EXPECT_FALSE(FileExists(dir / "fd0"));
+}
+
+// The HFS lines at the end of a run: from the empty line after the
+// summary's time to the end of standard output.
+std::string HfsPart(const std::string& out) {
+  const std::size_t at = out.find("\nHFS volume ");
+  return at == std::string::npos ? "(no HFS lines in)\n" + out : out.substr(at + 1);
+}
+
+// The sector of `disk` that holds the 512 bytes (or fewer, at a fork's
+// end) of `fork` from `offset`, by search: where the volume's walk should
+// find it.
+int SectorOf(const std::vector<std::uint8_t>& disk, const std::string& fork, std::size_t offset) {
+  const long lba = hfs::test::FindSector(disk, fork.substr(offset, 512));
+  EXPECT_GE(lba, 0) << "bytes " << offset << " of a fork not found";
+  return static_cast<int>(lba);
+}
+
+TEST_F(RescueRunTest, AnHfsDiskEndsTheRunWithTheFilesTheUnreadSectorsHit) {
+  hfs::test::VolumeMaker maker;
+  const hfs::test::SampleVolume sample = hfs::test::MakeSampleVolume(maker);
+  const auto file = [&sample](const std::string& path) -> const hfs::test::SampleFile& {
+    for (const auto& f : sample.files) {
+      if (f.path == path) return f;
+    }
+    ADD_FAILURE() << path;
+    return sample.files[0];
+  };
+  const auto& both = file("Sample Disk:Docs:Both");
+  const auto& deep = file("Sample Disk:Docs:Letters:Deep File");
+  const int both_data = SectorOf(sample.image, both.data, 512);
+  const int both_resource = SectorOf(sample.image, both.resource, 0);
+  const int deep_end = SectorOf(sample.image, deep.data, 4608);
+  // Free by the volume's bitmap: the volume holds some 110 KB; the sector
+  // before the alternate master directory block's is far behind them.
+  const int free_sector = 2876;
+  const std::uint32_t first_block_sector = common::BigEndian16(sample.image.data() + 1024 + 28);
+  const std::uint32_t block_size = common::BigEndian32(sample.image.data() + 1024 + 20);
+  const std::uint32_t free_block = (free_sector - first_block_sector) * 512 / block_size;
+  drive.medium.assign(sample.image.begin(), sample.image.end());
+  for (const int lba : {both_data, both_resource, deep_end, free_sector}) drive.BadSector(lba);
+
+  const Output output = Run();
+  EXPECT_EQ(output.status, 1);
+  std::map<int, std::string> sector_lines = {
+      {both_data, "data fork bytes 512-1023 of Sample Disk:Docs:Both"},
+      {both_resource, "resource fork bytes 0-511 of Sample Disk:Docs:Both"},
+      {deep_end, "data fork bytes 4608-4999, slack 5000-5119 of Sample Disk:Docs:Letters:Deep File"},
+      {free_sector, "free space (block " + std::to_string(free_block) + ")"},
+  };
+  std::string expected = "HFS volume Sample Disk: 8 files\n";
+  for (const auto& [lba, line] : sector_lines) {
+    expected += "sector " + std::to_string(lba) + ": " + line + "\n";
+  }
+  // The damaged files in catalog order: Docs:Both before Docs:Letters.
+  expected +=
+      "damaged: data fork bytes 512-1023; resource fork bytes 0-511 of Sample Disk:Docs:Both\n"
+      "damaged: data fork bytes 4608-4999 of Sample Disk:Docs:Letters:Deep File\n"
+      "intact files: 6 of 8\n"
+      "To try them again, in this drive or another: trakkel-rescue A: " + settings.image + "\n";
+  EXPECT_EQ(HfsPart(output.out), expected);
+}
+
+TEST_F(RescueRunTest, AnHfsDiskReadWholeOrWithoutItsMasterDirectoryBlocks) {
+  hfs::test::VolumeMaker maker;
+  const hfs::test::SampleVolume sample = hfs::test::MakeSampleVolume(maker);
+  drive.medium.assign(sample.image.begin(), sample.image.end());
+  const Output whole = Run();
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(HfsPart(whole.out), "HFS volume Sample Disk: 8 files, all intact\n");
+
+  std::remove(settings.image.c_str());
+  std::remove(settings.map.c_str());
+  drive.BadSector(2);
+  drive.BadSector(2878);
+  const Output blind = Run();
+  EXPECT_EQ(blind.status, 1);
+  const std::string tail =
+      "Time: 0.0 s\n\n"
+      "not an HFS volume: its master directory block (sector 2) is unread, and so is the "
+      "alternate (sector 2878)\n"
+      "To try them again";
+  EXPECT_NE(blind.out.find(tail), std::string::npos) << blind.out;
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ constexpr std::size_t kDisk = 1474560;
 const std::string kHelp =
     "Usage: trakkel-rescue [OPTION]... DRIVE [IMAGE]\n"
     "  or:  trakkel-rescue [OPTION]... --batch=DIR DRIVE\n"
+    "  or:  trakkel-rescue --list [-m FILE] IMAGE\n"
     "Read a damaged Macintosh 1.44 MB diskette into IMAGE, a raw image of\n"
     "1,474,560 bytes, with retries, and keep a map of what is read. Run again\n"
     "with the map, it reads only what is still unread, from any drive.\n"
@@ -63,11 +64,14 @@ const std::string kHelp =
     "                      them at the end, and DIR/summary.csv\n"
     "  -n, --no-prompt     read at once, without waiting for Return (with\n"
     "                      --batch: wait for another image file at DRIVE)\n"
+    "  -l, --list          no reading: say what the unread sectors in IMAGE's map\n"
+    "                      took from its HFS volume; without a map, list its files\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
     "An unread sector holds the text \"TRAKKEL-RESCUE UNREAD c27 h1 s06\" (its\n"
-    "cylinder, head and sector) in IMAGE.\n"
+    "cylinder, head and sector) in IMAGE. When the disk holds an HFS volume, the\n"
+    "end of a run says which files, forks and bytes the unread sectors hit.\n"
     "\n"
     "Exit status: 0 every sector read, 1 some sectors unread or a failure,\n"
     "2 a wrong command line.\n";
