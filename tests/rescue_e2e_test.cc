@@ -12,9 +12,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
+
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "common/big_endian.h"
+#include "rescue/hfs/test_volumes.h"
 
 #include "tests/support/files.h"
 #include "tests/support/interactive_program.h"
@@ -427,6 +435,219 @@ TEST_F(DdrescueTest, WeGoOnFromMapsDdrescueWrote) {
     EXPECT_EQ(Blocks(File("dd.map")), "0x00000000  0x00168000  +\n");
     EXPECT_EQ(Tool(ddrescuelog_, {"-D", "dd.map"}).exit_code, 0) << "ddrescuelog: not finished";
   }
+}
+
+// --list: the report on an image and a map, no drive.
+
+// A GNU ddrescue mapfile of a whole disk, read but for the sectors in `bad`.
+std::string MapWithBad(const std::set<int>& bad) {
+  std::string map = "# Mapfile. Created by hand\n0x00000000     +               1\n";
+  char line[64];
+  long long pos = 0;
+  const auto block = [&](long long end, char status) {
+    if (end <= pos) return;
+    std::snprintf(line, sizeof line, "0x%08llX  0x%08llX  %c\n", pos, end - pos, status);
+    map += line;
+    pos = end;
+  };
+  for (const int lba : bad) {
+    block(lba * 512LL, '+');
+    block(lba * 512LL + 512, '-');
+  }
+  block(kDisk, '+');
+  return map;
+}
+
+// The sector holding the 512 bytes (fewer at its end) of a fork from
+// `offset`, by search of the image: independent of the program's walk.
+int SectorOf(const std::vector<std::uint8_t>& image, const std::string& fork, std::size_t offset) {
+  const long lba = hfs::test::FindSector(image, fork.substr(offset, 512));
+  EXPECT_GE(lba, 0) << "bytes " << offset << " of a fork not found";
+  return static_cast<int>(lba);
+}
+
+// The allocation block that holds `lba`, by the master directory block.
+long BlockOf(const std::vector<std::uint8_t>& image, int lba) {
+  const long first_block_sector = common::BigEndian16(image.data() + 1024 + 28);
+  const long block_size = common::BigEndian32(image.data() + 1024 + 20);
+  return (lba - first_block_sector) * 512 / block_size;
+}
+
+const hfs::test::SampleFile& FileAt(const std::vector<hfs::test::SampleFile>& files,
+                                    const std::string& path) {
+  for (const auto& file : files) {
+    if (file.path == path) return file;
+  }
+  ADD_FAILURE() << path;
+  return files.front();
+}
+
+class RescueListTest : public RescueE2eTest {
+ protected:
+  // Every file in the directory with its contents: --list writes nothing.
+  std::map<std::string, std::string> Files() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      files[entry.path().filename()] = ReadFile(entry.path());
+    }
+    return files;
+  }
+  void Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    WriteFile(dir_ / name, std::string(bytes.begin(), bytes.end()));
+  }
+};
+
+TEST_F(RescueListTest, NamesTheFilesForksAndBytesOnTheSectorsTheMapMarksBad) {
+  hfs::test::VolumeMaker maker;
+  const hfs::test::FragVolume frag = hfs::test::MakeFragVolume(maker);
+  const std::string& big_frag = FileAt(frag.files, "Frag:BigFrag").data;
+  const std::string& big3 = FileAt(frag.files, "Frag:Big3").data;
+  // BigFrag lies in more pieces than the three extents its catalog record
+  // holds: the others are in the extents overflow tree.
+  int runs = 0;
+  for (std::size_t offset = 0, last = 0; offset < big_frag.size(); offset += 512) {
+    const std::size_t lba = static_cast<std::size_t>(SectorOf(frag.image, big_frag, offset));
+    runs += offset == 0 || lba != last + 1;
+    last = lba;
+  }
+  EXPECT_GT(runs, 3);
+  const int in_overflow = SectorOf(frag.image, big_frag, 35840);  // bytes 35840-36351
+  const int at_end = SectorOf(frag.image, big_frag, 39936);       // bytes 39936-39999
+  const int in_big3 = SectorOf(frag.image, big3, 1024);
+  int in_free = -1;  // a deleted file's bytes, still in free space
+  for (const std::string& deleted : frag.deleted) {
+    if ((in_free = static_cast<int>(hfs::test::FindSector(frag.image, deleted))) >= 0) break;
+  }
+  ASSERT_GE(in_free, 0);
+  Put("frag.img", frag.image);
+  WriteFile(dir_ / "frag.img.map", MapWithBad({in_overflow, at_end, in_big3, in_free}));
+  const auto before = Files();
+
+  const RunResult result = Rescue({"--list", "frag.img"}, Options(""));
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);  // sectors unread
+  const std::size_t files = frag.files.size();
+  std::map<int, std::string> sector_lines = {
+      {in_overflow, "data fork bytes 35840-36351 of Frag:BigFrag"},
+      {at_end, "data fork bytes 39936-39999, slack 40000-40447 of Frag:BigFrag"},
+      {in_big3, "data fork bytes 1024-1535 of Frag:Big3"},
+      {in_free, "free space (block " + std::to_string(BlockOf(frag.image, in_free)) + ")"},
+  };
+  std::string expected = "HFS volume Frag: " + std::to_string(files) + " files\n";
+  for (const auto& [lba, line] : sector_lines) {
+    expected += "sector " + std::to_string(lba) + ": " + line + "\n";
+  }
+  expected += "damaged: data fork bytes 1024-1535 of Frag:Big3\n"
+              "damaged: data fork bytes 35840-36351, 39936-39999 of Frag:BigFrag\n"
+              "intact files: " + std::to_string(files - 2) + " of " + std::to_string(files) + "\n";
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(Files(), before);
+
+  // The same with the map named by -m, and with every sector read.
+  WriteFile(dir_ / "all.map", MapWithBad({}));
+  const RunResult whole = Rescue({"-l", "-m", "all.map", "frag.img"}, Options(""));
+  EXPECT_EQ(whole.exit_code, 0) << Transcript(whole);
+  EXPECT_EQ(whole.out, "HFS volume Frag: " + std::to_string(files) + " files, all intact\n");
+}
+
+TEST_F(RescueListTest, ACatalogLeafUnreadSaysWhichFilesMayBeMissing) {
+  hfs::test::VolumeMaker maker;
+  const hfs::test::FragVolume frag = hfs::test::MakeFragVolume(maker);
+  Put("frag.img", frag.image);
+  // The catalog leaf that holds the record of f0101: a node (512 bytes,
+  // one sector) of kind -1 (byte 8) with the name as a Pascal string. Old
+  // copies of it may lie in nodes the catalog no longer uses: those must
+  // cost nothing, the one in use the records around f0101.
+  const std::string key = std::string("\x05") + "f0101";
+  int leaves_in_use = 0;
+  for (std::size_t node = 0; node < frag.image.size(); node += 512) {
+    const auto begin = frag.image.begin() + static_cast<long>(node);
+    if (frag.image[node + 8] != 0xFF || std::search(begin, begin + 512, key.begin(), key.end()) ==
+                                            begin + 512) {
+      continue;
+    }
+    const int lba = static_cast<int>(node / 512);
+    WriteFile(dir_ / "frag.img.map", MapWithBad({lba}));
+    const RunResult result = Rescue({"--list", "frag.img"}, Options(""));
+    EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+    const std::string heading = "HFS volume Frag: ";
+    const std::string sector = "\nsector " + std::to_string(lba) + ": catalog node ";
+    ASSERT_EQ(result.out.find(heading), 0u) << result.out;
+    ASSERT_NE(result.out.find(sector), std::string::npos) << result.out;
+    if (result.out.find(" (free)\n") != std::string::npos) {
+      EXPECT_NE(result.out.find("\nintact files: 602 of 602\n"), std::string::npos) << result.out;
+      continue;
+    }
+    ++leaves_in_use;
+    EXPECT_NE(result.out.find(" (leaf)\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\ncatalog unreadable at node "), std::string::npos) << result.out;
+    // may be missing: entries after "f0090" and before "f0111" in Frag
+    const std::string gap = "\nmay be missing: entries after \"f";
+    const std::size_t at = result.out.find(gap);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const int after = std::stoi(result.out.substr(at + gap.size(), 4));
+    const std::string before_text = "\" and before \"f";
+    const std::size_t before_at = result.out.find(before_text, at);
+    ASSERT_NE(before_at, std::string::npos) << result.out;
+    const int before = std::stoi(result.out.substr(before_at + before_text.size(), 4));
+    EXPECT_LT(after, 101);
+    EXPECT_GT(before, 101);
+    EXPECT_EQ(result.out.substr(before_at + before_text.size() + 4, 11), "\" in Frag\n")
+        << result.out;
+    EXPECT_EQ(result.out.find("\nintact files: 602 of 602\n"), std::string::npos) << result.out;
+  }
+  EXPECT_EQ(leaves_in_use, 1);
+}
+
+TEST_F(RescueListTest, WithoutAMapItListsTheVolume) {
+  hfs::test::VolumeMaker maker;
+  maker.Format("small.img", "Small");
+  maker.CopyIn(":Read Me", testing_support::PatternBytes(700, 1));
+  maker.Tool("hmkdir", {":Letters"});
+  maker.CopyIn(":Letters:Aunt", testing_support::PatternBytes(3000, 2));
+  maker.Unmount();
+  Put("small.img", maker.Image("small.img"));
+  const auto before = Files();
+
+  const RunResult result = Rescue({"--list", "small.img"}, Options(""));
+  EXPECT_EQ(result.exit_code, 0) << Transcript(result);
+  EXPECT_EQ(result.out,
+            "Small:\n"
+            "d  1 item                             Letters\n"
+            "f  \?\?\?\?/UNIX         700           0  Read Me\n"
+            "\n"
+            "Small:Letters:\n"
+            "f  \?\?\?\?/UNIX        3000           0  Aunt\n"
+            "\n"
+            "HFS volume Small: 2 files, all intact\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(RescueListTest, WhatCantBeListedIsSaid) {
+  WriteFile(dir_ / "empty.img", "");
+  const struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--list", "disk.img"},
+       "trakkel-rescue: disk.img: not an HFS volume: no HFS signature at byte 1024 (found "},
+      {{"--list", "-m", "none.map", "disk.img"},
+       "trakkel-rescue: can't open none.map: No such file or directory\n"},
+      {{"--list", "gone.img"}, "trakkel-rescue: can't open gone.img: No such file or directory\n"},
+      {{"--list", "."}, "trakkel-rescue: . is not a regular file\n"},
+      {{"--list", "empty.img"},
+       "trakkel-rescue: empty.img: not an HFS volume: the image of 0 bytes is too small to hold "
+       "one\n"},
+  };
+  const auto before = Files();
+  for (const Case& c : cases) {
+    const RunResult result = Rescue(c.args, Options(""));
+    EXPECT_EQ(result.exit_code, 1) << c.args.back();
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
+  }
+  EXPECT_EQ(Files(), before);
 }
 
 }  // namespace
