@@ -129,13 +129,14 @@ done
 # trakkel-rescue: every option of its help text, short and long, the drive
 # binding, the marker, the map's statuses and its prompt.
 options=$(grep -oE '^  -[a-zA-Z], --[a-z-]+' "$work/trakkel-rescue.usage" | sed 's/^  //')
-[ "$(echo "$options" | wc -l)" -eq 7 ] || fail "trakkel-rescue's help text gave the options: $options"
+[ "$(echo "$options" | wc -l)" -eq 8 ] || fail "trakkel-rescue's help text gave the options: $options"
 while read -r short long; do
   sed -n '/^OPTIONS$/,/^DRIVES$/p' "$work/trakkel-rescue.txt" | grep -qE -- "^ +$short $long( |=|$)" ||
     fail "trakkel-rescue.1 has no entry for $short $long under OPTIONS"
 done <<< "$options"
 for text in TRAKKEL_DRIVE_A TRAKKEL_DRIVE_B /dev/fd0 /dev/fd1 "TRAKKEL-RESCUE UNREAD c27 h1 s06" \
-    IMAGE.map ddrescuelog "Insert the disk in drive A: and press Return" "no disk in drive A:"; do
+    IMAGE.map ddrescuelog "Insert the disk in drive A: and press Return" "no disk in drive A:" \
+    "HFS volume Letters 1994: 6 files, all intact" "not an HFS volume"; do
   expect_text trakkel-rescue "$text"
 done
 
