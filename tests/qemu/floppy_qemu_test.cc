@@ -17,6 +17,7 @@
 
 #include "common/container.h"
 #include "common/info_file.h"
+#include "rescue/hfs/test_volumes.h"
 #include "tests/qemu/guest_system.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
@@ -697,6 +698,49 @@ rescue none /dev/null -n B: disk.img
   EXPECT_EQ(r.count("none.err") ? r.at("none.err") : "",
             "trakkel-rescue: no disk in drive B:\nTo go on: trakkel-rescue -n B: disk.img\n");
   EXPECT_EQ(Reported(result, "none.status"), "1\n");
+}
+
+// An HFS disk with a bad sector inside a file: the end of the run names
+// the file, its fork and the bytes lost.
+TEST_F(RescueQemuTest, AnHfsDiskWithABadSectorInAFile) {
+  hfs::test::VolumeMaker maker;
+  const hfs::test::SampleVolume sample = hfs::test::MakeSampleVolume(maker);
+  std::string deep;
+  for (const auto& file : sample.files) {
+    if (file.path == "Sample Disk:Docs:Letters:Deep File") deep = file.data;
+  }
+  const long lba = hfs::test::FindSector(sample.image, deep.substr(512, 512));
+  ASSERT_GT(lba, 0);
+  const int cylinder = static_cast<int>(lba / 36), head = static_cast<int>(lba / 18 % 2);
+  qemu_guest::Setup setup;
+  setup.usb = {UsbDisk("bad", std::string(sample.image.begin(), sample.image.end()), 0,
+                       ReadErrors({static_cast<int>(lba)}))};
+  setup.script = R"(
+export TRAKKEL_DRIVE_A=$(usb_disk 2880 1)
+rescue hfs /dev/null -n A: disk.img
+)";
+  const qemu_guest::Result result = Boot(setup);
+  auto lines = Whole(0, 80);
+  lines[cylinder].second = head == 0 ? "x." : ".x";
+  char place[16];
+  std::snprintf(place, sizeof place, "c%02d h%d s%02d", cylinder, head,
+                static_cast<int>(lba % 18 + 1));
+  const std::string path = "Sample Disk:Docs:Letters:Deep File";
+  ExpectRescue(result, "hfs",
+               "Rescuing drive A: into disk.img, map disk.img.map\n" + RescueLines(lines) +
+                   RescuePicture(head == 0 ? Cells({{cylinder, 'x'}}) : Cells({}),
+                                 head == 1 ? Cells({{cylinder, 'x'}}) : Cells({})) +
+                   "\nRead 1,474,048 of 1,474,560 bytes; 1 sector unread:\n  " + place +
+                   ": 4 tries\n"
+                   "Time: T\n"
+                   "\n"
+                   "HFS volume Sample Disk: 8 files\n"
+                   "sector " + std::to_string(lba) + ": data fork bytes 512-1023 of " + path +
+                   "\n"
+                   "damaged: data fork bytes 512-1023 of " + path + "\n"
+                   "intact files: 7 of 8\n"
+                   "To try them again, in this drive or another: trakkel-rescue -n A: disk.img\n",
+               1);
 }
 
 // The Linux floppy driver's drive: a good disk read whole, and the sectors
