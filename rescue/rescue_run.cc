@@ -123,8 +123,8 @@ class Run : public ReadObserver {
     const bool clean = result.end == ReadEnd::kFinished && marks_written && save_failure.empty() &&
                        finish_failure.empty();
     // Only a run that tried every sector knows which are lost; an image
-    // dropped after the run has nothing to tell.
-    if (clean && !settings_.image.empty()) console_.Write(ImageReport());
+    // dropped after the run has nothing to tell, nor one read whole.
+    if (clean && !all_read && !settings_.image.empty()) console_.Write(ImageReport());
     if (clean && all_read) return Outcome::Done();
     if (clean) {
       console_.Write(TryAgain(ResumeCommand(settings_)));
@@ -207,6 +207,8 @@ class Run : public ReadObserver {
       console_.Write(ConvertedWithUnread(unread, settings_.map));
     }
     return "";
+  }
+
   // What the unread sectors took from the HFS volume on the image as it
   // now stands, after an empty line; "" for a disk with no HFS volume.
   std::string ImageReport() {
