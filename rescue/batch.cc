@@ -54,7 +54,8 @@ std::string FileName(const std::string& path) {
 // The disk read before whose bytes these are, or none.
 // The earlier image is read back to be sure: a hash alone could match two
 // disks.
-const ReadDisk* SameDisk(const std::vector<ReadDisk>& disks, const std::vector<std::uint8_t>& bytes) {
+const ReadDisk* SameDisk(const std::vector<ReadDisk>& disks,
+                         const std::vector<std::uint8_t>& bytes) {
   const std::size_t hash = HashOf(bytes);
   for (const ReadDisk& disk : disks) {
     if (disk.hash != hash) continue;
@@ -94,8 +95,8 @@ std::string PadLeft(const std::string& text, std::size_t width) {
 }  // namespace
 
 std::string BatchTable(const std::vector<BatchRow>& rows) {
-  const std::vector<std::string> heads = {"disk", "image", "volume", "files", "unread",
-                                          "damaged files"};
+  const std::vector<std::string> heads = {"disk",  "image",  "volume",
+                                          "files", "unread", "damaged files"};
   std::vector<std::vector<std::string>> cells;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const BatchRow& row = rows[i];
@@ -113,7 +114,8 @@ std::string BatchTable(const std::vector<BatchRow>& rows) {
     std::string text;
     for (std::size_t c = 0; c < line.size(); ++c) {
       const bool name = c == 1 || c == 2;
-      text += (c == 0 ? "" : "  ") + (name ? PadRight(line[c], widths[c]) : PadLeft(line[c], widths[c]));
+      text += (c == 0 ? "" : "  ") +
+              (name ? PadRight(line[c], widths[c]) : PadLeft(line[c], widths[c]));
     }
     while (text.ends_with(' ')) text.pop_back();
     return text + "\n";
@@ -137,7 +139,8 @@ std::string BatchCsv(const std::vector<BatchRow>& rows) {
 common::Outcome RescueBatch(Settings& settings, trakkel::DriveBackend& drive,
                             common::Console& console, RunEnvironment& environment) {
   struct stat info;
-  if (!settings.prompt && (::stat(settings.drive_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
+  if (!settings.prompt &&
+      (::stat(settings.drive_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
     return common::Outcome::Failed(Message(NoPromptNeedsImageFile(DriveName(settings))));
   }
   if (::mkdir(settings.directory.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -182,8 +185,8 @@ common::Outcome RescueBatch(Settings& settings, trakkel::DriveBackend& drive,
         !failure.empty()) {
       console.Error(Message(CantWriteConverted(ReportPath(run.image), failure)));
     }
-    BatchRow row{FileName(run.image),     run.identity.hfs, run.identity.volume_name,
-                 run.identity.files,      run.unread,       run.identity.damaged_files};
+    BatchRow row{FileName(run.image), run.identity.hfs, run.identity.volume_name,
+                 run.identity.files,  run.unread,       run.identity.damaged_files};
     disks.push_back({row, run.image, HashOf(run.disk)});
     if (run.unread > 0) all_whole = false;
     ++number;

@@ -21,7 +21,7 @@ common::Outcome RescueBatch(Settings& settings, trakkel::DriveBackend& drive,
 
 // The table and the CSV file of a batch, one row per disk written.
 struct BatchRow {
-  std::string image;   // file name in DIR
+  std::string image;  // file name in DIR
   bool hfs = false;
   std::string volume;  // UTF-8
   int files = 0;

@@ -11,10 +11,14 @@ namespace rescue {
 namespace {
 
 const option kLongOptions[] = {
-    {"map", required_argument, nullptr, 'm'}, {"retries", required_argument, nullptr, 'r'},
-    {"no-prompt", no_argument, nullptr, 'n'}, {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},   {"format", required_argument, nullptr, 'f'},
-    {"batch", required_argument, nullptr, 'b'}, {"list", no_argument, nullptr, 'l'},
+    {"map", required_argument, nullptr, 'm'},
+    {"retries", required_argument, nullptr, 'r'},
+    {"no-prompt", no_argument, nullptr, 'n'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"format", required_argument, nullptr, 'f'},
+    {"batch", required_argument, nullptr, 'b'},
+    {"list", no_argument, nullptr, 'l'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -41,10 +45,14 @@ std::string OptionFault(int result, const char* argument) {
 }
 
 bool ParseForm(const std::string& text, common::ImageForm& form) {
-  if (text == "raw") form = common::ImageForm::kRaw;
-  else if (text == "dc42") form = common::ImageForm::kDiskCopy;
-  else if (text == "macbinary") form = common::ImageForm::kMacBinary;
-  else return false;
+  if (text == "raw")
+    form = common::ImageForm::kRaw;
+  else if (text == "dc42")
+    form = common::ImageForm::kDiskCopy;
+  else if (text == "macbinary")
+    form = common::ImageForm::kMacBinary;
+  else
+    return false;
   return true;
 }
 
@@ -83,6 +91,9 @@ bool ParseDrive(const std::string& drive, Settings& settings, std::string& fault
 
 // --list IMAGE: the one operand.
 CommandLine ListOperand(const std::vector<std::string>& operands, Settings& settings) {
+  // What would be written is never written by a list: say so rather than
+  // leave the user waiting for a file.
+  if (settings.batch || settings.form_given) return Refuse(kListReadsOnly);
   if (operands.empty()) return Refuse(kMissingListImage);
   if (operands.size() > 1) return Refuse(ExtraOperand(operands[1]));
   settings.image = operands[0];
@@ -123,6 +134,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
         break;
       case 'f':
         if (!ParseForm(optarg, settings.form)) return Refuse(InvalidForm(optarg));
+        settings.form_given = true;
         break;
       case 'b':
         settings.batch = true;

@@ -86,7 +86,8 @@ TEST(CommandLineTest, RefusalsSayWhatIsWrong) {
   };
   const Case cases[] = {
       {{}, "missing DRIVE"},
-      {{"-m", "x.map", "A:"}, "-m needs IMAGE: an image named after its volume has its map beside it"},
+      {{"-m", "x.map", "A:"},
+       "-m needs IMAGE: an image named after its volume has its map beside it"},
       {{"--batch=box", "A:", "x"}, "extra operand 'x'"},
       {{"--batch", "", "A:"}, "the --batch directory's name is empty"},
       {{"-f", "dc", "A:", "x"}, "invalid image form 'dc': raw, dc42 or macbinary"},
@@ -95,6 +96,10 @@ TEST(CommandLineTest, RefusalsSayWhatIsWrong) {
       {{"--list"}, "missing IMAGE after '--list'"},
       {{"-l", "A:", "x.img"}, "extra operand 'x.img'"},
       {{"--list", ""}, "the IMAGE argument is empty"},
+      {{"--list", "-f", "dc42", "x.img"},
+       "--list reads an image and its map only: --batch and --format don't go with it"},
+      {{"-l", "--batch=box", "x.img"},
+       "--list reads an image and its map only: --batch and --format don't go with it"},
       {{"C:", "x"}, "unknown drive 'C:': A:, B: or a path"},
       {{"", "x"}, "the DRIVE argument is empty"},
       {{"A:", ""}, "the IMAGE argument is empty"},

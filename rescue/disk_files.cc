@@ -109,8 +109,8 @@ std::string WriteConverted(const std::string& path, common::ImageForm form,
                            const std::vector<std::uint8_t>& disk, const common::DiskFacts& facts) {
   const auto bytes = common::ImageFileBytes(form, disk, facts);
   if (!bytes) return "not the size of a disk";
-  return ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes->data()),
-                                            bytes->size()));
+  return ReplaceFile(path,
+                     std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 WorkFile MakeWorkFile(const std::string& directory) {
@@ -129,7 +129,8 @@ WorkFile MakeWorkFile(const std::string& directory) {
 
 NamedImage NameAfterVolume(const WorkFile& work, const std::string& directory,
                            const DiskIdentity& identity, common::ImageForm form, bool report) {
-  const common::ImageStem stem = common::ImageStemForVolume(identity.hfs ? identity.volume_name : "");
+  const common::ImageStem stem =
+      common::ImageStemForVolume(identity.hfs ? identity.volume_name : "");
   const common::ClaimedName claimed =
       common::ClaimFirstFree(directory, stem, ".img", [&](const std::string& path) {
         std::vector<std::string> made;

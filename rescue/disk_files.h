@@ -25,11 +25,11 @@ namespace rescue {
 // What a rescued disk tells of itself: its HFS volume, when it has one.
 struct DiskIdentity {
   bool hfs = false;
-  std::string volume_name;   // UTF-8, for texts and file names
-  std::string mac_name;      // the Mac Roman bytes, for the DiskCopy name
+  std::string volume_name;  // UTF-8, for texts and file names
+  std::string mac_name;     // the Mac Roman bytes, for the DiskCopy name
   std::optional<std::uint32_t> created, modified;
-  int files = 0;             // the files the catalog lists
-  int damaged_files = 0;     // of them, those that lost content to unread sectors
+  int files = 0;                    // the files the catalog lists
+  int damaged_files = 0;            // of them, those that lost content to unread sectors
   std::vector<std::string> damage;  // the damage report's lines
 };
 

@@ -1,6 +1,5 @@
-#include <unistd.h>
-
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>

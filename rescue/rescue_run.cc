@@ -1,13 +1,12 @@
 #include "rescue/rescue_run.h"
 
-#include <algorithm>
-#include <vector>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "common/diskcopy.h"
 #include "common/exit_status.h"
@@ -67,9 +66,10 @@ class Run : public ReadObserver {
     if (settings_.name_after_volume) {
       console_.Write(RescuingNamed(DriveName(settings_), settings_.directory));
     } else {
-      console_.Write(files_.resumed ? Resuming(settings_.image, settings_.map,
-                                               files_.map.BytesWith(kFinished), to_read)
-                                    : Rescuing(DriveName(settings_), settings_.image, settings_.map));
+      console_.Write(
+          files_.resumed
+              ? Resuming(settings_.image, settings_.map, files_.map.BytesWith(kFinished), to_read)
+              : Rescuing(DriveName(settings_), settings_.image, settings_.map));
     }
     if (settings_.prompt) {
       console_.Write(InsertDisk(DriveName(settings_)));

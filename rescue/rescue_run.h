@@ -48,8 +48,8 @@ inline constexpr double kQuietSaveInterval = 0.1;
 // -f the form's file is written beside IMAGE from the image as it then is.
 // `disk_run`, when given, receives what a batch tabulates.
 struct DiskRun {
-  std::string image;            // where the image ended; "" when nothing was read
-  std::string summary;          // the summary's text
+  std::string image;    // where the image ended; "" when nothing was read
+  std::string summary;  // the summary's text
   DiskIdentity identity;
   int unread = 0;
   std::vector<std::uint8_t> disk;  // the image's bytes

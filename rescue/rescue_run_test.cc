@@ -572,7 +572,8 @@ TEST_F(RescueRunTest, AnHfsDiskEndsTheRunWithTheFilesTheUnreadSectorsHit) {
   std::map<int, std::string> sector_lines = {
       {both_data, "data fork bytes 512-1023 of Sample Disk:Docs:Both"},
       {both_resource, "resource fork bytes 0-511 of Sample Disk:Docs:Both"},
-      {deep_end, "data fork bytes 4608-4999, slack 5000-5119 of Sample Disk:Docs:Letters:Deep File"},
+      {deep_end,
+       "data fork bytes 4608-4999, slack 5000-5119 of Sample Disk:Docs:Letters:Deep File"},
       {free_sector, "free space (block " + std::to_string(free_block) + ")"},
   };
   std::string expected = "HFS volume Sample Disk: 8 files\n";
@@ -584,7 +585,8 @@ TEST_F(RescueRunTest, AnHfsDiskEndsTheRunWithTheFilesTheUnreadSectorsHit) {
       "damaged: data fork bytes 512-1023; resource fork bytes 0-511 of Sample Disk:Docs:Both\n"
       "damaged: data fork bytes 4608-4999 of Sample Disk:Docs:Letters:Deep File\n"
       "intact files: 6 of 8\n"
-      "To try them again, in this drive or another: trakkel-rescue A: " + settings.image + "\n";
+      "To try them again, in this drive or another: trakkel-rescue A: " +
+      settings.image + "\n";
   EXPECT_EQ(HfsPart(output.out), expected);
 }
 

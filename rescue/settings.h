@@ -19,15 +19,16 @@ struct Settings {
   // ends (image_naming.h), in `directory`.
   bool name_after_volume = false;
   std::string directory;  // where a named image goes: "" (here), or DIR of --batch
-  bool batch = false;           // --batch DIR: disk after disk into DIR
+  bool batch = false;     // --batch DIR: disk after disk into DIR
   common::ImageForm form = common::ImageForm::kRaw;  // -f: the file written beside IMAGE
-  std::string map;             // -m FILE, else IMAGE.map
-  bool map_given = false;      // -m was given
-  int retries = 3;             // -r: tries per sector after its first failure
-  bool list = false;           // --list: report on IMAGE and its map, no drive
-  bool prompt = true;          // wait for Return before reading (-n: no)
-  bool terminal = false;       // standard output is a terminal: the picture redraws in place
-  std::string command_line;    // the whole command, for the map's heading
+  bool form_given = false;                           // -f was on the command line
+  std::string map;                                   // -m FILE, else IMAGE.map
+  bool map_given = false;                            // -m was given
+  int retries = 3;                                   // -r: tries per sector after its first failure
+  bool list = false;         // --list: report on IMAGE and its map, no drive
+  bool prompt = true;        // wait for Return before reading (-n: no)
+  bool terminal = false;     // standard output is a terminal: the picture redraws in place
+  std::string command_line;  // the whole command, for the map's heading
 
   std::array<std::uint8_t, kSideBytes> side{};     // one track side
   std::array<std::uint8_t, kSectorSize> sector{};  // one sector

@@ -168,8 +168,8 @@ std::string NoPromptNeedsImageFile(const std::string& drive) {
          " is none): a disk change is seen only as another file at its path";
 }
 std::string RescuingNamed(const std::string& drive, const std::string& directory) {
-  return "Rescuing " + drive + " into " + (directory.empty() ? std::string("an image") : directory) +
-         " named after its volume\n";
+  return "Rescuing " + drive + " into " +
+         (directory.empty() ? std::string("an image") : directory) + " named after its volume\n";
 }
 std::string NamedAfterVolume(const std::string& volume, const std::string& image,
                              const std::string& map) {
@@ -178,7 +178,8 @@ std::string NamedAfterVolume(const std::string& volume, const std::string& image
 std::string NamedNotHfs(const std::string& image, const std::string& map) {
   return "No HFS volume: image " + image + ", map " + map + "\n";
 }
-std::string WroteConverted(const std::string& path, common::ImageForm form, std::uint32_t checksum) {
+std::string WroteConverted(const std::string& path, common::ImageForm form,
+                           std::uint32_t checksum) {
   char sum[16];
   std::snprintf(sum, sizeof sum, "%08X", checksum);
   const char* what = form == common::ImageForm::kDiskCopy ? "DiskCopy 4.2 image"

@@ -27,6 +27,8 @@ inline constexpr char kMapWithoutImage[] =
 inline constexpr char kEmptyBatchDirectory[] = "the --batch directory's name is empty";
 std::string InvalidForm(const std::string& text);
 inline constexpr char kMissingListImage[] = "missing IMAGE after '--list'";
+inline constexpr char kListReadsOnly[] =
+    "--list reads an image and its map only: --batch and --format don't go with it";
 std::string ExtraOperand(const std::string& operand);
 inline constexpr char kEmptyDrive[] = "the DRIVE argument is empty";
 inline constexpr char kEmptyImage[] = "the IMAGE argument is empty";

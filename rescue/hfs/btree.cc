@@ -7,13 +7,20 @@ namespace hfs {
 
 const char* RoleName(NodeRole role) {
   switch (role) {
-    case NodeRole::kUnknown: return "unknown";
-    case NodeRole::kFree: return "free";
-    case NodeRole::kUnreached: return "in use";
-    case NodeRole::kHeader: return "header";
-    case NodeRole::kMap: return "map";
-    case NodeRole::kIndex: return "index";
-    case NodeRole::kLeaf: return "leaf";
+    case NodeRole::kUnknown:
+      return "unknown";
+    case NodeRole::kFree:
+      return "free";
+    case NodeRole::kUnreached:
+      return "in use";
+    case NodeRole::kHeader:
+      return "header";
+    case NodeRole::kMap:
+      return "map";
+    case NodeRole::kIndex:
+      return "index";
+    case NodeRole::kLeaf:
+      return "leaf";
   }
   return "unknown";
 }
@@ -22,10 +29,14 @@ namespace {
 
 const char* KindName(int kind) {
   switch (kind) {
-    case -1: return "leaf";
-    case 0: return "index";
-    case 1: return "header";
-    case 2: return "map";
+    case -1:
+      return "leaf";
+    case 0:
+      return "index";
+    case 1:
+      return "header";
+    case 2:
+      return "map";
   }
   return "unknown";
 }
@@ -63,8 +74,8 @@ class TreeReader {
   bool Visited(std::uint32_t node) const { return Placed(node) && visited_[node]; }
 
   void Unreadable(std::uint32_t node, const std::string& why) {
-    walk_.problems.push_back({node, file_.name + " unreadable at node " + std::to_string(node) +
-                                        ": " + why});
+    walk_.problems.push_back(
+        {node, file_.name + " unreadable at node " + std::to_string(node) + ": " + why});
   }
   void Damaged(std::uint32_t node, const std::string& why) {
     walk_.problems.push_back(
@@ -137,13 +148,15 @@ std::string TreeReader::ReadNode(std::uint32_t number, NodeKind kind, int height
   }
   const std::size_t table_start = kNodeSize - table_size;
   std::vector<std::size_t> offsets(d.record_count + 1);
-  for (std::size_t i = 0; i <= d.record_count; ++i) offsets[i] = Be16(bytes, kNodeSize - 2 * (i + 1));
+  for (std::size_t i = 0; i <= d.record_count; ++i)
+    offsets[i] = Be16(bytes, kNodeSize - 2 * (i + 1));
   if (offsets[0] < kNodeDescriptorSize) {
     return "record 0 starts at " + std::to_string(offsets[0]) + ", inside the node descriptor";
   }
   for (std::size_t i = 1; i <= d.record_count; ++i) {
     if (offsets[i] <= offsets[i - 1]) {
-      const std::string what = i == d.record_count ? "its free space" : "record " + std::to_string(i);
+      const std::string what =
+          i == d.record_count ? "its free space" : "record " + std::to_string(i);
       return "its record offsets are out of order: " + what + " at " + std::to_string(offsets[i]) +
              " after record " + std::to_string(i - 1) + " at " + std::to_string(offsets[i - 1]);
     }
@@ -218,7 +231,8 @@ void TreeReader::MarkBitmap(Bytes bitmap, std::uint64_t first_node) {
 }
 
 void TreeReader::ReadMapNodes(std::uint32_t first) {
-  std::uint64_t covered = header_node_.records.size() > 2 ? header_node_.records[2].size() * 8ull : 0;
+  std::uint64_t covered =
+      header_node_.records.size() > 2 ? header_node_.records[2].size() * 8ull : 0;
   std::string referrer = "the header node links to it";
   for (std::uint32_t number = first; number != 0;) {
     if (Visited(number)) {
@@ -344,7 +358,8 @@ void TreeReader::WalkSequence(const std::vector<SequenceItem>& sequence) {
     const bool adjacent = previous_adjacent_;
     const std::uint32_t before_number = previous_leaf_number_;
     const std::uint32_t link = adjacent ? previous_leaf_->forward_link
-                                        : i == 0 ? walk_.header.first_leaf : 0;
+                               : i == 0 ? walk_.header.first_leaf
+                                        : 0;
     if (!item.lost) {
       if (Visited(item.node)) {
         // The index names a node already read: the leaf it should name is
@@ -376,8 +391,9 @@ void TreeReader::WalkSequence(const std::vector<SequenceItem>& sequence) {
         break;
       }
     }
-    const std::string referrer = adjacent ? "leaf node " + std::to_string(before_number) + " links to it"
-                                          : "the header names it as the first leaf";
+    const std::string referrer = adjacent
+                                     ? "leaf node " + std::to_string(before_number) + " links to it"
+                                     : "the header names it as the first leaf";
     if ((!adjacent && i != 0) || !Bridge(link, target, referrer)) {
       Gap(item.node);
       previous_adjacent_ = false;

@@ -84,7 +84,7 @@ struct HeaderRecord {
 
 // A B-tree file as laid out on the disk.
 struct TreeFile {
-  std::string name;  // "catalog" or "extents tree": the first words of its messages
+  std::string name;              // "catalog" or "extents tree": the first words of its messages
   std::uint32_t node_count = 0;  // nodes the file's size holds
   // The disk byte offsets of nodes 0, 1, ...: as many as the file's known
   // extents place, never more than node_count.

@@ -23,10 +23,13 @@ std::string CheckKey(Bytes key) {
 
 std::size_t RecordSize(std::uint8_t type) {
   switch (static_cast<CatalogRecordType>(type)) {
-    case CatalogRecordType::kFolder: return 70;
-    case CatalogRecordType::kFile: return 102;
+    case CatalogRecordType::kFolder:
+      return 70;
+    case CatalogRecordType::kFile:
+      return 102;
     case CatalogRecordType::kFolderThread:
-    case CatalogRecordType::kFileThread: return 46;
+    case CatalogRecordType::kFileThread:
+      return 46;
   }
   return 0;
 }

@@ -70,23 +70,28 @@ struct Case {
 
 const Case kCases[] = {
     {"the last leaf links back to the first",
-     [](const Layout& l, Image& image, SectorSet&) { Put32(image, l.Node(l.leaves[4]), l.leaves[0]); },
+     [](const Layout& l, Image& image, SectorSet&) {
+       Put32(image, l.Node(l.leaves[4]), l.leaves[0]);
+     },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog damaged at node " + N(l.leaves[4]) + ": its forward link is " + N(l.leaves[0]) +
-               " where it is the last leaf"};
+       return {"catalog damaged at node " + N(l.leaves[4]) + ": its forward link is " +
+               N(l.leaves[0]) + " where it is the last leaf"};
      },
      8, 0},
     {"a leaf links past the next one",
-     [](const Layout& l, Image& image, SectorSet&) { Put32(image, l.Node(l.leaves[1]), l.leaves[3]); },
+     [](const Layout& l, Image& image, SectorSet&) {
+       Put32(image, l.Node(l.leaves[1]), l.leaves[3]);
+     },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog damaged at node " + N(l.leaves[1]) + ": its forward link is " + N(l.leaves[3]) +
-               " where the index has node " + N(l.leaves[2]) + " next"};
+       return {"catalog damaged at node " + N(l.leaves[1]) + ": its forward link is " +
+               N(l.leaves[3]) + " where the index has node " + N(l.leaves[2]) + " next"};
      },
      8, 0},
     {"the root is unread: the leaf chain is followed instead",
      [](const Layout& l, Image&, SectorSet& unread) { unread.insert(l.Sector(l.root)); },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog unreadable at node " + N(l.root) + ": it lies on unread sector " + N(l.Sector(l.root))};
+       return {"catalog unreadable at node " + N(l.root) + ": it lies on unread sector " +
+               N(l.Sector(l.root))};
      },
      8, 0},
     {"the root is unread and the leaf chain loops",
@@ -95,16 +100,18 @@ const Case kCases[] = {
        Put32(image, l.Node(l.leaves[2]), l.leaves[0]);
      },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog unreadable at node " + N(l.root) + ": it lies on unread sector " + N(l.Sector(l.root)),
-               "catalog unreadable at node " + N(l.leaves[0]) + ": it is reached a second time (leaf node " +
-                   N(l.leaves[2]) + " links to it)"};
+       return {"catalog unreadable at node " + N(l.root) + ": it lies on unread sector " +
+                   N(l.Sector(l.root)),
+               "catalog unreadable at node " + N(l.leaves[0]) +
+                   ": it is reached a second time (leaf node " + N(l.leaves[2]) + " links to it)"};
      },
      6, 1},
     {"the header's root lies beyond the file: the chain from the first leaf stands in",
      [](const Layout& l, Image& image, SectorSet&) { Put32(image, l.Node(0) + 14 + 2, 9999); },
      [](const Layout&) -> std::vector<std::string> {
-       return {"catalog unreadable at node 9999: it lies beyond the 22 nodes of the file (the header "
-               "names it as the root)"};
+       return {
+           "catalog unreadable at node 9999: it lies beyond the 22 nodes of the file (the header "
+           "names it as the root)"};
      },
      8, 0},
     {"an index record points beyond the file: the chain bridges it",
@@ -112,8 +119,9 @@ const Case kCases[] = {
        Put32(image, Record(image, l.Node(l.root), 2) + 38, 500);
      },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog unreadable at node 500: it lies beyond the 22 nodes of the file (index node " +
-               N(l.root) + " points to it)"};
+       return {
+           "catalog unreadable at node 500: it lies beyond the 22 nodes of the file (index node " +
+           N(l.root) + " points to it)"};
      },
      8, 0},
     {"an index record points to a free node",
@@ -121,7 +129,9 @@ const Case kCases[] = {
        Put32(image, Record(image, l.Node(l.root), 2) + 38, 21);
      },
      [](const Layout&) -> std::vector<std::string> {
-       return {"catalog unreadable at node 21: it is a node of kind 0 (index) where a leaf node belongs"};
+       return {
+           "catalog unreadable at node 21: it is a node of kind 0 (index) where a leaf node "
+           "belongs"};
      },
      8, 0},
     {"an index record points to its own node",
@@ -129,8 +139,8 @@ const Case kCases[] = {
        Put32(image, Record(image, l.Node(l.root), 0) + 38, l.root);
      },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog unreadable at node " + N(l.root) + ": it is reached a second time (index node " +
-               N(l.root) + " points to it)"};
+       return {"catalog unreadable at node " + N(l.root) +
+               ": it is reached a second time (index node " + N(l.root) + " points to it)"};
      },
      8, 0},
     {"a leaf is unread",
@@ -148,8 +158,8 @@ const Case kCases[] = {
        Put16(image, node + 506, first);
      },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog unreadable at node " + N(l.leaves[0]) + ": its record offsets are out of order: " +
-               "record 2 at 102 after record 1 at 156"};
+       return {"catalog unreadable at node " + N(l.leaves[0]) +
+               ": its record offsets are out of order: " + "record 2 at 102 after record 1 at 156"};
      },
      7, 1},
     {"a leaf's first record starts inside the node descriptor",
@@ -177,23 +187,30 @@ const Case kCases[] = {
      },
      6, 1},
     {"a key length beyond its record",
-     [](const Layout& l, Image& image, SectorSet&) { image[Record(image, l.Node(l.leaves[0]), 0)] = 200; },
+     [](const Layout& l, Image& image, SectorSet&) {
+       image[Record(image, l.Node(l.leaves[0]), 0)] = 200;
+     },
      [](const Layout& l) -> std::vector<std::string> {
        return {"catalog unreadable at node " + N(l.leaves[0]) +
                ": record 0: its key length 200 runs past the record's 88 bytes"};
      },
      7, 1},
     {"a key length beyond the tree's maximum",
-     [](const Layout& l, Image& image, SectorSet&) { image[Record(image, l.Node(l.leaves[0]), 0)] = 40; },
+     [](const Layout& l, Image& image, SectorSet&) {
+       image[Record(image, l.Node(l.leaves[0]), 0)] = 40;
+     },
      [](const Layout& l) -> std::vector<std::string> {
        return {"catalog unreadable at node " + N(l.leaves[0]) +
                ": record 0: its key length 40 is beyond the tree's maximum of 37"};
      },
      7, 1},
     {"a name longer than its key",
-     [](const Layout& l, Image& image, SectorSet&) { image[Record(image, l.Node(l.leaves[0]), 0) + 6] = 30; },
+     [](const Layout& l, Image& image, SectorSet&) {
+       image[Record(image, l.Node(l.leaves[0]), 0) + 6] = 30;
+     },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog unreadable at node " + N(l.leaves[0]) + ": record 0: its name of 30 bytes runs past its key"};
+       return {"catalog unreadable at node " + N(l.leaves[0]) +
+               ": record 0: its name of 30 bytes runs past its key"};
      },
      7, 1},
     {"an unknown record type",
@@ -202,7 +219,8 @@ const Case kCases[] = {
        image[record + ((1 + image[record] + 1) & ~1)] = 9;
      },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog unreadable at node " + N(l.leaves[0]) + ": record 0: its record type 9 is unknown"};
+       return {"catalog unreadable at node " + N(l.leaves[0]) +
+               ": record 0: its record type 9 is unknown"};
      },
      7, 1},
     {"a leaf of the wrong kind",
@@ -215,7 +233,8 @@ const Case kCases[] = {
     {"a leaf of the wrong height",
      [](const Layout& l, Image& image, SectorSet&) { image[l.Node(l.leaves[2]) + 9] = 2; },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog unreadable at node " + N(l.leaves[2]) + ": its height is 2 where 1 belongs"};
+       return {"catalog unreadable at node " + N(l.leaves[2]) +
+               ": its height is 2 where 1 belongs"};
      },
      5, 1},
     {"a header with another node size",
@@ -227,13 +246,16 @@ const Case kCases[] = {
     {"a header whose depth and root disagree",
      [](const Layout& l, Image& image, SectorSet&) { Put16(image, l.Node(0) + 14, 0); },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog unreadable at node 0: its depth 0 and root node " + N(l.root) + " disagree"};
+       return {"catalog unreadable at node 0: its depth 0 and root node " + N(l.root) +
+               " disagree"};
      },
      0, 1},
     {"the catalog's extent reaches beyond the volume",
      [](const Layout&, Image& image, SectorSet&) { Put16(image, 1024 + 150, 2860); },
      [](const Layout&) -> std::vector<std::string> {
-       return {"catalog unreadable at node 0: it is a node of kind 0 (index) where a header node belongs"};
+       return {
+           "catalog unreadable at node 0: it is a node of kind 0 (index) where a header node "
+           "belongs"};
      },
      0, 1},
     {"the extents tree's root is a free node",
@@ -243,7 +265,9 @@ const Case kCases[] = {
        Put32(image, header + 2, 1);
      },
      [](const Layout&) -> std::vector<std::string> {
-       return {"extents tree unreadable at node 1: it is a node of kind 0 (index) where a leaf node belongs"};
+       return {
+           "extents tree unreadable at node 1: it is a node of kind 0 (index) where a leaf node "
+           "belongs"};
      },
      8, 0},
 };
@@ -297,7 +321,8 @@ TEST_F(CorruptionTest, ForksWithBadLengthsOrExtentsAreUnplaced) {
   Image image = sample_->image;
   // The file records of Even and Odd, found by their keys in the leaves.
   auto data_of = [&](const std::string& name) -> std::size_t {
-    const std::string key = std::string("\x00\x00\x00\x02", 4) + static_cast<char>(name.size()) + name;
+    const std::string key =
+        std::string("\x00\x00\x00\x02", 4) + static_cast<char>(name.size()) + name;
     for (const std::uint32_t leaf : layout.leaves) {
       const std::size_t node = layout.Node(leaf);
       for (std::uint32_t i = 0; i < Get16(image, node + 10); ++i) {
@@ -313,8 +338,8 @@ TEST_F(CorruptionTest, ForksWithBadLengthsOrExtentsAreUnplaced) {
   const std::size_t even = data_of("Even");
   const std::size_t odd = data_of("Odd");
   ASSERT_FALSE(HasFailure());
-  Put32(image, even + 26, 5000);   // logical length beyond the 512 of its block
-  Put16(image, odd + 74, 2874);    // first extent: the block after the last
+  Put32(image, even + 26, 5000);  // logical length beyond the 512 of its block
+  Put16(image, odd + 74, 2874);   // first extent: the block after the last
   const ParsedVolume parsed = ParseVolume(image, {});
   ASSERT_TRUE(parsed.volume);
   const std::vector<std::string> report = DamageReport(*parsed.volume, {});
@@ -328,8 +353,9 @@ TEST_F(CorruptionTest, ForksWithBadLengthsOrExtentsAreUnplaced) {
       EXPECT_EQ(entry.data.fault, "its logical length 5000 is beyond its physical length 512");
     }
     if (entry.path == "Sample Disk:Odd") {
-      EXPECT_EQ(entry.data.fault, "its extent at block 2874, 1 long, reaches beyond the volume's "
-                                  "2874 allocation blocks");
+      EXPECT_EQ(entry.data.fault,
+                "its extent at block 2874, 1 long, reaches beyond the volume's "
+                "2874 allocation blocks");
     }
   }
 }

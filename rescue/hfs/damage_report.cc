@@ -31,14 +31,17 @@ std::string Ranges(std::vector<ByteRange> ranges) {
   return text;
 }
 
-const char* ForkName(ForkKind fork) { return fork == ForkKind::kData ? "data fork" : "resource fork"; }
+const char* ForkName(ForkKind fork) {
+  return fork == ForkKind::kData ? "data fork" : "resource fork";
+}
 
 std::string Quoted(const std::string& name) { return "\"" + DisplayName(name, true) + "\""; }
 
 // The lowest and highest IDs from `low` to `high` (both included) that name
 // no file or folder the catalog shows, as "40-52" or "40"; empty when all
 // of them are known.
-std::string UnknownIds(const std::set<std::uint64_t>& known, std::uint64_t low, std::uint64_t high) {
+std::string UnknownIds(const std::set<std::uint64_t>& known, std::uint64_t low,
+                       std::uint64_t high) {
   std::uint64_t first = low;
   while (first <= high && known.contains(first)) ++first;
   if (first > high) return "";
@@ -56,15 +59,18 @@ void MissingLines(const Volume& volume, const std::set<std::uint64_t>& known, co
   if (gap.after && gap.before && low == high) {
     // After the folder's thread (its first key) means from its first entry.
     if (low >= kRootFolderId) {
-      lines.push_back(lead + "entries " +
-                      (gap.after->name.empty() ? "" : "after " + Quoted(gap.after->name) + " and ") +
-                      "before " + Quoted(gap.before->name) + " in " + volume.FolderPath(gap.after->parent_id));
+      lines.push_back(
+          lead + "entries " +
+          (gap.after->name.empty() ? "" : "after " + Quoted(gap.after->name) + " and ") +
+          "before " + Quoted(gap.before->name) + " in " + volume.FolderPath(gap.after->parent_id));
     }
     return;
   }
   if (gap.after && low >= kRootFolderId) {
-    lines.push_back(lead + (gap.after->name.empty() ? "all entries in "
-                                                    : "entries after " + Quoted(gap.after->name) + " in ") +
+    lines.push_back(lead +
+                    (gap.after->name.empty()
+                         ? "all entries in "
+                         : "entries after " + Quoted(gap.after->name) + " in ") +
                     volume.FolderPath(gap.after->parent_id));
   }
   // Every folder between the two keys' folders: all it held lies in the gap.
@@ -74,7 +80,8 @@ void MissingLines(const Volume& volume, const std::set<std::uint64_t>& known, co
   }
   const std::uint64_t first_unknown = std::max<std::uint64_t>(low + 1, kFirstUserId);
   const std::uint64_t next_id = std::max<std::uint64_t>(volume.mdb.next_catalog_id, kFirstUserId);
-  const std::uint64_t last_unknown = std::min<std::uint64_t>(high == UINT64_MAX ? high : high - 1, next_id - 1);
+  const std::uint64_t last_unknown =
+      std::min<std::uint64_t>(high == UINT64_MAX ? high : high - 1, next_id - 1);
   if (first_unknown <= last_unknown) {
     const std::string ids = UnknownIds(known, first_unknown, last_unknown);
     if (!ids.empty()) lines.push_back(lead + "entries of folders not found, with " + ids);

@@ -39,8 +39,10 @@ std::uint32_t SectorOf(const std::vector<std::uint8_t>& image, const std::string
   return static_cast<std::uint32_t>(sector);
 }
 
-const test::SampleFile& FileNamed(const std::vector<test::SampleFile>& files, const std::string& path) {
-  return *std::find_if(files.begin(), files.end(), [&](const test::SampleFile& f) { return f.path == path; });
+const test::SampleFile& FileNamed(const std::vector<test::SampleFile>& files,
+                                  const std::string& path) {
+  return *std::find_if(files.begin(), files.end(),
+                       [&](const test::SampleFile& f) { return f.path == path; });
 }
 
 // The sector of the one leaf in use that holds `key`. Freed nodes keep
@@ -67,7 +69,9 @@ class DamageReportTest : public ::testing::Test {
     ASSERT_FALSE(HasFailure());
   }
   const std::string& Data(const std::string& path) { return FileNamed(sample_.files, path).data; }
-  const std::string& Resource(const std::string& path) { return FileNamed(sample_.files, path).resource; }
+  const std::string& Resource(const std::string& path) {
+    return FileNamed(sample_.files, path).resource;
+  }
 
   VolumeMaker maker_;
   test::SampleVolume sample_;
@@ -134,7 +138,8 @@ TEST_F(DamageReportTest, SaysWhatMayBeMissingAroundLostCatalogLeaves) {
   std::vector<std::uint32_t> leaves;
   const std::size_t index = (catalog + root) * 512;
   for (int i = 0; i < (image[index + 10] << 8 | image[index + 11]); ++i) {
-    const std::size_t record = index + (image[index + 510 - 2 * i] << 8 | image[index + 511 - 2 * i]);
+    const std::size_t record =
+        index + (image[index + 510 - 2 * i] << 8 | image[index + 511 - 2 * i]);
     leaves.push_back(image[record + 38 + 3]);
   }
   ASSERT_EQ(leaves.size(), 5u);
@@ -155,8 +160,9 @@ TEST_F(DamageReportTest, SaysWhatMayBeMissingAroundLostCatalogLeaves) {
   // The first two leaves (in key order) lost: one gap, the root folder's
   // first entries up to the first key read after it.
   EXPECT_EQ(Lines(Report(image, {sector(leaves[0]), sector(leaves[1])})),
-            line(std::min(leaves[0], leaves[1]), "leaf") + line(std::max(leaves[0], leaves[1]), "leaf") +
-                "intact files: 5 of 5\n" + unreadable(leaves[0]) + unreadable(leaves[1]) +
+            line(std::min(leaves[0], leaves[1]), "leaf") +
+                line(std::max(leaves[0], leaves[1]), "leaf") + "intact files: 5 of 5\n" +
+                unreadable(leaves[0]) + unreadable(leaves[1]) +
                 "may be missing: entries before \"Odd\" in Sample Disk\n");
 
   // The first and the third: a gap in the root folder, and one from the
@@ -199,8 +205,10 @@ TEST(DamageReportFragTest, ALostLeafTakesTheFilesBetweenItsNeighbours) {
   // The node and the block, as the whole volume has them.
   const std::string node = std::to_string(OwnersOf(*whole.volume, leaf_sector)[0].node);
   const std::string block = std::to_string(OwnersOf(*whole.volume, f0501)[0].block);
-  EXPECT_EQ(lines[0], "sector " + std::to_string(leaf_sector) + ": catalog node " + node + " (leaf)");
-  EXPECT_EQ(lines[1], "sector " + std::to_string(f0501) + ": allocated block " + block + ", no known owner");
+  EXPECT_EQ(lines[0],
+            "sector " + std::to_string(leaf_sector) + ": catalog node " + node + " (leaf)");
+  EXPECT_EQ(lines[1],
+            "sector " + std::to_string(f0501) + ": allocated block " + block + ", no known owner");
   EXPECT_EQ(lines[3], "catalog unreadable at node " + node + ": it lies on unread sector " +
                           std::to_string(leaf_sector));
   // may be missing: entries after "fNNNN" and before "fNNNN" in Frag
@@ -244,8 +252,14 @@ TEST(DamageReportFragTest, ALostExtentsLeafLeavesForksUnplaced) {
     if (entry.path == "Frag:BigFrag") id = entry.id;
   }
   // The extents leaf with the key (data fork, BigFrag, block 6).
-  const std::string key = {7, 0, static_cast<char>(id >> 24), static_cast<char>(id >> 16),
-                           static_cast<char>(id >> 8), static_cast<char>(id), 0, 6};
+  const std::string key = {7,
+                           0,
+                           static_cast<char>(id >> 24),
+                           static_cast<char>(id >> 16),
+                           static_cast<char>(id >> 8),
+                           static_cast<char>(id),
+                           0,
+                           6};
   const std::uint32_t leaf_sector = LeafWith(frag.image, *whole.volume, key);
   ASSERT_GT(leaf_sector, 0u);
   const std::vector<std::string> lines = Report(frag.image, {leaf_sector});
@@ -253,7 +267,8 @@ TEST(DamageReportFragTest, ALostExtentsLeafLeavesForksUnplaced) {
   EXPECT_NE(text.find("unplaced: data fork bytes 3072-39999 of Frag:BigFrag\n"), std::string::npos)
       << text;
   const std::string node = std::to_string(OwnersOf(*whole.volume, leaf_sector)[0].node);
-  EXPECT_EQ(lines[0], "sector " + std::to_string(leaf_sector) + ": extents tree node " + node + " (leaf)");
+  EXPECT_EQ(lines[0],
+            "sector " + std::to_string(leaf_sector) + ": extents tree node " + node + " (leaf)");
   EXPECT_NE(text.find("\nextents tree unreadable at node " + node + ": it lies on unread sector " +
                       std::to_string(leaf_sector) + "\n"),
             std::string::npos)
@@ -262,8 +277,9 @@ TEST(DamageReportFragTest, ALostExtentsLeafLeavesForksUnplaced) {
 
 TEST(DamageReportNoVolumeTest, GivesTheParseErrorAlone) {
   const std::vector<std::uint8_t> zeros(test::kDisketteBytes, 0);
-  EXPECT_EQ(DamageReport(ParseVolume(zeros, {5}), {5}),
-            std::vector<std::string>{"not an HFS volume: no HFS signature at byte 1024 (found 0x0000)"});
+  EXPECT_EQ(
+      DamageReport(ParseVolume(zeros, {5}), {5}),
+      std::vector<std::string>{"not an HFS volume: no HFS signature at byte 1024 (found 0x0000)"});
 }
 
 }  // namespace

@@ -11,15 +11,17 @@ namespace {
 
 std::string Code(const std::array<std::uint8_t, 4>& code) {
   std::string bytes;
-  for (const std::uint8_t byte : code) bytes += static_cast<char>(byte < 0x20 || byte == 0x7F ? '.' : byte);
+  for (const std::uint8_t byte : code)
+    bytes += static_cast<char>(byte < 0x20 || byte == 0x7F ? '.' : byte);
   return MacRomanToUtf8(bytes);
 }
 
 std::string EntryLine(const CatalogEntry& entry) {
   char columns[64];
   if (entry.kind == CatalogEntry::Kind::kFolder) {
-    std::snprintf(columns, sizeof columns, "d  %-35s",
-                  (std::to_string(entry.valence) + (entry.valence == 1 ? " item" : " items")).c_str());
+    std::snprintf(
+        columns, sizeof columns, "d  %-35s",
+        (std::to_string(entry.valence) + (entry.valence == 1 ? " item" : " items")).c_str());
     return columns + DisplayName(entry.name);
   }
   std::snprintf(columns, sizeof columns, "  %10u  %10u  ", entry.data.logical_length,

@@ -7,6 +7,7 @@ namespace hfs {
 namespace {
 
 // Unicode code points of Mac OS Roman 0x80-0xFF.
+// clang-format off
 constexpr std::array<std::uint16_t, 128> kHighHalf = {
     // 0x80
     0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
@@ -33,6 +34,7 @@ constexpr std::array<std::uint16_t, 128> kHighHalf = {
     0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
+// clang-format on
 
 void AppendUtf8(std::string& out, std::uint16_t code) {
   if (code < 0x80) {

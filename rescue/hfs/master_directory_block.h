@@ -85,13 +85,13 @@ struct MasterDirectoryBlock {
   std::uint16_t allocation_start = 0;        // drAlBlSt, a sector
   std::uint32_t next_catalog_id = 0;         // drNxtCNID
   std::uint16_t free_blocks = 0;
-  std::string name;                          // drVN, Mac Roman bytes
+  std::string name;  // drVN, Mac Roman bytes
   std::uint32_t file_count = 0;
   std::uint32_t folder_count = 0;
-  std::uint32_t extents_file_size = 0;       // drXTFlSize
-  ExtentRecord extents_file_extents{};       // drXTExtRec
-  std::uint32_t catalog_file_size = 0;       // drCTFlSize
-  ExtentRecord catalog_file_extents{};       // drCTExtRec
+  std::uint32_t extents_file_size = 0;  // drXTFlSize
+  ExtentRecord extents_file_extents{};  // drXTExtRec
+  std::uint32_t catalog_file_size = 0;  // drCTFlSize
+  ExtentRecord catalog_file_extents{};  // drCTExtRec
 };
 
 // The MDB in `sector` (the 512 bytes of the sector that holds it). The

@@ -10,28 +10,28 @@ namespace hfs {
 
 struct SectorOwner {
   enum class Kind {
-    kBootBlocks,             // sectors 0-1
-    kMasterDirectoryBlock,   // sector 2
+    kBootBlocks,            // sectors 0-1
+    kMasterDirectoryBlock,  // sector 2
     kVolumeBitmap,
-    kAlternateMdb,           // the second-to-last sector
-    kLastSector,             // the last sector, unused
-    kReserved,               // none of the above and outside the allocation blocks
-    kExtentsNode,            // a node of the extents overflow tree
-    kCatalogNode,            // a node of the catalog
-    kTreeFileSlack,          // a block of a B-tree file past its last node
-    kFork,                   // a file's data or resource fork
-    kFree,                   // an allocation block no one claims, free by the bitmap
-    kAllocatedUnowned,       // no one claims it, yet the bitmap has it in use
-    kUnowned,                // no one claims it, and its bitmap sector is unread
+    kAlternateMdb,      // the second-to-last sector
+    kLastSector,        // the last sector, unused
+    kReserved,          // none of the above and outside the allocation blocks
+    kExtentsNode,       // a node of the extents overflow tree
+    kCatalogNode,       // a node of the catalog
+    kTreeFileSlack,     // a block of a B-tree file past its last node
+    kFork,              // a file's data or resource fork
+    kFree,              // an allocation block no one claims, free by the bitmap
+    kAllocatedUnowned,  // no one claims it, yet the bitmap has it in use
+    kUnowned,           // no one claims it, and its bitmap sector is unread
   };
   Kind kind = Kind::kReserved;
-  std::uint32_t block = 0;     // the allocation block, for the kinds inside them
+  std::uint32_t block = 0;  // the allocation block, for the kinds inside them
   // kExtentsNode, kCatalogNode, kTreeFileSlack
-  bool catalog = false;        // kTreeFileSlack: the catalog's (else the extents tree's)
+  bool catalog = false;  // kTreeFileSlack: the catalog's (else the extents tree's)
   std::uint32_t node = 0;
   NodeRole role = NodeRole::kUnknown;
   // kFork
-  std::uint32_t entry = 0;     // index into Volume::entries
+  std::uint32_t entry = 0;  // index into Volume::entries
   ForkKind fork = ForkKind::kData;
   std::uint64_t fork_offset = 0;  // the fork byte the sector's first byte holds
   std::uint32_t data_bytes = 0;   // of its 512 bytes, those before the fork's logical end

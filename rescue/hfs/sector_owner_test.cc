@@ -25,7 +25,8 @@ void ExpectPiecesOwned(const std::vector<std::uint8_t>& image, const Volume& vol
         if (piece.size() < 16) continue;  // too short to be found for sure
         const long sector = test::FindSector(image, piece);
         ASSERT_GE(sector, 0) << file.path << " at " << offset;
-        const std::vector<SectorOwner> owners = OwnersOf(volume, static_cast<std::uint32_t>(sector));
+        const std::vector<SectorOwner> owners =
+            OwnersOf(volume, static_cast<std::uint32_t>(sector));
         ASSERT_EQ(owners.size(), 1u);
         const SectorOwner& owner = owners[0];
         ASSERT_EQ(owner.kind, Kind::kFork) << file.path << " at " << offset;
@@ -63,7 +64,8 @@ TEST(SectorOwnerTest, NamesTheOwnersOfAFragmentedVolume) {
     const long sector = test::FindSector(frag.image, content.substr(0, kSectorSize));
     if (sector < 0) continue;
     ++seen;
-    const std::vector<SectorOwner> owners = OwnersOf(*parsed.volume, static_cast<std::uint32_t>(sector));
+    const std::vector<SectorOwner> owners =
+        OwnersOf(*parsed.volume, static_cast<std::uint32_t>(sector));
     ASSERT_EQ(owners.size(), 1u);
     EXPECT_EQ(owners[0].kind, Kind::kFree) << "sector " << sector;
   }
@@ -84,7 +86,8 @@ TEST(SectorOwnerTest, NamesTheOwnersOfAVolumeWithBlocksOfTwoSectors) {
   ASSERT_GT(first, 0);
   const std::vector<SectorOwner> second = OwnersOf(volume, static_cast<std::uint32_t>(first + 1));
   ASSERT_EQ(second.size(), 1u);
-  EXPECT_EQ(DescribeOwner(volume, second[0]), "data fork bytes 512-512, slack 513-1023 of Sample Disk:Over");
+  EXPECT_EQ(DescribeOwner(volume, second[0]),
+            "data fork bytes 512-512, slack 513-1023 of Sample Disk:Over");
 }
 
 // The fixed places of a diskette, and the B-tree nodes where the MDB (read
@@ -96,7 +99,9 @@ TEST(SectorOwnerTest, NamesTheVolumeStructures) {
   const ParsedVolume parsed = ParseVolume(sample.image, {});
   ASSERT_TRUE(parsed.volume);
   const Volume& volume = *parsed.volume;
-  auto be16 = [&](std::size_t offset) { return sample.image[offset] << 8 | sample.image[offset + 1]; };
+  auto be16 = [&](std::size_t offset) {
+    return sample.image[offset] << 8 | sample.image[offset + 1];
+  };
   const std::uint32_t first_block_sector = be16(1024 + 28);
   const std::uint32_t extents_start = first_block_sector + be16(1024 + 134);
   const std::uint32_t catalog_start = first_block_sector + be16(1024 + 150);

@@ -34,7 +34,8 @@ std::string ReadMdb(Bytes disk, const SectorSet& unread, Volume& volume) {
     if (unread.contains(alternate)) {
       return lead + ", and so is the alternate (sector " + std::to_string(alternate) + ")";
     }
-    volume.mdb = ReadMasterDirectoryBlock(disk.subspan(std::size_t{alternate} * kSectorSize, kSectorSize));
+    volume.mdb =
+        ReadMasterDirectoryBlock(disk.subspan(std::size_t{alternate} * kSectorSize, kSectorSize));
     if (volume.mdb.signature != kHfsSignature) {
       return lead + ", and the alternate (sector " + std::to_string(alternate) +
              ") has no HFS signature";
@@ -61,7 +62,8 @@ void ReadBitmap(Bytes disk, const SectorSet& unread, Volume& volume) {
     for (std::uint32_t bit = 0; bit < kBitsPerSector; ++bit) {
       const std::uint32_t block = i * kBitsPerSector + bit;
       if (block >= blocks) break;
-      volume.bitmap[block] = (bits[bit / 8] >> (7 - bit % 8)) & 1 ? BlockUse::kUsed : BlockUse::kFree;
+      volume.bitmap[block] =
+          (bits[bit / 8] >> (7 - bit % 8)) & 1 ? BlockUse::kUsed : BlockUse::kFree;
     }
   }
 }
@@ -129,10 +131,11 @@ Fork MakeFork(std::uint32_t file_id, ForkKind kind, std::uint32_t logical, std::
   fork.extents = std::move(map.extents);
   fork.placed_bytes = std::uint64_t{map.blocks} * block_size;
   fork.fault = std::move(map.fault);
-  if (!fork.fault.empty() && !extents_whole) fork.fault += " (the extents tree could not be read whole)";
+  if (!fork.fault.empty() && !extents_whole)
+    fork.fault += " (the extents tree could not be read whole)";
   if (fork.fault.empty() && logical > fork.placed_bytes) {
-    fork.fault = "its logical length " + std::to_string(logical) + " is beyond its physical length " +
-                 std::to_string(physical);
+    fork.fault = "its logical length " + std::to_string(logical) +
+                 " is beyond its physical length " + std::to_string(physical);
   }
   return fork;
 }
@@ -144,8 +147,7 @@ using FolderNames = std::map<std::uint32_t, std::pair<std::uint32_t, std::string
 // and its name, so a deep catalog costs no more than the paths' length.
 class FolderPaths {
  public:
-  FolderPaths(const FolderNames& folders, const std::string& volume_name)
-      : folders_(folders) {
+  FolderPaths(const FolderNames& folders, const std::string& volume_name) : folders_(folders) {
     paths_[kRootFolderId] = {volume_name, true};
   }
 
@@ -216,9 +218,9 @@ void ReadCatalog(const TreeWalk& walk, const OverflowExtents& overflow, bool ext
       entry.creator = f.creator;
       entry.data = MakeFork(f.id, ForkKind::kData, f.data_logical_length, f.data_physical_length,
                             f.data_extents, overflow, extents_whole, volume);
-      entry.resource = MakeFork(f.id, ForkKind::kResource, f.resource_logical_length,
-                                f.resource_physical_length, f.resource_extents, overflow,
-                                extents_whole, volume);
+      entry.resource =
+          MakeFork(f.id, ForkKind::kResource, f.resource_logical_length, f.resource_physical_length,
+                   f.resource_extents, overflow, extents_whole, volume);
     }
     if (entry.id == kRootFolderId && entry.kind == CatalogEntry::Kind::kFolder) {
       entry.path = volume.name;
@@ -232,7 +234,8 @@ void ReadCatalog(const TreeWalk& walk, const OverflowExtents& overflow, bool ext
   for (const TreeGap& gap : walk.gaps) {
     CatalogGap out;
     if (gap.position > 0) out.after = ReadCatalogKey(walk.records[gap.position - 1].key);
-    if (gap.position < walk.records.size()) out.before = ReadCatalogKey(walk.records[gap.position].key);
+    if (gap.position < walk.records.size())
+      out.before = ReadCatalogKey(walk.records[gap.position].key);
     out.nodes = gap.nodes;
     volume.catalog_gaps.push_back(std::move(out));
   }
@@ -258,7 +261,8 @@ std::vector<BlockClaim> BlockClaims::ClaimsOn(std::uint32_t block) const {
   // until no run further back reaches it.
   auto after = std::upper_bound(runs_.begin(), runs_.end(), block,
                                 [](std::uint32_t b, const Run& run) { return b < run.first; });
-  for (std::size_t i = static_cast<std::size_t>(after - runs_.begin()); i-- > 0 && reach_[i] > block;) {
+  for (std::size_t i = static_cast<std::size_t>(after - runs_.begin());
+       i-- > 0 && reach_[i] > block;) {
     if (runs_[i].end > block) {
       BlockClaim claim = runs_[i].claim;
       claim.file_block += block - runs_[i].first;
@@ -272,14 +276,16 @@ std::vector<BlockClaim> BlockClaims::ClaimsOn(std::uint32_t block) const {
 
 std::string Volume::FolderPath(std::uint32_t id) const {
   const auto found = folder_paths.find(id);
-  return found != folder_paths.end() ? found->second : "<unknown folder " + std::to_string(id) + ">";
+  return found != folder_paths.end() ? found->second
+                                     : "<unknown folder " + std::to_string(id) + ">";
 }
 
 ParsedVolume ParseVolume(Bytes disk, const SectorSet& unread) {
   Volume volume;
-  volume.sector_count = static_cast<std::uint32_t>(
-      std::min<std::size_t>(disk.size() / kSectorSize, UINT32_MAX));
-  if (std::string error = ReadMdb(disk, unread, volume); !error.empty()) return {std::nullopt, error};
+  volume.sector_count =
+      static_cast<std::uint32_t>(std::min<std::size_t>(disk.size() / kSectorSize, UINT32_MAX));
+  if (std::string error = ReadMdb(disk, unread, volume); !error.empty())
+    return {std::nullopt, error};
   volume.name = DisplayName(volume.mdb.name);
   ReadBitmap(disk, unread, volume);
   const std::uint32_t block_size = volume.mdb.allocation_block_size;
@@ -299,30 +305,34 @@ ParsedVolume ParseVolume(Bytes disk, const SectorSet& unread) {
                             extents_blocks, overflow, blocks);
     if (again.blocks > extents_map.blocks) {
       extents_map = std::move(again);
-      extents = WalkTreeFile(disk, unread, "extents tree", volume.mdb.extents_file_size, extents_map,
-                             kExtentsRules, volume.extents_file, volume);
+      extents = WalkTreeFile(disk, unread, "extents tree", volume.mdb.extents_file_size,
+                             extents_map, kExtentsRules, volume.extents_file, volume);
       overflow = OverflowOf(extents);
     }
   }
   volume.extents_roles = extents.roles;
   volume.problems = extents.problems;
-  ClaimBlocks(volume, extents_map.extents, {BlockClaim::Owner::kExtentsFile, ForkKind::kData, 0, 0});
+  ClaimBlocks(volume, extents_map.extents,
+              {BlockClaim::Owner::kExtentsFile, ForkKind::kData, 0, 0});
 
   // The catalog, through the MDB's extents and its overflow records.
-  const ForkMap catalog_map = MapFork(kCatalogFileId, ForkKind::kData, volume.mdb.catalog_file_extents,
-                                      BlocksFor(volume.mdb.catalog_file_size, block_size), overflow, blocks);
+  const ForkMap catalog_map =
+      MapFork(kCatalogFileId, ForkKind::kData, volume.mdb.catalog_file_extents,
+              BlocksFor(volume.mdb.catalog_file_size, block_size), overflow, blocks);
   const TreeWalk catalog = WalkTreeFile(disk, unread, "catalog", volume.mdb.catalog_file_size,
                                         catalog_map, kCatalogRules, volume.catalog_file, volume);
   volume.catalog_roles = catalog.roles;
   volume.problems.insert(volume.problems.end(), catalog.problems.begin(), catalog.problems.end());
-  ClaimBlocks(volume, catalog_map.extents, {BlockClaim::Owner::kCatalogFile, ForkKind::kData, 0, 0});
+  ClaimBlocks(volume, catalog_map.extents,
+              {BlockClaim::Owner::kCatalogFile, ForkKind::kData, 0, 0});
 
   ReadCatalog(catalog, overflow, extents.gaps.empty(), volume);
   for (std::uint32_t i = 0; i < volume.entries.size(); ++i) {
     const CatalogEntry& entry = volume.entries[i];
     if (entry.kind != CatalogEntry::Kind::kFile) continue;
     ClaimBlocks(volume, entry.data.extents, {BlockClaim::Owner::kFork, ForkKind::kData, i, 0});
-    ClaimBlocks(volume, entry.resource.extents, {BlockClaim::Owner::kFork, ForkKind::kResource, i, 0});
+    ClaimBlocks(volume, entry.resource.extents,
+                {BlockClaim::Owner::kFork, ForkKind::kResource, i, 0});
   }
   volume.claims.Finish();
   return {std::move(volume), ""};

@@ -44,18 +44,18 @@ struct Fork {
 struct CatalogEntry {
   enum class Kind { kFolder, kFile };
   Kind kind = Kind::kFile;
-  std::uint32_t id = 0;          // catalog node ID (CNID)
+  std::uint32_t id = 0;  // catalog node ID (CNID)
   std::uint32_t parent_id = 0;
-  std::string name;              // Mac Roman bytes
+  std::string name;  // Mac Roman bytes
   // "Disk:Folder:File" from the root, each name as DisplayName writes it.
   // An ancestor the catalog no longer shows is "<unknown folder ID>", and
   // the path then starts there.
   std::string path;
   bool path_complete = true;
   // Folders
-  std::uint16_t valence = 0;     // entries it holds, by its record
+  std::uint16_t valence = 0;  // entries it holds, by its record
   // Files
-  std::uint8_t flags = 0;        // bit 0: locked
+  std::uint8_t flags = 0;  // bit 0: locked
   std::array<std::uint8_t, 4> type{};
   std::array<std::uint8_t, 4> creator{};
   Fork data;
@@ -111,21 +111,21 @@ class BlockClaims {
 enum class BlockUse : std::uint8_t { kFree, kUsed, kUnknown /* bitmap sector unread */ };
 
 struct Volume {
-  std::uint32_t sector_count = 0;        // whole 512-byte sectors of the image
-  std::uint32_t mdb_sector = 2;          // where the MDB was read: 2, or the alternate's
+  std::uint32_t sector_count = 0;  // whole 512-byte sectors of the image
+  std::uint32_t mdb_sector = 2;    // where the MDB was read: 2, or the alternate's
   MasterDirectoryBlock mdb;
-  std::string name;                      // the volume name as DisplayName writes it
-  std::uint32_t bitmap_sectors = 0;      // sectors of the bitmap, from mdb.bitmap_start
-  std::vector<BlockUse> bitmap;          // one per allocation block
-  TreeFile extents_file;                 // where the nodes of each B-tree lie
+  std::string name;                  // the volume name as DisplayName writes it
+  std::uint32_t bitmap_sectors = 0;  // sectors of the bitmap, from mdb.bitmap_start
+  std::vector<BlockUse> bitmap;      // one per allocation block
+  TreeFile extents_file;             // where the nodes of each B-tree lie
   TreeFile catalog_file;
-  std::vector<NodeRole> extents_roles;   // one per placed node
+  std::vector<NodeRole> extents_roles;  // one per placed node
   std::vector<NodeRole> catalog_roles;
-  std::vector<TreeProblem> problems;     // the extents tree's, then the catalog's
+  std::vector<TreeProblem> problems;  // the extents tree's, then the catalog's
   std::vector<CatalogGap> catalog_gaps;
-  std::vector<CatalogEntry> entries;     // every folder (the root too) and file, in catalog order
+  std::vector<CatalogEntry> entries;  // every folder (the root too) and file, in catalog order
   std::map<std::uint32_t, std::string> folder_paths;  // every folder ID the catalog names
-  BlockClaims claims;                    // of both B-tree files and every fork
+  BlockClaims claims;                                 // of both B-tree files and every fork
 
   std::uint32_t AlternateMdbSector() const { return sector_count - 2; }
   // The path of folder `id`, "<unknown folder ID>" when the catalog doesn't name it.

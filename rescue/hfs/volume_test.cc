@@ -20,7 +20,8 @@ const CatalogEntry* Find(const Volume& volume, const std::string& path) {
 }
 
 // The fork's content read through its extents, cut to its logical length.
-std::string ForkBytes(const std::vector<std::uint8_t>& image, const Volume& volume, const Fork& fork) {
+std::string ForkBytes(const std::vector<std::uint8_t>& image, const Volume& volume,
+                      const Fork& fork) {
   std::string bytes;
   for (const Extent& extent : fork.extents) {
     const std::size_t start = (volume.mdb.allocation_start * kSectorSize) +
@@ -49,8 +50,9 @@ void ExpectFilesRead(const std::vector<std::uint8_t>& image, const Volume& volum
 }
 
 std::size_t FileCount(const Volume& volume) {
-  return static_cast<std::size_t>(std::count_if(volume.entries.begin(), volume.entries.end(),
-      [](const CatalogEntry& e) { return e.kind == CatalogEntry::Kind::kFile; }));
+  return static_cast<std::size_t>(
+      std::count_if(volume.entries.begin(), volume.entries.end(),
+                    [](const CatalogEntry& e) { return e.kind == CatalogEntry::Kind::kFile; }));
 }
 
 TEST(VolumeTest, ReadsEveryFileAndFolderOfARealVolume) {
@@ -82,7 +84,9 @@ TEST(VolumeTest, ReadsEveryFileAndFolderOfARealVolume) {
   const struct {
     const char* path;
     std::uint16_t valence;
-  } folders[] = {{"Sample Disk", 6}, {"Sample Disk:Docs", 4}, {"Sample Disk:Docs:Letters", 1},
+  } folders[] = {{"Sample Disk", 6},
+                 {"Sample Disk:Docs", 4},
+                 {"Sample Disk:Docs:Letters", 1},
                  {"Sample Disk:Docs:Empty Folder", 0}};
   for (const auto& folder : folders) {
     const CatalogEntry* entry = Find(volume, folder.path);
@@ -119,7 +123,8 @@ TEST(VolumeTest, FollowsExtentsIntoTheOverflowTree) {
   EXPECT_GT(volume.catalog_file.node_count, 3u * 22u);
   std::size_t runs = 1;
   for (std::size_t n = 1; n < volume.catalog_file.node_offsets.size(); ++n) {
-    if (volume.catalog_file.node_offsets[n] != volume.catalog_file.node_offsets[n - 1] + kNodeSize) ++runs;
+    if (volume.catalog_file.node_offsets[n] != volume.catalog_file.node_offsets[n - 1] + kNodeSize)
+      ++runs;
   }
   EXPECT_GT(runs, 3u);
 }
@@ -151,13 +156,17 @@ TEST(VolumeTest, SaysWhenThereIsNoHfsVolume) {
     const char* error;
   } cases[] = {
       {&zeros, {}, "not an HFS volume: no HFS signature at byte 1024 (found 0x0000)"},
-      {&sample.image, {2, 2878},
+      {&sample.image,
+       {2, 2878},
        "not an HFS volume: its master directory block (sector 2) is unread, and so is the "
        "alternate (sector 2878)"},
-      {&no_alternate, {2},
+      {&no_alternate,
+       {2},
        "not an HFS volume: its master directory block (sector 2) is unread, and the alternate "
        "(sector 2878) has no HFS signature"},
-      {&block_size_0, {}, "damaged HFS volume: its allocation block size 0 is not a multiple of 512"},
+      {&block_size_0,
+       {},
+       "damaged HFS volume: its allocation block size 0 is not a multiple of 512"},
   };
   for (const auto& c : cases) {
     const ParsedVolume parsed = ParseVolume(*c.image, c.unread);
