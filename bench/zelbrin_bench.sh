@@ -5,7 +5,9 @@
 # times (user + system, in the 10 ms steps GNU time gives) of several runs
 # of each, their ratios, and zelbrin's peak memory against its block size B
 # plus 4 MiB. Rows without a block size run zelbrin with its default
-# options, as most users do (B = 50000).
+# options, as most users do (B = 50000). In the compare mode each of those
+# cases has a third row that joins zelbrin's parts with both programs, cat
+# given the members in set order.
 #
 # Usage: bench/zelbrin_bench.sh [ZELBRIN [compare|parts|size]]
 #   ZELBRIN   the zelbrin to measure (default: build/bin/zelbrin); use an
@@ -105,6 +107,27 @@ make_source() {
   cat source > /dev/null
 }
 
+# The name of member $2 (0 for the first part) of the set with base name $1.
+member_name() {
+  if (( $2 == 0 )); then echo "$1.ZLB"
+  elif (( $2 < 10 )); then echo "$1.Z0$2"
+  elif (( $2 < 100 )); then echo "$1.Z$2"
+  else echo "$1.$2"
+  fi
+}
+
+# Writes to members.txt the names of the parts of ours/SET in set order,
+# all of them up to the first missing one.
+list_members() {
+  local i=0 name
+  : > members.txt
+  while name=$(member_name ours/SET $i) && [ -f "$name" ]; do
+    echo "$name" >> members.txt
+    i=$((i + 1))
+  done
+  [ "$i" -gt 0 ] || { echo "no parts in ours/" >&2; exit 1; }
+}
+
 # The split and the join rows of one case: part size, block size (- for the
 # default), then the count and unit of an optional column per unit. With
 # lean=1 the files not in use leave the page cache, so that a file of
@@ -112,6 +135,7 @@ make_source() {
 # source after the splits, the other program's joined file before each
 # join.
 lean=0
+same_parts=0
 split_and_join() {
   local disk=$1 block=$2 option split_label join_label
   if [ "$block" = - ]; then
@@ -147,10 +171,23 @@ split_and_join() {
     cmp source joined.ours
     cmp source joined.theirs
   fi
+  if (( same_parts )) && [ -z "$option" ]; then
+    # Both join zelbrin's parts, which its split wrote through the kernel's
+    # copy: what the join itself costs, apart from how the parts were
+    # written.
+    list_members
+    row "join   (same parts of $disk), cat" "$block" \
+      "'$zelbrin' -n J ours/SET joined.ours" \
+      'cat $(< members.txt) > joined.theirs' \
+      'rm -f joined.ours' 'rm -f joined.theirs' "${3:-0}" "${4:-}"
+    cmp source joined.ours
+    cmp source joined.theirs
+  fi
 }
 
 case $mode in
   compare)
+    same_parts=1
     for size_mb in $sizes_mb; do
       make_source "$size_mb"
       header "$size_mb MiB"
