@@ -18,7 +18,6 @@ namespace {
 
 using testing_support::FileExists;
 using testing_support::FilesIn;
-using testing_support::FindTool;
 using testing_support::FileSize;
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
@@ -26,6 +25,7 @@ using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
+using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::Transcript;
 using testing_support::WriteFile;
@@ -48,12 +48,7 @@ class CrossProgramTest : public ::testing::Test {
 
   // Runs one hfsutils, unar or coreutils tool and expects it to succeed.
   RunResult Tool(const std::string& name, const std::vector<std::string>& args) {
-    const std::string tool = FindTool(name);
-    EXPECT_FALSE(tool.empty()) << name << " is not installed (hfsutils, unar and coreutils are needed)";
-    if (tool.empty()) return {};
-    RunResult result = RunProgram(tool, args, Options());
-    EXPECT_EQ(result.exit_code, 0) << name << "\n" << Transcript(result);
-    return result;
+    return RunTool(name, args, Options(), "hfsutils, unar and coreutils");
   }
 
   RunResult Program(const std::string& name, const std::vector<std::string>& args,

@@ -28,6 +28,7 @@ using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
+using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::Transcript;
 using testing_support::WithoutRescueTime;
@@ -101,12 +102,7 @@ class RescueBatchTest : public ::testing::Test {
   }
 
   RunResult Tool(const std::string& name, const std::vector<std::string>& args) {
-    const std::string tool = FindTool(name);
-    EXPECT_FALSE(tool.empty()) << name << " is not installed";
-    if (tool.empty()) return {};
-    RunResult result = RunProgram(tool, args, Options());
-    EXPECT_EQ(result.exit_code, 0) << name << "\n" << Transcript(result);
-    return result;
+    return RunTool(name, args, Options(), "hfsutils, macutils, unar and file");
   }
 
   RunResult Rescue(const std::vector<std::string>& args, const RunOptions& options) {

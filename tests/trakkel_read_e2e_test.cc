@@ -31,7 +31,6 @@ using testing_support::ContainerTail;
 using testing_support::Cylinders;
 using testing_support::FilesIn;
 using testing_support::FileSize;
-using testing_support::FindTool;
 using testing_support::PlaceLinked;
 using testing_support::InteractiveProgram;
 using testing_support::MemberFile;
@@ -44,6 +43,7 @@ using testing_support::RequestFailure;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
+using testing_support::RunTool;
 using testing_support::RunTrakkel;
 using testing_support::TempDir;
 using testing_support::TrakkelOptions;
@@ -712,15 +712,10 @@ TEST_F(TrakkelReadTest, AnImageFileThatIsTheDisketteIsRefused) {
 class TrakkelHfsTest : public TrakkelReadTest {
  protected:
   RunResult Tool(const std::string& name, const std::vector<std::string>& args) {
-    const std::string tool = FindTool(name);
-    EXPECT_FALSE(tool.empty()) << name << " is not installed (hfsutils and coreutils are needed)";
-    if (tool.empty()) return {};
     RunOptions options;
     options.cwd = work_.path();
     options.env["HOME"] = home_.path();
-    RunResult result = RunProgram(tool, args, options);
-    EXPECT_EQ(result.exit_code, 0) << name << "\n" << Transcript(result);
-    return result;
+    return RunTool(name, args, options, "hfsutils and coreutils");
   }
 
   // Copies the HFS file `path` out of the volume `image` as raw data.

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "common/container.h"
 #include "tests/support/files.h"
 
@@ -124,6 +126,16 @@ std::string FindTool(const std::string& name) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
+}
+
+RunResult RunTool(const std::string& name, const std::vector<std::string>& args,
+                  const RunOptions& options, const std::string& packages) {
+  const std::string tool = FindTool(name);
+  EXPECT_FALSE(tool.empty()) << name << " is not installed (" << packages << " are needed)";
+  if (tool.empty()) return {};
+  RunResult result = RunProgram(tool, args, options);
+  EXPECT_EQ(result.exit_code, 0) << name << "\n" << Transcript(result);
+  return result;
 }
 
 void PlaceLinked(const std::string& path, const std::string& bytes, const std::string& link,

@@ -58,6 +58,11 @@ std::string Transcript(const RunResult& result);
 std::set<std::string> FilesIn(const std::string& dir);
 // The full path of a tool found on PATH, empty when there is none.
 std::string FindTool(const std::string& name);
+// Runs the tool `name` from PATH (hformat, hcopy, lsar, ...) and makes the
+// test fail when it is missing (`packages` says what installs it) or does
+// not succeed.
+RunResult RunTool(const std::string& name, const std::vector<std::string>& args,
+                  const RunOptions& options, const std::string& packages);
 
 // Puts `bytes` at `path` itself (link "itself"), or at `target` with `path`
 // a "symlink" or "hardlink" to it: one file under two names, for the
