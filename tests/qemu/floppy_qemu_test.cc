@@ -11,6 +11,8 @@
 // disk does: trakkel-rescue is tested against those.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +113,25 @@ class FloppyQemuTest : public ::testing::Test {
 
   qemu_guest::Host host_;
   testing_support::TempDir dir_;
+
+  // What the swap tests' runs must show: the disk swapped at the prompt read
+  // whole, and the later change a Diskchange error at the next request, the
+  // image keeping the cylinders read before it.
+  void ExpectSwapsTold(const qemu_guest::Result& result, const std::string& second_disk) {
+    ExpectRun(result, "change", ReadOutput(80), 0);
+    ExpectFile(result, "change.image", second_disk);
+
+    // The cylinder whose request found the change: the first one not written.
+    const std::string late = Reported(result, "late.out");
+    int read = 0;
+    while (late.find("Writing track " + std::to_string(read) + " to file") != std::string::npos)
+      ++read;
+    EXPECT_GE(read, 1) << "the change came after the first cylinder";
+    EXPECT_LT(read, 80) << "trakkel was not stopped in time";
+    ExpectRun(result, "late", ReadOutput(read, "Diskchange error"), 1);
+    EXPECT_TRUE(Reported(result, "late.image") == second_disk.substr(0, read * kCylinderBytes))
+        << "the image holds the " << read << " cylinders read before the change";
+  }
 };
 
 // The driver's parameters as guest_tool prints them: for a disk whose format
@@ -283,28 +304,27 @@ params params.forcewrite /dev/fd0
   EXPECT_EQ(Reported(result, "params.forcewrite"), kDetected720);
 }
 
-// The disk is changed while trakkel waits for Return, after its probe read:
-// the prompt asks for a disk, so the new one is read. A disk changed while
-// the cylinders are being read is a Diskchange error at the next request,
-// and the image keeps the cylinders read before it: trakkel is stopped once
-// its image holds a cylinder, the disk changed, and trakkel let go on.
-TEST_F(FloppyQemuTest, ADiskSwappedAtThePromptIsReadAndOneChangedLaterIsADiskchangeError) {
-  const std::string first = Image("first.img", PatternDisk(11));
-  const std::string second_disk = PatternDisk(12);
-  const std::string second = Image("second.img", second_disk);
-  const std::string third = Image("third.img", PatternDisk(13));
-  qemu_guest::Setup setup;
-  setup.floppies = {{first, true}};
-  setup.monitor = true;
-  setup.script = R"sh(
+// The guest script of the two swap tests: trakkel reads DISK with the disk
+// changed while it waits at its prompt (to `second`), then LATE with the
+// disk changed once its image holds a cylinder (to `third`), trakkel
+// stopped meanwhile. `change` puts an image into the drive: the monitor
+// lines that do it and see it done, given the image's path and file name.
+std::string SwapScript(
+    const std::string& bind,
+    const std::function<std::string(const std::string&, const std::string&)>& change,
+    const std::string& second, const std::string& third) {
+  const auto put = [&](const std::string& image) {
+    return change(image, std::filesystem::path(image).filename().string());
+  };
+  return R"sh(
 mkfifo /tmp/answer /tmp/answer2
-(cd /work && /trakkel R A: DISK < /tmp/answer > /tmp/change.out 2> /tmp/change.err
+)sh" + bind +
+         R"sh((cd /work && /trakkel R A: DISK < /tmp/answer > /tmp/change.out 2> /tmp/change.err
  echo $? > /tmp/change.status) &
 exec 3> /tmp/answer
 until grep -q "hit Return" /tmp/change.out; do sleep 0.2; done
-monitor change floppy0 )sh" + second + R"sh( raw read-only
-monitor_shows "second.img (raw, read-only)" info block floppy0
-echo >&3
+)sh" + put(second) +
+         R"sh(echo >&3
 exec 3>&-
 wait
 emit change.out /tmp/change.out
@@ -318,9 +338,8 @@ until grep -q "hit Return" /tmp/late.out; do sleep 0.2; done
 echo >&4
 until [ "$(stat -c %s /work/LATE.RAW 2> /dev/null || echo 0)" -ge 18432 ]; do sleep 0.02; done
 kill -STOP $late
-monitor change floppy0 )sh" + third + R"sh( raw read-only
-monitor_shows "third.img (raw, read-only)" info block floppy0
-kill -CONT $late
+)sh" + put(third) +
+         R"sh(kill -CONT $late
 exec 4>&-
 wait $late
 echo $? > /tmp/late.status
@@ -330,20 +349,27 @@ emit late.status /tmp/late.status
 cp /work/LATE.RAW /tmp/late.image
 emit late.image /tmp/late.image
 )sh";
-  const qemu_guest::Result result = Boot(setup);
+}
 
-  ExpectRun(result, "change", ReadOutput(80), 0);
-  ExpectFile(result, "change.image", second_disk);
-
-  // The cylinder whose request found the change: the first one not written.
-  const std::string late = Reported(result, "late.out");
-  int read = 0;
-  while (late.find("Writing track " + std::to_string(read) + " to file") != std::string::npos) ++read;
-  EXPECT_GE(read, 1) << "the change came after the first cylinder";
-  EXPECT_LT(read, 80) << "trakkel was not stopped in time";
-  ExpectRun(result, "late", ReadOutput(read, "Diskchange error"), 1);
-  EXPECT_TRUE(Reported(result, "late.image") == second_disk.substr(0, read * kCylinderBytes))
-      << "the image holds the " << read << " cylinders read before the change";
+// The disk is changed while trakkel waits for Return, after its probe read:
+// the prompt asks for a disk, so the new one is read. A disk changed while
+// the cylinders are being read is a Diskchange error at the next request,
+// and the image keeps the cylinders read before it: trakkel is stopped once
+// its image holds a cylinder, the disk changed, and trakkel let go on.
+TEST_F(FloppyQemuTest, ADiskSwappedAtThePromptIsReadAndOneChangedLaterIsADiskchangeError) {
+  const std::string first = Image("first.img", PatternDisk(11));
+  const std::string second_disk = PatternDisk(12);
+  const std::string second = Image("second.img", second_disk);
+  const std::string third = Image("third.img", PatternDisk(13));
+  qemu_guest::Setup setup;
+  setup.floppies = {{first, true}};
+  setup.monitor = true;
+  const auto change = [](const std::string& image, const std::string& name) {
+    return "monitor change floppy0 " + image + " raw read-only\n" + "monitor_shows \"" + name +
+           " (raw, read-only)\" info block floppy0\n";
+  };
+  setup.script = SwapScript("", change, second, third);
+  ExpectSwapsTold(Boot(setup), second_disk);
 }
 
 // With /f every request is made with the imager's table, but the table goes
@@ -406,56 +432,12 @@ TEST_F(FloppyQemuTest, AUsbDriveTakesTheDiskSwappedAtThePromptAndReportsALaterCh
   qemu_guest::Setup setup;
   setup.usb = {{first, true}};
   setup.monitor = true;
-  setup.script = R"sh(
-export TRAKKEL_DRIVE_A=$(usb_disk 2880 1)
-mkfifo /tmp/answer /tmp/answer2
-(cd /work && /trakkel R A: DISK < /tmp/answer > /tmp/change.out 2> /tmp/change.err
- echo $? > /tmp/change.status) &
-exec 3> /tmp/answer
-until grep -q "hit Return" /tmp/change.out; do sleep 0.2; done
-monitor eject -f usb0
-monitor change usb0 )sh" + second + R"sh( raw read-only
-monitor_shows "usb2.img (raw, read-only)" info block usb0
-echo >&3
-exec 3>&-
-wait
-emit change.out /tmp/change.out
-emit change.err /tmp/change.err
-emit change.status /tmp/change.status
-digest change.image /work/DISK.RAW
-(cd /work && exec /trakkel R A: LATE < /tmp/answer2 > /tmp/late.out 2> /tmp/late.err) &
-late=$!
-exec 4> /tmp/answer2
-until grep -q "hit Return" /tmp/late.out; do sleep 0.2; done
-echo >&4
-until [ "$(stat -c %s /work/LATE.RAW 2> /dev/null || echo 0)" -ge 18432 ]; do sleep 0.02; done
-kill -STOP $late
-monitor eject -f usb0
-monitor change usb0 )sh" + third + R"sh( raw read-only
-monitor_shows "usb3.img (raw, read-only)" info block usb0
-kill -CONT $late
-exec 4>&-
-wait $late
-echo $? > /tmp/late.status
-emit late.out /tmp/late.out
-emit late.err /tmp/late.err
-emit late.status /tmp/late.status
-cp /work/LATE.RAW /tmp/late.image
-emit late.image /tmp/late.image
-)sh";
-  const qemu_guest::Result result = Boot(setup);
-
-  ExpectRun(result, "change", ReadOutput(80), 0);
-  ExpectFile(result, "change.image", second_disk);
-
-  const std::string late = Reported(result, "late.out");
-  int read = 0;
-  while (late.find("Writing track " + std::to_string(read) + " to file") != std::string::npos) ++read;
-  EXPECT_GE(read, 1) << "the change came after the first cylinder";
-  EXPECT_LT(read, 80) << "trakkel was not stopped in time";
-  ExpectRun(result, "late", ReadOutput(read, "Diskchange error"), 1);
-  EXPECT_TRUE(Reported(result, "late.image") == second_disk.substr(0, read * kCylinderBytes))
-      << "the image holds the " << read << " cylinders read before the change";
+  const auto change = [](const std::string& image, const std::string& name) {
+    return "monitor eject -f usb0\nmonitor change usb0 " + image + " raw read-only\n" +
+           "monitor_shows \"" + name + " (raw, read-only)\" info block usb0\n";
+  };
+  setup.script = SwapScript("export TRAKKEL_DRIVE_A=$(usb_disk 2880 1)\n", change, second, third);
+  ExpectSwapsTold(Boot(setup), second_disk);
 }
 
 TEST_F(FloppyQemuTest, ReadsAndWritesThroughAUsbFloppyDrive) {
