@@ -27,7 +27,7 @@ class FakeFloppyControl : public FloppyControl {
   int Format(FloppyFormat* out) override {
     calls.push_back("getprm");
     *out = format;
-    return fail_with;
+    return fail_with != 0 ? fail_with : format_fail_with;
   }
   int SetFormatForDisk(const FloppyFormat& set) override { return Change("setprm", set, 1); }
   int SetFormatForDrive(const FloppyFormat& set) override { return Change("defprm", set, -1); }
@@ -53,6 +53,7 @@ class FakeFloppyControl : public FloppyControl {
   std::vector<std::string> calls;
   int fail_with = 0;
   int changes_fail_with = 0;  // for the calls that change the format only
+  int format_fail_with = 0;   // for FDGETPRM only: ENODEV, no format found yet
   int limits_fail_with = 0;
 
  private:

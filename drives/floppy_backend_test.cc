@@ -220,8 +220,8 @@ TEST_F(FloppyBackendTest, TheTableOfFGoesInOnceForTheWholeRun) {
   EXPECT_EQ(control->format, FloppyFormatFrom(_diskparms));
   EXPECT_EQ(vector.Get(), saved);
   backend.reset();
-  EXPECT_EQ(Taken(), (Calls{"clrprm"}));
-  EXPECT_EQ(control->state.keep_data, 0) << "autodetection again";
+  EXPECT_EQ(Taken(), (Calls{"setprm"}));
+  EXPECT_EQ(control->format, FakeFloppyControl().format) << "the format the driver had found";
 }
 
 TEST_F(FloppyBackendTest, AChangedDiskOnceThenTheNewOneWithTheTableAppliedAgain) {

@@ -69,10 +69,12 @@ std::optional<off_t> FloppySideOffset(const FloppyFormat& format, int head, int 
 // without write permission; else 0.
 std::uint8_t FloppyStateStatus(const FloppyDriveState& state, int opened_generation, int command);
 
-// How the driver's parameters as found are put back: autodetection
-// (nothing was set, FDCLRPRM), or the parameters set for this disk
-// (FDSETPRM) or for every disk (FDDEFPRM), told by the drive's keep_data.
-enum class FloppyRestore { kAutodetect, kSetForDisk, kSetForDrive };
+// How the driver's parameters as found are put back: autodetection with
+// no format found yet (FDCLRPRM), the format the driver had detected for
+// this disk, or the parameters set for this disk (both FDSETPRM), or those
+// set for every disk (FDDEFPRM). keep_data tells the first two apart from
+// the others; whether FDGETPRM has a format tells the first from the second.
+enum class FloppyRestore { kAutodetect, kDetected, kSetForDisk, kSetForDrive };
 FloppyRestore FloppyRestoreOf(int keep_data);
 
 }  // namespace trakkel

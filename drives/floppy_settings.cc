@@ -17,13 +17,14 @@ int FloppyParamVector::Capture() {
   FloppyDriveState state;
   if (const int error = control_.DriveState(&state)) return error;
   restore_ = FloppyRestoreOf(state.keep_data);
-  if (restore_ != FloppyRestore::kAutodetect) {
-    if (const int error = control_.Format(&found_)) {
-      // Set parameters that a change of disk has since dropped: the driver
-      // detects the next disk's format itself, as after FDCLRPRM.
-      if (error != ENODEV) return error;
-      restore_ = FloppyRestore::kAutodetect;
-    }
+  if (const int error = control_.Format(&found_)) {
+    // No format detected yet, or set parameters that a change of disk has
+    // since dropped: the driver detects the next disk's format itself, as
+    // after FDCLRPRM.
+    if (error != ENODEV && restore_ != FloppyRestore::kAutodetect) return error;
+    restore_ = FloppyRestore::kAutodetect;
+  } else if (restore_ == FloppyRestore::kAutodetect) {
+    restore_ = FloppyRestore::kDetected;
   }
   captured_ = true;
   return 0;
@@ -33,6 +34,10 @@ int FloppyParamVector::Restore() {
   switch (restore_) {
     case FloppyRestore::kAutodetect:
       return control_.ClearFormat();
+    case FloppyRestore::kDetected:
+      // FDCLRPRM would make the driver find the format again at once, a seek
+      // to cylinder 0 and a read; set for the disk, the format it had found
+      // is dropped at the next change of disk just as a detected one is.
     case FloppyRestore::kSetForDisk:
       return control_.SetFormatForDisk(found_);
     case FloppyRestore::kSetForDrive:
@@ -62,7 +67,8 @@ void FloppyParamVector::Settle() {
 
 void FloppyParamVector::DiskChanged() {
   if (applied_ != &drivers_own_) applied_ = nullptr;
-  if (restore_ == FloppyRestore::kSetForDisk) restore_ = FloppyRestore::kAutodetect;
+  if (restore_ == FloppyRestore::kSetForDisk || restore_ == FloppyRestore::kDetected)
+    restore_ = FloppyRestore::kAutodetect;
 }
 
 void FloppyRetryLimits::Use(bool single_attempt) {

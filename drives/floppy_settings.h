@@ -11,12 +11,14 @@ namespace trakkel {
 // last chose: before the first Set, a token for the driver's own
 // parameters as found. The drive itself follows at Settle(), which the back
 // end calls before every transfer: a table other than the driver's own is
-// applied (FDSETPRM), the driver's own put back exactly as found,
-// autodetection included. Putting them back after a request and applying
-// the table again before the next would cost the driver a fresh
-// autodetection (a seek to cylinder 0 and a read) for every request, so a
-// run with /f applies the table once and puts the driver's parameters back
-// once: at the next transfer that wants them, at Settle() called from
+// applied (FDSETPRM), the driver's own put back as found: the parameters
+// set for the disk or the drive, the format the driver had detected (set
+// for the disk, which the driver drops at the next change of disk as it
+// drops a detected one), or autodetection where it had found none yet.
+// Putting them back after a request and applying the table again before
+// the next would cost the driver a fresh autodetection (a seek to cylinder
+// 0 and a read) for every request, so a run with /f applies the table once
+// and puts the driver's parameters back once: at the next transfer that wants them, at Settle() called from
 // outside (before a child process uses the drive), and at the end of the
 // run (the destructor), or at once by PutBackDriverSettings() for a process
 // ended by a signal. The driver's state is first looked at when a table

@@ -35,11 +35,13 @@ TEST(FloppyParamVector, WithoutFTheDriverIsLeftAlone) {
   EXPECT_EQ(control.calls, Calls{});
 }
 
-// The table goes in once and the driver's autodetection comes back once:
-// not around each of the 161 requests, which would cost the driver a
-// detection of the disk's format (a seek to cylinder 0 and a read) each.
+// The table goes in once and the format the driver had detected comes back
+// once, set for the disk: not around each of the 161 requests, and not by
+// FDCLRPRM, either of which costs the driver a detection of the disk's
+// format (a seek to cylinder 0 and a read) each time.
 TEST(FloppyParamVector, WithFTheTableIsAppliedOnceAndTheDriversParametersPutBackOnce) {
   FakeFloppyControl control;
+  const FloppyFormat detected = control.format;
   {
     FloppyParamVector vector(control);
     const dparms* saved = vector.Get();
@@ -52,10 +54,23 @@ TEST(FloppyParamVector, WithFTheTableIsAppliedOnceAndTheDriversParametersPutBack
       vector.Set(saved);
       EXPECT_EQ(vector.Get(), saved) << "between requests the vector holds the saved value";
     }
-    EXPECT_EQ(control.calls, (Calls{"state", "setprm"}));
+    EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm"}));
   }
-  EXPECT_EQ(control.calls, (Calls{"state", "setprm", "clrprm"}));
-  EXPECT_EQ(control.state.keep_data, 0) << "autodetection again";
+  EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", "setprm"}));
+  EXPECT_EQ(control.format, detected);
+  EXPECT_EQ(control.state.keep_data, 1) << "dropped at the next change of disk";
+}
+
+// Where the driver had found no format yet, autodetection is put back.
+TEST(FloppyParamVector, WithNoFormatDetectedYetAutodetectionComesBack) {
+  FakeFloppyControl control;
+  control.format_fail_with = ENODEV;
+  {
+    FloppyParamVector vector(control);
+    Request(vector, vector.Get(), true);
+  }
+  EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", "clrprm"}));
+  EXPECT_EQ(control.state.keep_data, 0);
 }
 
 TEST(FloppyParamVector, PutsBackParametersSetForTheDiskOrForTheDrive) {
@@ -83,10 +98,10 @@ TEST(FloppyParamVector, SettleFromOutsidePutsTheDriversParametersBack) {
   const dparms* saved = vector.Get();
   Request(vector, saved, true);
   vector.Settle();
-  EXPECT_EQ(control.calls, (Calls{"state", "setprm", "clrprm"}));
+  EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", "setprm"}));
   vector.Settle();
   Request(vector, saved, true);
-  EXPECT_EQ(control.calls, (Calls{"state", "setprm", "clrprm", "setprm"}));
+  EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", "setprm", "setprm"}));
 }
 
 // A disk change drops a table set for the old disk: the next request applies
@@ -139,12 +154,12 @@ TEST(PutBackDriverSettings, PutsBackWhatIsStillChanged) {
     limits.Use(true);
     control.calls.clear();
     PutBackDriverSettings();
-    EXPECT_EQ(control.calls, (Calls{"clrprm", "setmaxerrs 3"}));
-    EXPECT_EQ(control.state.keep_data, 0);
+    EXPECT_EQ(control.calls, (Calls{"setprm", "setmaxerrs 3"}));
+    EXPECT_EQ(control.format, FakeFloppyControl().format);
     EXPECT_EQ(control.limits, (FloppyErrorLimits{3, 1, 2, 0, 2}));
     PutBackDriverSettings();
   }
-  EXPECT_EQ(control.calls, (Calls{"clrprm", "setmaxerrs 3"}));
+  EXPECT_EQ(control.calls, (Calls{"setprm", "setmaxerrs 3"}));
   PutBackDriverSettings();  // nothing registered any more
 }
 

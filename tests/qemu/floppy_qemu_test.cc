@@ -149,6 +149,12 @@ const std::string kDefault1440 =
 const std::string kDetected720 =
     "keep_data 0 size 1440 sect 9 head 2 track 80 stretch 0 gap 0x2a rate 0x02 spec1 0xdf "
     "fmt_gap 0x50\n";
+// What /f leaves where the driver had detected the format: that format, set
+// for the disk (keep_data 1), which the driver drops at the next change of
+// disk as it drops a detected one, without detecting it again at once.
+std::string SetForTheDisk(std::string detected) {
+  return detected.replace(0, std::string("keep_data 0").size(), "keep_data 1");
+}
 
 TEST_F(FloppyQemuTest, ReadsAWriteProtectedDiskRawContainerWholeAndSplit) {
   const std::string disk = PatternDisk(7);
@@ -205,13 +211,13 @@ run write /dev/null W A: SRC
   ExpectFile(result, "splitm.Z02", container.substr(first + part));
   ExpectMissing(result, "splitm.Z03");
 
-  // /f reads the same disk and leaves the driver as it found it: detecting
-  // the format itself, or with the parameters someone set for the disk or
-  // for the drive.
+  // /f reads the same disk and leaves the driver with the format it had
+  // detected, or with the parameters someone set for the disk or for the
+  // drive.
   ExpectRun(result, "force", ReadOutput(80), 0);
   ExpectFile(result, "force.image", disk);
   EXPECT_EQ(Reported(result, "params.before"), kDetected1440);
-  EXPECT_EQ(Reported(result, "params.force"), kDetected1440);
+  EXPECT_EQ(Reported(result, "params.force"), SetForTheDisk(kDetected1440));
   ExpectRun(result, "forceset", ReadOutput(80), 0);
   ExpectFile(result, "forceset.image", disk);
   EXPECT_EQ(Reported(result, "params.set"), kSet1440);
@@ -246,7 +252,7 @@ params params.after /dev/fd1
   EXPECT_TRUE(ReadFile(a) == PatternDisk(1)) << "drive A:'s disk does not hold the image";
   EXPECT_TRUE(ReadFile(b) == PatternDisk(2)) << "drive B:'s disk does not hold the image";
   EXPECT_EQ(Reported(result, "params.before"), kDetected1440);
-  EXPECT_EQ(Reported(result, "params.after"), kDetected1440);
+  EXPECT_EQ(Reported(result, "params.after"), SetForTheDisk(kDetected1440));
 }
 
 TEST_F(FloppyQemuTest, AnEmptyDriveIsNotReady) {
@@ -300,8 +306,8 @@ params params.forcewrite /dev/fd0
   ExpectRun(result, "forcewrite", WriteOutput(0, "Bios error %x20"), 1);
   EXPECT_TRUE(ReadFile(medium) == disk) << "the 720 KB disk was changed";
   EXPECT_EQ(Reported(result, "params.before"), kDetected720);
-  EXPECT_EQ(Reported(result, "params.force"), kDetected720);
-  EXPECT_EQ(Reported(result, "params.forcewrite"), kDetected720);
+  EXPECT_EQ(Reported(result, "params.force"), SetForTheDisk(kDetected720));
+  EXPECT_EQ(Reported(result, "params.forcewrite"), SetForTheDisk(kDetected720));
 }
 
 // The guest script of the two swap tests: trakkel reads DISK with the disk
@@ -373,17 +379,20 @@ TEST_F(FloppyQemuTest, ADiskSwappedAtThePromptIsReadAndOneChangedLaterIsADiskcha
 }
 
 // With /f every request is made with the imager's table, but the table goes
-// into the driver once and the driver's own parameters come back once, at
-// the end: putting autodetection back makes the driver find the format
-// again (a seek to cylinder 0 and a read), which around every request cost
-// a plain read's commands three times over. Counted in QEMU's trace of the
-// controller's ports, both runs starting with the head where the run
-// before left it, on cylinder 79.
-TEST_F(FloppyQemuTest, FCostsTheControllerOneFormatDetectionAtTheEndOnly) {
+// into the driver once and the format the driver had detected comes back
+// once, at the end, set for the disk. Putting autodetection back instead
+// makes the driver find the format again at once (a seek to cylinder 0 and
+// a read), which around every request cost a plain read's commands three
+// times over. Counted in QEMU's trace of the controller's ports, both runs
+// starting with the head where the run before left it, on cylinder 79.
+// The next disk's format is detected by the driver itself.
+TEST_F(FloppyQemuTest, FCostsTheControllerNoMoreThanAPlainRead) {
   const std::string disk = PatternDisk(7);
   const std::string medium = Image("disk.img", disk);
+  const std::string next = Image("next.img", PatternDisk(3).substr(0, 737280));
   qemu_guest::Setup setup;
   setup.floppies = {{medium, true}};
+  setup.monitor = true;
   setup.trace_fdc = true;
   setup.script = R"(
 params params.before /dev/fd0
@@ -396,14 +405,17 @@ mark
 params params.after /dev/fd0
 digest plain.image /work/PLAIN.RAW
 digest force.image /work/FORCED.RAW
-)";
+)" "monitor change floppy0 " + next + " raw read-only\n"
+                 "monitor_shows \"next.img (raw, read-only)\" info block floppy0\n"
+                 "params params.next /dev/fd0\n";
   const qemu_guest::Result result = Boot(setup);
   ExpectRun(result, "plain", ReadOutput(80), 0);
   ExpectRun(result, "force", ReadOutput(80), 0);
   ExpectFile(result, "plain.image", disk);
   ExpectFile(result, "force.image", disk);
   EXPECT_EQ(Reported(result, "params.before"), kDetected1440);
-  EXPECT_EQ(Reported(result, "params.after"), kDetected1440);
+  EXPECT_EQ(Reported(result, "params.after"), SetForTheDisk(kDetected1440));
+  EXPECT_EQ(Reported(result, "params.next"), SetForTheDisk(kDetected720));
 
   const std::vector<std::vector<std::string>> stretches = qemu_guest::FdcCommands(result.fdc_trace);
   ASSERT_EQ(stretches.size(), 4u) << "markers missing from the trace";
@@ -412,10 +424,8 @@ digest force.image /work/FORCED.RAW
   // A plain read: one seek, its sense interrupt and one read of both track
   // sides for every cylinder.
   EXPECT_EQ(plain.size(), 240u);
-  std::vector<std::string> expected = plain;
-  expected.insert(expected.end(), {"seek 0", "sense interrupt", "read 0/0/1"});
-  EXPECT_EQ(force, expected) << force.size() << " controller commands with /f, "
-                             << plain.size() << " without";
+  EXPECT_EQ(force, plain) << force.size() << " controller commands with /f, " << plain.size()
+                          << " without";
 }
 
 // The same on a USB floppy drive: a disk swapped at the prompt is read; one
