@@ -105,6 +105,8 @@ class InputFile {
   // Reads exactly `size` bytes; false when the file ends early or fails.
   bool ReadExactly(void* data, std::size_t size);
   bool Failed() const { return error_ != 0; }
+  // A failure met around Read, for ErrorText, as if Read had met it.
+  void RecordFailure(int error) { error_ = error; }
   void Close();
   // "Read error on NAME: REASON" for the last failure or early end.
   std::string ErrorText() const;

@@ -30,6 +30,11 @@ Outcome CopyInKernel(Settings& settings, std::int64_t& size) {
     } else if (IsWriteFailure(-copied)) {
       settings.output.RecordFailure(static_cast<int>(-copied));
       return Outcome::Failed(WriteErrorMessage(settings.output));
+    } else if (copied == -ESPIPE) {
+      // The source is not where the copy left off: the buffer would read
+      // the wrong bytes.
+      settings.input.RecordFailure(ESPIPE);
+      return Outcome::Failed(ReadErrorMessage(settings.input));
     } else {
       break;
     }

@@ -123,6 +123,17 @@ TEST_F(CopyFixture, DestinationFailuresOfTheKernelAreWriteErrors) {
   }
 }
 
+// A kernel copy that could not put the source back where it left off ends
+// the copy: the buffer would go on from the wrong bytes.
+TEST_F(CopyFixture, SourceLeftOutOfPlaceIsAReadError) {
+  Open(5000);
+  settings_.kernel_copy = [](int, int, std::size_t) { return std::int64_t{-ESPIPE}; };
+  const Outcome outcome = Copy(4000);
+  EXPECT_EQ(outcome.status, common::kExitFailed);
+  EXPECT_EQ(outcome.message, "\n Read error on " + (dir_ / "SOURCE") + ": Illegal seek\n");
+  EXPECT_EQ(Copied(), "");
+}
+
 // A source shorter than its measured size: the same report whether the
 // kernel or the buffer finds it.
 TEST_F(CopyFixture, SourceThatEndsEarlyIsReportedAlike) {

@@ -40,7 +40,7 @@ struct Settings {
   common::OutputFile output;
   // How the copies try to move a part's bytes inside the kernel before the
   // buffer takes over; the tests put a fake here to force the buffer.
-  KernelCopy kernel_copy = CopyFileRange;
+  KernelCopy kernel_copy = DefaultKernelCopy();
   common::KeptFiles kept;      // what the job must never write: its inputs, the standard
                                // streams, and the members it has written
   common::StaleMembers stale;  // members of the set left from an earlier split

@@ -248,7 +248,7 @@ TEST(RoundTripTest, NamesOfAnyLength) {
 
 // /dev/shm when it is a file system other than the one the tests write in
 // (a tmpfs, where the test directory is on a disk): between two file systems
-// the kernel copies nothing and the buffer moves every byte.
+// copy_file_range copies nothing, and the bytes go through zelbrin's pipe.
 bool SecondFileSystem(const TempDir& dir) {
   struct stat here, shm;
   return stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && stat(dir.path().c_str(), &here) == 0 &&
@@ -505,8 +505,8 @@ TEST(FullDestinationTest, SplitStopsAtTheFirstPartThatDoesNotFit) {
   EXPECT_FALSE(FileExists(dir / "OUT.Z01"));
 }
 
-// The file-size limit met by the buffer's writes, on another file system,
-// is reported as when the kernel meets it within one.
+// The file-size limit met on another file system is reported as when it is
+// met within one.
 TEST(FullDestinationTest, SplitOntoAnotherFileSystem) {
   TempDir dir;
   if (!SecondFileSystem(dir)) GTEST_SKIP() << "/dev/shm is no second file system";
