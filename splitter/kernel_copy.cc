@@ -53,9 +53,11 @@ int PipeCopy::Open() {
   if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
   read_end_ = ends[0];
   write_end_ = ends[1];
-  // The default size (64 KiB) where the system allows no more.
-  const int size = ::fcntl(write_end_, F_SETPIPE_SZ, static_cast<int>(kPipeSize));
-  capacity_ = size > 0 ? static_cast<std::size_t>(size) : std::size_t{65536};
+  // The size the system gives where it allows no more: 64 KiB, or less
+  // for a user with many pipes open.
+  ::fcntl(write_end_, F_SETPIPE_SZ, static_cast<int>(kPipeSize));
+  const int size = ::fcntl(write_end_, F_GETPIPE_SZ);
+  capacity_ = size > 0 ? static_cast<std::size_t>(size) : std::size_t{4096};
   return 0;
 }
 
