@@ -220,7 +220,7 @@ TEST_F(FloppyBackendTest, TheTableOfFGoesInOnceForTheWholeRun) {
   EXPECT_EQ(control->format, FloppyFormatFrom(_diskparms));
   EXPECT_EQ(vector.Get(), saved);
   backend.reset();
-  EXPECT_EQ(Taken(), (Calls{"setprm"}));
+  EXPECT_EQ(Taken(), (Calls{"poll", "setprm"}));
   EXPECT_EQ(control->format, FakeFloppyControl().format) << "the format the driver had found";
 }
 

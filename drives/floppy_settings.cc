@@ -17,6 +17,7 @@ int FloppyParamVector::Capture() {
   FloppyDriveState state;
   if (const int error = control_.DriveState(&state)) return error;
   restore_ = FloppyRestoreOf(state.keep_data);
+  captured_generation_ = state.generation;
   if (const int error = control_.Format(&found_)) {
     // No format detected yet, or set parameters that a change of disk has
     // since dropped: the driver detects the next disk's format itself, as
@@ -30,7 +31,21 @@ int FloppyParamVector::Capture() {
   return 0;
 }
 
+bool FloppyParamVector::DiskChangedSinceCapture() {
+  FloppyDriveState now;
+  // Where the drive can't be looked at, the driver had better detect the
+  // format of whatever disk is in.
+  if (control_.PollDriveState(&now) != 0) return true;
+  return FloppyStateStatus(now, captured_generation_, kRead) == kStatusDiskChanged;
+}
+
 int FloppyParamVector::Restore() {
+  // A format found for the disk that was in when the state was captured
+  // must not be set for another one put in since (at a prompt, say).
+  if ((restore_ == FloppyRestore::kDetected || restore_ == FloppyRestore::kSetForDisk) &&
+      DiskChangedSinceCapture()) {
+    restore_ = FloppyRestore::kAutodetect;
+  }
   switch (restore_) {
     case FloppyRestore::kAutodetect:
       return control_.ClearFormat();
@@ -38,6 +53,9 @@ int FloppyParamVector::Restore() {
       // FDCLRPRM would make the driver find the format again at once, a seek
       // to cylinder 0 and a read; set for the disk, the format it had found
       // is dropped at the next change of disk just as a detected one is.
+      // Where that is refused, the driver finds it again after all.
+      if (control_.SetFormatForDisk(found_) == 0) return 0;
+      return control_.ClearFormat();
     case FloppyRestore::kSetForDisk:
       return control_.SetFormatForDisk(found_);
     case FloppyRestore::kSetForDrive:

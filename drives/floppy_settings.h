@@ -47,6 +47,7 @@ class FloppyParamVector : public ParamVector, public DriverSetting {
  private:
   int Capture();
   int Restore();
+  bool DiskChangedSinceCapture();
 
   FloppyControl& control_;
   const dparms drivers_own_{};  // a token: its bytes mean nothing
@@ -55,6 +56,7 @@ class FloppyParamVector : public ParamVector, public DriverSetting {
   bool captured_ = false;
   FloppyRestore restore_ = FloppyRestore::kAutodetect;
   FloppyFormat found_;
+  int captured_generation_ = 0;
   std::uint8_t failure_ = 0;
 };
 

@@ -56,9 +56,40 @@ TEST(FloppyParamVector, WithFTheTableIsAppliedOnceAndTheDriversParametersPutBack
     }
     EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm"}));
   }
-  EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", "setprm"}));
+  EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", "poll", "setprm"}));
   EXPECT_EQ(control.format, detected);
   EXPECT_EQ(control.state.keep_data, 1) << "dropped at the next change of disk";
+}
+
+// A format found for one disk is not set for another put in since the
+// state was captured (the driver's next generation of disk, or its change
+// flag), nor left unset where setting it is refused: the driver detects
+// the format itself.
+TEST(FloppyParamVector, ADiskPutInSinceOrARefusalGivesAutodetection) {
+  struct RefusingControl : FakeFloppyControl {
+    int SetFormatForDisk(const FloppyFormat& set) override {
+      if (!refuse) return FakeFloppyControl::SetFormatForDisk(set);
+      calls.push_back("setprm");
+      return EINVAL;
+    }
+    bool refuse = false;
+  };
+  enum class Event { kNextGeneration, kChangeFlag, kRefused };
+  for (const Event event : {Event::kNextGeneration, Event::kChangeFlag, Event::kRefused}) {
+    RefusingControl control;
+    {
+      FloppyParamVector vector(control);
+      Request(vector, vector.Get(), true);
+      if (event == Event::kNextGeneration) ++control.state.generation;
+      if (event == Event::kChangeFlag) control.state.flags |= kFloppyDiskChanged;
+      control.refuse = event == Event::kRefused;
+      control.calls.clear();
+    }
+    const Calls expected = event == Event::kRefused ? Calls{"poll", "setprm", "clrprm"}
+                                                    : Calls{"poll", "clrprm"};
+    EXPECT_EQ(control.calls, expected) << static_cast<int>(event);
+    EXPECT_EQ(control.state.keep_data, 0) << static_cast<int>(event);
+  }
 }
 
 // Where the driver had found no format yet, autodetection is put back.
@@ -83,8 +114,10 @@ TEST(FloppyParamVector, PutsBackParametersSetForTheDiskOrForTheDrive) {
       FloppyParamVector vector(control);
       Request(vector, vector.Get(), true);
     }
-    const char* restore = keep_data > 0 ? "setprm" : "defprm";
-    EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", restore})) << keep_data;
+    const Calls restore = keep_data > 0 ? Calls{"poll", "setprm"} : Calls{"defprm"};
+    Calls expected{"state", "getprm", "setprm"};
+    expected.insert(expected.end(), restore.begin(), restore.end());
+    EXPECT_EQ(control.calls, expected) << keep_data;
     EXPECT_EQ(control.format, theirs);
     EXPECT_EQ(control.state.keep_data, keep_data);
   }
@@ -98,10 +131,10 @@ TEST(FloppyParamVector, SettleFromOutsidePutsTheDriversParametersBack) {
   const dparms* saved = vector.Get();
   Request(vector, saved, true);
   vector.Settle();
-  EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", "setprm"}));
+  EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", "poll", "setprm"}));
   vector.Settle();
   Request(vector, saved, true);
-  EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", "setprm", "setprm"}));
+  EXPECT_EQ(control.calls, (Calls{"state", "getprm", "setprm", "poll", "setprm", "setprm"}));
 }
 
 // A disk change drops a table set for the old disk: the next request applies
@@ -154,12 +187,12 @@ TEST(PutBackDriverSettings, PutsBackWhatIsStillChanged) {
     limits.Use(true);
     control.calls.clear();
     PutBackDriverSettings();
-    EXPECT_EQ(control.calls, (Calls{"setprm", "setmaxerrs 3"}));
+    EXPECT_EQ(control.calls, (Calls{"poll", "setprm", "setmaxerrs 3"}));
     EXPECT_EQ(control.format, FakeFloppyControl().format);
     EXPECT_EQ(control.limits, (FloppyErrorLimits{3, 1, 2, 0, 2}));
     PutBackDriverSettings();
   }
-  EXPECT_EQ(control.calls, (Calls{"setprm", "setmaxerrs 3"}));
+  EXPECT_EQ(control.calls, (Calls{"poll", "setprm", "setmaxerrs 3"}));
   PutBackDriverSettings();  // nothing registered any more
 }
 

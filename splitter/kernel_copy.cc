@@ -85,7 +85,8 @@ std::int64_t PipeCopy::operator()(int from, int to, std::size_t size) {
   // the end, to just past what reached the destination: bytes the
   // destination did not take are read again by whatever goes on.
   const off_t start = ::lseek(from, 0, SEEK_CUR);
-  if (start < 0) return Error();
+  // Nothing moved yet: the buffer may take over.
+  if (start < 0) return -EINVAL;
   off_t next = start;
   std::int64_t result = 0;
   while (size > 0) {

@@ -428,6 +428,37 @@ digest force.image /work/FORCED.RAW
                           << " without";
 }
 
+// A disk swapped at the prompt of a /f run that is then ended: the format
+// found for the disk that was in is not set for the new one, whose format
+// the driver detects itself.
+TEST_F(FloppyQemuTest, FLeavesADiskSwappedAtThePromptToTheDriversDetection) {
+  const std::string medium = Image("disk.img", PatternDisk(7));
+  const std::string next = Image("next.img", PatternDisk(3).substr(0, 737280));
+  qemu_guest::Setup setup;
+  setup.floppies = {{medium, true}};
+  setup.monitor = true;
+  setup.script = R"(
+params params.before /dev/fd0
+mkfifo /tmp/answer
+(cd /work && exec /trakkel /f R A: SWAPPED < /tmp/answer > /tmp/swapped.out 2> /dev/null) &
+pid=$!
+exec 3> /tmp/answer
+until grep -q "hit Return" /tmp/swapped.out; do sleep 0.2; done
+)" "monitor change floppy0 " + next + " raw read-only\n"
+                 "monitor_shows \"next.img (raw, read-only)\" info block floppy0\n"
+                 R"(kill -TERM $pid
+wait $pid
+echo $? > /tmp/swapped.status
+exec 3>&-
+emit swapped.status /tmp/swapped.status
+params params.swapped /dev/fd0
+)";
+  const qemu_guest::Result result = Boot(setup);
+  EXPECT_EQ(Reported(result, "params.before"), kDetected1440);
+  EXPECT_EQ(Reported(result, "swapped.status"), "143\n") << "ended by SIGTERM at the prompt";
+  EXPECT_EQ(Reported(result, "params.swapped"), kDetected720);
+}
+
 // The same on a USB floppy drive: a disk swapped at the prompt is read; one
 // changed during the read fails the next request (the drive reports the
 // change, the kernel fails the transfer) and is told a Diskchange error.
