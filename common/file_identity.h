@@ -2,9 +2,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,7 +53,7 @@ bool IsSpecialFile(const FileIdentity& file);
 bool NamesSpecialFile(const std::string& path);
 
 // What a file a run must never write is to that run.
-enum class Kept {
+enum class Kept : std::uint8_t {
   kInput,  // a file the run reads (a source, a member of the set read)
   kDrive,  // the medium in a drive; `name` is the drive letter
   kStandardInput,
@@ -74,17 +76,44 @@ class KeptFiles {
   void AddPath(Kept kind, std::string name, const std::string& path);
   // Standard input and output as they are now.
   void AddStandardStreams();
+  // Part `index` of the set with base name `base`: a regular file is kept
+  // in 24 bytes and named again only when found, so that the 32767 parts of
+  // a long split or join cost little memory. Anything else, or a part of a
+  // second set, is kept as Add keeps it.
+  void AddMember(Kept kind, std::string_view base, int index, const FileIdentity& identity);
+  void AddMemberPath(Kept kind, std::string_view base, int index, const std::string& path);
 
-  // The first kept file that `file` is the same as, or nullptr. Quick with
-  // many kept files (the members of a long split): most are found by their
-  // device and inode alone.
+  // The first kept file that `file` is the same as, or nullptr; valid until
+  // the next call. Quick with many kept files (the parts of a long split):
+  // most are found by their device and inode alone.
   const KeptFile* Find(const FileIdentity& file) const;
+  // The kept files but the parts kept by AddMember.
   const std::vector<KeptFile>& All() const { return files_; }
 
  private:
+  struct Member {
+    dev_t device;
+    ino_t inode;
+    std::uint32_t order;  // when it was added, among all kept files
+    std::uint16_t index;
+    Kept kind;
+  };
+  // The first part kept as a Member that `file` is the same as, or nullptr.
+  const Member* FindMember(const FileIdentity& file) const;
+  const Member* FindMemberByInode(dev_t device, ino_t inode) const;
+  void IndexMember(std::uint32_t position);
+
   std::vector<KeptFile> files_;
+  std::vector<std::uint32_t> orders_;  // when each of files_ was added
   std::map<std::pair<dev_t, ino_t>, std::size_t> by_inode_;  // the first entry of each file
   std::vector<std::size_t> devices_;  // device nodes and loop devices, compared one by one
+  std::uint32_t added_ = 0;
+  std::string member_base_;
+  std::vector<Member> members_;
+  // Open addressing over members_ by device and inode: a position + 1, or 0
+  // for a free slot; never more than half full.
+  std::vector<std::uint32_t> member_slots_;
+  mutable KeptFile found_member_{Kept::kInput, "", {}};
 };
 
 }  // namespace common

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "common/split_names.h"
+
 #include "tests/support/files.h"
 #include "tests/support/loop_device.h"
 
@@ -104,6 +106,51 @@ TEST(FileIdentityTest, KeptFilesTellWhatAFileIs) {
   EXPECT_EQ(found->kind, Kept::kInput);
   EXPECT_EQ(found->name, "in");
   EXPECT_EQ(kept.Find(*IdentityOfPath(dir / "out")), nullptr);
+}
+
+// Parts kept as members of a set: found by their inode among thousands,
+// named again, first come first found among all kept files; a loop device
+// over a part is the part; the null device is nothing kept; a part of a
+// second set is kept whole.
+TEST(FileIdentityTest, KeptPartsAreFoundAmongManyAndInTheOrderAdded) {
+  const auto regular = [](dev_t device, ino_t inode) {
+    FileIdentity file;
+    file.device = device;
+    file.inode = inode;
+    file.type = S_IFREG;
+    return file;
+  };
+  KeptFiles kept;
+  kept.Add(Kept::kInput, "source", regular(1, 7));
+  for (int index = 0; index < 5000; ++index) {
+    kept.AddMember(Kept::kOutput, "dir/SET", index, regular(1, 1000 + index));
+  }
+  kept.Add(Kept::kStandardOutput, "standard output", regular(1, 1003));
+  kept.AddMember(Kept::kOutput, "dir/SET", 5000, regular(1, 7));
+  kept.AddMember(Kept::kInput, "OTHER", 1, regular(2, 5));
+  EXPECT_EQ(kept.All().size(), 3u) << "the source, standard output, the other set's part";
+
+  for (const int index : {0, 1, 3, 9, 10, 99, 100, 4999}) {
+    const KeptFile* found = kept.Find(regular(1, 1000 + index));
+    ASSERT_NE(found, nullptr) << index;
+    EXPECT_EQ(found->kind, Kept::kOutput);
+    EXPECT_EQ(found->name, MemberName("dir/SET", index));
+  }
+  EXPECT_EQ(kept.Find(regular(1, 7))->name, "source");
+  EXPECT_EQ(kept.Find(regular(2, 5))->name, "OTHER.Z01");
+  FileIdentity loop;
+  loop.type = S_IFBLK;
+  loop.rdev = makedev(7, 0);
+  loop.backed = true;
+  loop.backing_device = 1;
+  loop.backing_inode = 1042;
+  EXPECT_EQ(kept.Find(loop)->name, "dir/SET.Z42");
+  FileIdentity null = regular(1, 1000);
+  null.type = S_IFCHR;
+  null.rdev = makedev(1, 3);
+  EXPECT_EQ(kept.Find(null), nullptr);
+  EXPECT_EQ(kept.Find(regular(1, 999)), nullptr);
+  EXPECT_EQ(kept.Find(regular(3, 1000)), nullptr);
 }
 
 }  // namespace

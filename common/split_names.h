@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,11 @@ inline constexpr int kMaxParts = 32767;
 
 // The name of member `index` of the set with base name `base`.
 std::string MemberName(std::string_view base, int index);
+
+// The same written into `out`, which holds base.size() + kMemberSuffixRoom
+// bytes, with a terminating NUL; returns its length. Allocates nothing, for
+// a signal handler.
+inline constexpr std::size_t kMemberSuffixRoom = 16;
+std::size_t WriteMemberName(char* out, std::string_view base, int index);
 
 }  // namespace common

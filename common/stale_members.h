@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,15 +59,24 @@ class StaleMembers {
   // Removes the part `index` when it is proven stale.
   bool RemoveIfStale(std::size_t index) const;
 
+  struct Inode {
+    dev_t device;
+    ino_t inode;
+  };
+
   std::atomic<bool> claimed_{false};
   std::string info_name_;
   FileIdentity info_;
-  std::vector<std::string> names_;  // the parts' names, index for index
+  std::string base_;                  // the parts' names are made from it
+  std::unique_ptr<char[]> name_;      // room for one part's name
+  std::size_t count_ = 0;             // parts in the set
   std::atomic<std::size_t> first_not_created_{0};
-  // The kept files, then the parts created: room for all is made by Claim,
-  // so Created never moves what the handler may be reading.
-  std::vector<FileIdentity> kept_;
-  std::atomic<std::size_t> kept_count_{0};
+  std::vector<FileIdentity> kept_;    // the kept files as claimed
+  // The parts created, 16 bytes each: room for all is made by Claim, left
+  // untouched until written, so Created never moves what the handler may
+  // be reading and a long split's memory grows only by what it created.
+  std::unique_ptr<Inode[]> created_;
+  std::atomic<std::size_t> created_count_{0};
 };
 
 }  // namespace common

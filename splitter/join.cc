@@ -50,7 +50,7 @@ Outcome ReadNumberOfDisks(Settings& settings, common::Console& console) {
 Outcome CreateDestination(Settings& settings, common::Console& console) {
   for (int index = 0; index < settings.numberofdisks; ++index) {
     const std::string& member = Makefilename(settings, settings.inputname, index);
-    settings.kept.AddPath(common::Kept::kInput, member, member);
+    settings.kept.AddMemberPath(common::Kept::kInput, settings.inputname, index, member);
   }
   settings.kept.AddStandardStreams();
   const std::string& destination = settings.outputname_org;

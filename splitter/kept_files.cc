@@ -24,10 +24,15 @@ std::string KeptMessage(const std::string& output, const common::KeptFile& kept,
   return WithName(is_input, output);
 }
 
-common::OutputStatus CreateOutput(Settings& settings, const std::string& name) {
+common::OutputStatus CreateOutput(Settings& settings, const std::string& name, int member) {
   const common::OutputStatus status = settings.output.Create(name, settings.kept);
   if (status == common::OutputStatus::kOpen) {
-    settings.kept.Add(common::Kept::kOutput, name, settings.output.Identity());
+    if (member >= 0) {
+      settings.kept.AddMember(common::Kept::kOutput, settings.outputname, member,
+                              settings.output.Identity());
+    } else {
+      settings.kept.Add(common::Kept::kOutput, name, settings.output.Identity());
+    }
     common::SetInterruptText(WithName(kInterruptedIncomplete, name));
   }
   return status;

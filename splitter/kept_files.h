@@ -24,10 +24,13 @@ std::string KeptMessage(const std::string& output, const common::KeptFile& kept,
                         const char* is_input);
 
 // Creates `name` into settings.output, compared with settings.kept; once
-// open, the file is added to settings.kept. kCantOpen is left to the
-// caller's retry question or message; the other refusals are told by
-// Refusal.
-common::OutputStatus CreateOutput(Settings& settings, const std::string& name);
+// open, the file is added to settings.kept, as member `member` of the set
+// settings.outputname names when it is one (-1: the info file). kCantOpen
+// is left to the caller's retry question or message; the other refusals
+// are told by Refusal.
+inline constexpr int kNotAMember = -2;
+common::OutputStatus CreateOutput(Settings& settings, const std::string& name,
+                                  int member = kNotAMember);
 
 // The message that refuses `name` after CreateOutput gave kNotAFile or kKept.
 std::string Refusal(const Settings& settings, const std::string& name, common::OutputStatus status,

@@ -48,7 +48,7 @@ Outcome CreateMember(Settings& settings, common::Console& console, int index,
   common::OutputStatus status = common::OutputStatus::kCantOpen;
   Outcome opened = OpenMember(settings, console, settings.outputname, index, question,
                               [&](const std::string& name) {
-                                status = CreateOutput(settings, name);
+                                status = CreateOutput(settings, name, index);
                                 return status != common::OutputStatus::kCantOpen;
                               });
   if (!opened.ok()) return opened;
