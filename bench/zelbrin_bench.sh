@@ -172,9 +172,8 @@ split_and_join() {
     cmp source joined.theirs
   fi
   if (( same_parts )) && [ -z "$option" ]; then
-    # Both join zelbrin's parts, which its split wrote through the kernel's
-    # copy: what the join itself costs, apart from how the parts were
-    # written.
+    # Both join zelbrin's parts: what the join itself costs, apart from how
+    # the parts were written.
     list_members
     row "join   (same parts of $disk), cat" "$block" \
       "'$zelbrin' -n J ours/SET joined.ours" \
