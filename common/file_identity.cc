@@ -114,11 +114,15 @@ void KeptFiles::AddStandardStreams() {
 namespace {
 
 std::size_t SlotOf(dev_t device, ino_t inode, std::size_t slots) {
-  // Inode numbers of the files of one directory mostly run in sequence: a
-  // multiplicative hash spreads them over the table.
-  const std::uint64_t key = static_cast<std::uint64_t>(inode) * 0x9E3779B97F4A7C15ull ^
-                            static_cast<std::uint64_t>(device);
-  return static_cast<std::size_t>(key >> 20) & (slots - 1);
+  // Inode numbers of one directory mostly run in sequence, and some file
+  // systems differ in the high bits only: every bit of both goes into
+  // every bit of the slot (the splitmix64 finaliser).
+  std::uint64_t key = static_cast<std::uint64_t>(inode) ^
+                      (static_cast<std::uint64_t>(device) * 0x9E3779B97F4A7C15ull);
+  key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
+  key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
+  key ^= key >> 31;
+  return static_cast<std::size_t>(key) & (slots - 1);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ std::string MemberName(std::string_view base, int index);
 
 // The same written into `out`, which holds base.size() + kMemberSuffixRoom
 // bytes, with a terminating NUL; returns its length. Allocates nothing, for
-// a signal handler.
+// a signal handler. `index` is -1 (the info file) or a part's, from 0.
 inline constexpr std::size_t kMemberSuffixRoom = 16;
 std::size_t WriteMemberName(char* out, std::string_view base, int index);
 

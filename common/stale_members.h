@@ -40,7 +40,8 @@ class StaleMembers {
 
   // This run wrote the info file `info_name` (identity `info`) announcing
   // `count` parts of the set with base name `base`; `kept` are the files
-  // the run must keep.
+  // the run must keep. Claimed before any part is kept in `kept` with
+  // AddMember, which All() leaves out: the parts come through Created.
   void Claim(std::string_view base, const std::string& info_name, const FileIdentity& info,
              int count, const KeptFiles& kept);
   // This run created part `index`.
