@@ -32,12 +32,29 @@ bool CopiesThroughPageCache(int fd) {
   }
 }
 
-bool PipeCopyFits(int from, int to) {
-  struct stat source{}, destination{};
-  if (::fstat(from, &source) != 0 || ::fstat(to, &destination) != 0) return false;
-  if (!S_ISREG(source.st_mode) || !S_ISREG(destination.st_mode)) return false;
-  return source.st_dev != destination.st_dev || CopiesThroughPageCache(to);
-}
+// Whether two files go through the pipe, the kind of file system of the
+// last device asked about kept: a split or join asks for every part, and
+// the parts lie on one.
+class PipeChoice {
+ public:
+  bool Fits(int from, int to) {
+    struct stat source{}, destination{};
+    if (::fstat(from, &source) != 0 || ::fstat(to, &destination) != 0) return false;
+    if (!S_ISREG(source.st_mode) || !S_ISREG(destination.st_mode)) return false;
+    if (source.st_dev != destination.st_dev) return true;
+    if (!known_ || device_ != destination.st_dev) {
+      through_page_cache_ = CopiesThroughPageCache(to);
+      device_ = destination.st_dev;
+      known_ = true;
+    }
+    return through_page_cache_;
+  }
+
+ private:
+  bool known_ = false;
+  dev_t device_ = 0;
+  bool through_page_cache_ = false;
+};
 
 }  // namespace
 
@@ -113,8 +130,9 @@ std::int64_t PipeCopy::operator()(int from, int to, std::size_t size) {
 
 KernelCopy DefaultKernelCopy() {
   auto pipe = std::make_shared<PipeCopy>();
-  return [pipe](int from, int to, std::size_t size) {
-    return PipeCopyFits(from, to) ? (*pipe)(from, to, size) : CopyFileRange(from, to, size);
+  auto choice = std::make_shared<PipeChoice>();
+  return [pipe, choice](int from, int to, std::size_t size) {
+    return choice->Fits(from, to) ? (*pipe)(from, to, size) : CopyFileRange(from, to, size);
   };
 }
 
