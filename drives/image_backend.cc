@@ -32,12 +32,15 @@ void ImageBackend::CloseMedium() {
 std::uint8_t ImageBackend::Open() {
   writable_ = access_ == Access::kReadWrite;
   const Step step = writable_ ? Step::kOpenForWriting : Step::kOpenForReading;
-  fd_ = ::open(path_.c_str(), (writable_ ? O_RDWR | O_SYNC : O_RDONLY) | O_CLOEXEC);
+  // Without blocking: a FIFO put at the path (a disk swapped at a prompt)
+  // would hold the open until someone wrote into it.
+  fd_ = ::open(path_.c_str(),
+               (writable_ ? O_RDWR | O_SYNC : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
   int error = fd_ < 0 ? errno : 0;
   if (error != 0 && writable_ && RefusesWriting(error)) {
     // A write-protected medium still reads; its writes report status 3.
     writable_ = false;
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ >= 0) error = 0;
   }
   if (error != 0) return StatusOf(error, step);
@@ -51,6 +54,12 @@ std::uint8_t ImageBackend::Open() {
     CloseMedium();
     return StatusOf(EISDIR, step);
   }
+  // A FIFO, a socket or a character device holds no diskette.
+  if (!S_ISREG(info.st_mode)) {
+    CloseMedium();
+    return kStatusNotReady;
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   device_ = info.st_dev;
   inode_ = info.st_ino;
   // A virtual diskette without write permission bits has its write-protect

@@ -51,6 +51,25 @@ TEST_F(ImageBackendTest, StatusBytesOfTheMedium) {
   EXPECT_EQ(directory.Read(0, 0, buffer.data()), kStatusControllerFailure);
 }
 
+// A FIFO put at the path in place of the disk, as at a prompt, holds no
+// diskette: the request says so at once instead of waiting in the open for
+// a writer, for reading and for writing alike.
+TEST_F(ImageBackendTest, AFifoInPlaceOfTheDiskIsNotReady) {
+  for (const Access access : {Access::kReadOnly, Access::kReadWrite}) {
+    WriteFile(medium, PatternDisk(1));
+    ImageBackend backend(medium, access);
+    ASSERT_EQ(backend.Read(0, 0, buffer.data()), kStatusOk);
+    ASSERT_EQ(std::remove(medium.c_str()), 0);
+    ASSERT_EQ(::mkfifo(medium.c_str(), 0644), 0);
+    backend.AcceptNewMedium();
+    EXPECT_EQ(backend.Read(0, 1, buffer.data()), kStatusNotReady);
+    if (access == Access::kReadWrite) {
+      EXPECT_EQ(backend.Write(0, 1, buffer.data()), kStatusNotReady);
+    }
+    ASSERT_EQ(std::remove(medium.c_str()), 0);
+  }
+}
+
 // A write needs a medium of exactly one diskette: a smaller or larger file
 // is refused before anything is written; reading a larger one reads its
 // first 1.44 MB.
