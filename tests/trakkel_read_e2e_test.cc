@@ -560,6 +560,21 @@ TEST_F(TrakkelReadTest, ADisketteSwappedAtThePromptIsTheOneRead) {
   EXPECT_TRUE(ReadFile(drive_a_) == other_disk);
 }
 
+// A FIFO put at the drive's path at the prompt holds no diskette: the run
+// says so instead of waiting for someone to write into it.
+TEST_F(TrakkelReadTest, AFifoPutInPlaceOfTheDisketteAtThePromptIsNoDisk) {
+  InteractiveProgram trakkel(ProgramPath("trakkel"), {"R", "A:", "DISK"}, Options());
+  ASSERT_TRUE(trakkel.WaitFor(kReadPrompt)) << trakkel.out();
+  ASSERT_EQ(std::remove(drive_a_.c_str()), 0);
+  ASSERT_EQ(::mkfifo(drive_a_.c_str(), 0644), 0);
+  ASSERT_TRUE(trakkel.Send("\n"));
+  const RunResult result = trakkel.Finish();
+  EXPECT_EQ(result.out, kReadPrompt + "\nDrive A: is " + drive_a_ +
+                            ", which is neither an image file nor a block device\n");
+  EXPECT_EQ(result.exit_code, 1);
+  ExpectFiles(work_.path(), {});
+}
+
 TEST_F(TrakkelReadTest, AFileThatCannotBeCreatedEndsTheRun) {
   const std::string info3 = "Number_of_disks = 3\n";
   // The message names the file and the reason on a line of its own.
