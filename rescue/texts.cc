@@ -32,6 +32,7 @@ std::string HelpText() {
          "                      --batch: wait for another image file at DRIVE)\n"
          "  -l, --list          no reading: say what the unread sectors in IMAGE's map\n"
          "                      took from its HFS volume; without a map, list its files\n"
+         "                      and take the sectors holding the marker as unread\n"
          "  -h, --help          show this help and exit\n"
          "  -V, --version       show the version and exit\n"
          "\n"
@@ -262,6 +263,11 @@ std::string ResumeCommand(const Settings& settings) {
 std::string DriveName(const Settings& settings) {
   if (settings.drive_letter >= 0) return settings.drive_letter == 0 ? "drive A:" : "drive B:";
   return settings.drive_argument;
+}
+
+std::string MarkedWithoutMap(const std::string& image, std::size_t sectors) {
+  return "no map for " + image + ": " + std::to_string(sectors) +
+         (sectors == 1 ? " sector holds" : " sectors hold") + " the marker of an unread sector\n";
 }
 
 }  // namespace rescue

@@ -9,6 +9,7 @@
 #include "rescue/hfs/damage_report.h"
 #include "rescue/hfs/listing.h"
 #include "rescue/map_file.h"
+#include "rescue/marker.h"
 #include "rescue/texts.h"
 
 namespace rescue {
@@ -66,6 +67,21 @@ hfs::Bytes BytesOf(const std::string& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
+// The sectors of an image without its map that hold the marker of an
+// unread sector, each its own: what an earlier rescue could not read.
+hfs::SectorSet MarkedSectorsOf(const std::string& image) {
+  hfs::SectorSet marked;
+  for (int lba = 0; lba < kSectors; ++lba) {
+    const std::size_t at = static_cast<std::size_t>(lba) * kSectorSize;
+    if (at + kSectorSize > image.size()) break;
+    const std::array<std::uint8_t, kSectorSize> marker = UnreadMarker(lba);
+    if (std::memcmp(image.data() + at, marker.data(), kSectorSize) == 0) {
+      marked.insert(static_cast<std::uint32_t>(lba));
+    }
+  }
+  return marked;
+}
+
 }  // namespace
 
 hfs::SectorSet UnreadSectorsOf(const RescueMap& map) {
@@ -104,10 +120,13 @@ Outcome ListImage(const Settings& settings, common::Console& console) {
     }
     image.resize(kDiskBytes);  // what ddrescue never reached is unread anyway
     unread = UnreadSectorsOf(loaded.map);
+  } else {
+    unread = MarkedSectorsOf(image);
   }
   const hfs::ParsedVolume parsed = hfs::ParseVolume(BytesOf(image), unread);
   if (!parsed.volume) return Outcome::Failed(Message(settings.image + ": " + parsed.error));
   if (!mapped) console.Write(Lines(hfs::Listing(*parsed.volume)));
+  if (!mapped && !unread.empty()) console.Write(MarkedWithoutMap(settings.image, unread.size()));
   console.Write(Report(*parsed.volume, unread));
   return unread.empty() ? Outcome::Done() : Outcome::Failed("");
 }

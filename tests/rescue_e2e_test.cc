@@ -74,6 +74,7 @@ const std::string kHelp =
     "                      --batch: wait for another image file at DRIVE)\n"
     "  -l, --list          no reading: say what the unread sectors in IMAGE's map\n"
     "                      took from its HFS volume; without a map, list its files\n"
+    "                      and take the sectors holding the marker as unread\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -622,6 +623,46 @@ TEST_F(RescueListTest, WithoutAMapItListsTheVolume) {
             "HFS volume Small: 2 files, all intact\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Files(), before);
+}
+
+// An image whose map is lost: the sectors that hold their own unread
+// marker are what the rescue could not read; a marker at another sector's
+// place is data like any other.
+TEST_F(RescueListTest, WithoutAMapTheSectorsHoldingTheirMarkerAreUnread) {
+  hfs::test::VolumeMaker maker;
+  maker.Format("small.img", "Small");
+  const std::string read_me = testing_support::PatternBytes(700, 1);
+  const std::string aunt = testing_support::PatternBytes(3000, 2);
+  maker.CopyIn(":Read Me", read_me);
+  maker.Tool("hmkdir", {":Letters"});
+  maker.CopyIn(":Letters:Aunt", aunt);
+  maker.Unmount();
+  std::vector<std::uint8_t> image = maker.Image("small.img");
+  const int unread = SectorOf(image, aunt, 1024);
+  const int elsewhere = SectorOf(image, read_me, 0);
+  const auto put = [&image](int lba, const std::string& bytes) {
+    std::copy(bytes.begin(), bytes.end(), image.begin() + lba * 512L);
+  };
+  put(unread, Marker(unread));
+  put(elsewhere, Marker(elsewhere + 1));
+  Put("small.img", image);
+
+  const RunResult result = Rescue({"--list", "small.img"}, Options(""));
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+  EXPECT_EQ(result.out,
+            "Small:\n"
+            "d  1 item                             Letters\n"
+            "f  \?\?\?\?/UNIX         700           0  Read Me\n"
+            "\n"
+            "Small:Letters:\n"
+            "f  \?\?\?\?/UNIX        3000           0  Aunt\n"
+            "\n"
+            "no map for small.img: 1 sector holds the marker of an unread sector\n"
+            "HFS volume Small: 2 files\n"
+            "sector " + std::to_string(unread) + ": data fork bytes 1024-1535 of Small:Letters:Aunt\n"
+            "damaged: data fork bytes 1024-1535 of Small:Letters:Aunt\n"
+            "intact files: 1 of 2\n");
+  EXPECT_EQ(result.err, "");
 }
 
 TEST_F(RescueListTest, WhatCantBeListedIsSaid) {
