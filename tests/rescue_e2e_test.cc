@@ -496,6 +496,27 @@ class RescueListTest : public RescueE2eTest {
   void Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     WriteFile(dir_ / name, std::string(bytes.begin(), bytes.end()));
   }
+  // The volume Small: "Read Me" (kReadMe) and the folder Letters with
+  // "Aunt" (kAunt), and the listing --list gives of it without a map.
+  static std::vector<std::uint8_t> SmallVolume() {
+    hfs::test::VolumeMaker maker;
+    maker.Format("small.img", "Small");
+    maker.CopyIn(":Read Me", kReadMe);
+    maker.Tool("hmkdir", {":Letters"});
+    maker.CopyIn(":Letters:Aunt", kAunt);
+    maker.Unmount();
+    return maker.Image("small.img");
+  }
+  inline static const std::string kReadMe = testing_support::PatternBytes(700, 1);
+  inline static const std::string kAunt = testing_support::PatternBytes(3000, 2);
+  static constexpr const char* kSmallListing =
+      "Small:\n"
+      "d  1 item                             Letters\n"
+      "f  \?\?\?\?/UNIX         700           0  Read Me\n"
+      "\n"
+      "Small:Letters:\n"
+      "f  \?\?\?\?/UNIX        3000           0  Aunt\n"
+      "\n";
 };
 
 TEST_F(RescueListTest, NamesTheFilesForksAndBytesOnTheSectorsTheMapMarksBad) {
@@ -601,26 +622,12 @@ TEST_F(RescueListTest, ACatalogLeafUnreadSaysWhichFilesMayBeMissing) {
 }
 
 TEST_F(RescueListTest, WithoutAMapItListsTheVolume) {
-  hfs::test::VolumeMaker maker;
-  maker.Format("small.img", "Small");
-  maker.CopyIn(":Read Me", testing_support::PatternBytes(700, 1));
-  maker.Tool("hmkdir", {":Letters"});
-  maker.CopyIn(":Letters:Aunt", testing_support::PatternBytes(3000, 2));
-  maker.Unmount();
-  Put("small.img", maker.Image("small.img"));
+  Put("small.img", SmallVolume());
   const auto before = Files();
 
   const RunResult result = Rescue({"--list", "small.img"}, Options(""));
   EXPECT_EQ(result.exit_code, 0) << Transcript(result);
-  EXPECT_EQ(result.out,
-            "Small:\n"
-            "d  1 item                             Letters\n"
-            "f  \?\?\?\?/UNIX         700           0  Read Me\n"
-            "\n"
-            "Small:Letters:\n"
-            "f  \?\?\?\?/UNIX        3000           0  Aunt\n"
-            "\n"
-            "HFS volume Small: 2 files, all intact\n");
+  EXPECT_EQ(result.out, std::string(kSmallListing) + "HFS volume Small: 2 files, all intact\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Files(), before);
 }
@@ -629,17 +636,9 @@ TEST_F(RescueListTest, WithoutAMapItListsTheVolume) {
 // marker are what the rescue could not read; a marker at another sector's
 // place is data like any other.
 TEST_F(RescueListTest, WithoutAMapTheSectorsHoldingTheirMarkerAreUnread) {
-  hfs::test::VolumeMaker maker;
-  maker.Format("small.img", "Small");
-  const std::string read_me = testing_support::PatternBytes(700, 1);
-  const std::string aunt = testing_support::PatternBytes(3000, 2);
-  maker.CopyIn(":Read Me", read_me);
-  maker.Tool("hmkdir", {":Letters"});
-  maker.CopyIn(":Letters:Aunt", aunt);
-  maker.Unmount();
-  std::vector<std::uint8_t> image = maker.Image("small.img");
-  const int unread = SectorOf(image, aunt, 1024);
-  const int elsewhere = SectorOf(image, read_me, 0);
+  std::vector<std::uint8_t> image = SmallVolume();
+  const int unread = SectorOf(image, kAunt, 1024);
+  const int elsewhere = SectorOf(image, kReadMe, 0);
   const auto put = [&image](int lba, const std::string& bytes) {
     std::copy(bytes.begin(), bytes.end(), image.begin() + lba * 512L);
   };
@@ -650,13 +649,7 @@ TEST_F(RescueListTest, WithoutAMapTheSectorsHoldingTheirMarkerAreUnread) {
   const RunResult result = Rescue({"--list", "small.img"}, Options(""));
   EXPECT_EQ(result.exit_code, 1) << Transcript(result);
   EXPECT_EQ(result.out,
-            "Small:\n"
-            "d  1 item                             Letters\n"
-            "f  \?\?\?\?/UNIX         700           0  Read Me\n"
-            "\n"
-            "Small:Letters:\n"
-            "f  \?\?\?\?/UNIX        3000           0  Aunt\n"
-            "\n"
+            std::string(kSmallListing) +
             "no map for small.img: 1 sector holds the marker of an unread sector\n"
             "HFS volume Small: 2 files\n"
             "sector " + std::to_string(unread) + ": data fork bytes 1024-1535 of Small:Letters:Aunt\n"
