@@ -135,8 +135,8 @@ void KeptFiles::AddMember(Kept kind, std::string_view base, int index,
     Add(kind, MemberName(base, index), identity);
     return;
   }
-  members_.push_back({identity.device, identity.inode, added_++,
-                      static_cast<std::uint16_t>(index), kind});
+  members_.push_back(
+      {identity.device, identity.inode, added_++, static_cast<std::uint16_t>(index), kind});
   if (member_slots_.size() < 2 * members_.size()) {
     std::size_t slots = 64;  // a power of two, for the mask
     while (slots < 2 * members_.size()) slots *= 2;

@@ -104,7 +104,7 @@ class KeptFiles {
   void IndexMember(std::uint32_t position);
 
   std::vector<KeptFile> files_;
-  std::vector<std::uint32_t> orders_;  // when each of files_ was added
+  std::vector<std::uint32_t> orders_;                        // when each of files_ was added
   std::map<std::pair<dev_t, ino_t>, std::size_t> by_inode_;  // the first entry of each file
   std::vector<std::size_t> devices_;  // device nodes and loop devices, compared one by one
   std::uint32_t added_ = 0;

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "common/split_names.h"
-
 #include "tests/support/files.h"
 #include "tests/support/loop_device.h"
 

@@ -68,11 +68,11 @@ class StaleMembers {
   std::atomic<bool> claimed_{false};
   std::string info_name_;
   FileIdentity info_;
-  std::string base_;                  // the parts' names are made from it
-  std::unique_ptr<char[]> name_;      // room for one part's name
-  std::size_t count_ = 0;             // parts in the set
+  std::string base_;              // the parts' names are made from it
+  std::unique_ptr<char[]> name_;  // room for one part's name
+  std::size_t count_ = 0;         // parts in the set
   std::atomic<std::size_t> first_not_created_{0};
-  std::vector<FileIdentity> kept_;    // the kept files as claimed
+  std::vector<FileIdentity> kept_;  // the kept files as claimed
   // The parts created, 16 bytes each: room for all is made by Claim, left
   // untouched until written, so Created never moves what the handler may
   // be reading and a long split's memory grows only by what it created.

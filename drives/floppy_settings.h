@@ -18,11 +18,12 @@ namespace trakkel {
 // Putting them back after a request and applying the table again before
 // the next would cost the driver a fresh autodetection (a seek to cylinder
 // 0 and a read) for every request, so a run with /f applies the table once
-// and puts the driver's parameters back once: at the next transfer that wants them, at Settle() called from
-// outside (before a child process uses the drive), and at the end of the
-// run (the destructor), or at once by PutBackDriverSettings() for a process
-// ended by a signal. The driver's state is first looked at when a table
-// is first applied, so a run without /f leaves the driver alone.
+// and puts the driver's parameters back once: at the next transfer that
+// wants them, at Settle() called from outside (before a child process uses
+// the drive), and at the end of the run (the destructor), or at once by
+// PutBackDriverSettings() for a process ended by a signal. The driver's
+// state is first looked at when a table is first applied, so a run without
+// /f leaves the driver alone.
 class FloppyParamVector : public ParamVector, public DriverSetting {
  public:
   explicit FloppyParamVector(FloppyControl& control) : control_(control) {}

@@ -85,8 +85,8 @@ TEST(FloppyParamVector, ADiskPutInSinceOrARefusalGivesAutodetection) {
       control.refuse = event == Event::kRefused;
       control.calls.clear();
     }
-    const Calls expected = event == Event::kRefused ? Calls{"poll", "setprm", "clrprm"}
-                                                    : Calls{"poll", "clrprm"};
+    const Calls expected =
+        event == Event::kRefused ? Calls{"poll", "setprm", "clrprm"} : Calls{"poll", "clrprm"};
     EXPECT_EQ(control.calls, expected) << static_cast<int>(event);
     EXPECT_EQ(control.state.keep_data, 0) << static_cast<int>(event);
   }

@@ -18,7 +18,7 @@ std::int64_t Error() { return -static_cast<std::int64_t>(errno); }
 // File systems whose copy_file_range is the generic one, through the page
 // cache: ext2/3/4, tmpfs, ramfs, FAT, exFAT.
 bool CopiesThroughPageCache(int fd) {
-  struct statfs fs{};
+  struct statfs fs = {};
   if (::fstatfs(fd, &fs) != 0) return false;
   switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53UL:      // ext2, ext3, ext4
@@ -38,7 +38,8 @@ bool CopiesThroughPageCache(int fd) {
 class PipeChoice {
  public:
   bool Fits(int from, int to) {
-    struct stat source{}, destination{};
+    struct stat source = {};
+    struct stat destination = {};
     if (::fstat(from, &source) != 0 || ::fstat(to, &destination) != 0) return false;
     if (!S_ISREG(source.st_mode) || !S_ISREG(destination.st_mode)) return false;
     if (source.st_dev != destination.st_dev) return true;
@@ -107,8 +108,8 @@ std::int64_t PipeCopy::operator()(int from, int to, std::size_t size) {
   off_t next = start;
   std::int64_t result = 0;
   while (size > 0) {
-    const ssize_t in = ::splice(from, &next, write_end_, nullptr, std::min(size, capacity_),
-                                SPLICE_F_MOVE);
+    const ssize_t in =
+        ::splice(from, &next, write_end_, nullptr, std::min(size, capacity_), SPLICE_F_MOVE);
     if (in < 0 && errno == EINTR) continue;
     if (in <= 0) {
       if (in < 0 && next == start) result = Error();
