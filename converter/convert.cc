@@ -1,15 +1,15 @@
 #include "converter/convert.h"
 
-#include "common/container.h"
-#include "common/image_format.h"
 #include "converter/mode.h"
 #include "converter/texts.h"
+#include "images/container.h"
+#include "images/image_format.h"
 
 namespace converter {
 namespace {
 
-static_assert(common::kRawImageSize % kBufferSize == 0, "the disk is a whole number of blocks");
-constexpr std::size_t kBlocksPerDisk = common::kRawImageSize / kBufferSize;  // 45
+static_assert(drives::kDiskBytes % kBufferSize == 0, "the disk is a whole number of blocks");
+constexpr std::size_t kBlocksPerDisk = drives::kDiskBytes / kBufferSize;  // 45
 
 // Messages start with a line feed like every other text of the program.
 std::string AsMessage(const std::string& text) { return "\n" + text + "\n"; }
@@ -28,11 +28,11 @@ Outcome ReadExactly(Run& run, void* data, std::size_t size) {
 
 Outcome SizeRefusal(std::int16_t mode, std::int64_t filesize) {
   if (mode == kContainerToRaw &&
-      filesize != static_cast<std::int64_t>(common::kContainerImage.FileSize())) {
+      filesize != static_cast<std::int64_t>(images::kContainerImage.FileSize())) {
     return Outcome::Failed(std::string(kNotAContainer));
   }
   if (mode == kRawToContainer &&
-      filesize != static_cast<std::int64_t>(common::kRawImage.FileSize())) {
+      filesize != static_cast<std::int64_t>(images::kRawImage.FileSize())) {
     return Outcome::Failed(std::string(kNotRaw));
   }
   return Outcome::Done();
@@ -46,12 +46,12 @@ Outcome SuperRW(Run& run) {
   return Outcome::Done();
 }
 
-Outcome Reframe(Run& run, const common::ImageFormat& from, const common::ImageFormat& to,
+Outcome Reframe(Run& run, const images::ImageFormat& from, const images::ImageFormat& to,
                 std::string_view not_that_form) {
   if (run.filesize != static_cast<std::int64_t>(from.FileSize())) {
     return Outcome::Failed(std::string(not_that_form));
   }
-  static_assert(common::kContainerImage.header.size() <= kBufferSize);
+  static_assert(images::kContainerImage.header.size() <= kBufferSize);
   if (Outcome read = ReadExactly(run, run.buffer.data(), from.header.size()); !read.ok()) {
     return read;
   }
@@ -63,11 +63,11 @@ Outcome Reframe(Run& run, const common::ImageFormat& from, const common::ImageFo
 }
 
 Outcome DoRaw(Run& run) {
-  return Reframe(run, common::kContainerImage, common::kRawImage, kNotAContainer);
+  return Reframe(run, images::kContainerImage, images::kRawImage, kNotAContainer);
 }
 
 Outcome DoBin(Run& run) {
-  return Reframe(run, common::kRawImage, common::kContainerImage, kNotRaw);
+  return Reframe(run, images::kRawImage, images::kContainerImage, kNotRaw);
 }
 
 }  // namespace converter

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/image_format.h"
 #include "converter/run.h"
+#include "images/image_format.h"
 
 // The two conversions between a raw image (the 1474560 disk bytes) and a
 // container (Header, the disk bytes, Tail: 1475200 bytes), both framings
@@ -26,7 +26,7 @@ Outcome SuperRW(Run& run);
 // with `not_that_form` before anything is written; otherwise from's header
 // is read and dropped unexamined, to's header written, the disk copied and
 // to's tail written. from's tail is never read.
-Outcome Reframe(Run& run, const common::ImageFormat& from, const common::ImageFormat& to,
+Outcome Reframe(Run& run, const images::ImageFormat& from, const images::ImageFormat& to,
                 std::string_view not_that_form);
 
 // Container to raw image: refuses a source that is not exactly 1475200

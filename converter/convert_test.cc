@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "common/container.h"
+#include "images/container.h"
 #include "tests/support/files.h"
 
 namespace converter {
@@ -46,7 +46,7 @@ TEST_F(ConvertTest, DoBinFramesTheDiskWithTheTemplates) {
   const std::string disk = testing_support::PatternDisk(3);
   Open(disk);
   EXPECT_TRUE(DoBin(*run_).ok());
-  EXPECT_EQ(Destination(), Templates(common::Header) + disk + Templates(common::Tail));
+  EXPECT_EQ(Destination(), Templates(images::Header) + disk + Templates(images::Tail));
 }
 
 TEST_F(ConvertTest, DoRawKeepsOnlyTheDiskBytes) {

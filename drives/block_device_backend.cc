@@ -6,19 +6,19 @@
 
 #include <cerrno>
 
-#include "common/container.h"
 #include "drives/device_platform.h"
 #include "drives/drive_status.h"
 #include "drives/medium_io.h"
+#include "images/container.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
-constexpr std::size_t kSide = common::kTrackSideSize;
+constexpr std::size_t kSide = drives::kTrackSideSize;
 
 // The cylinder farthest from `cylinder`: a read there moves the head away.
 int FarCylinder(int cylinder) {
-  return cylinder < common::kCylinders / 2 ? common::kCylinders - 1 : 0;
+  return cylinder < drives::kCylinders / 2 ? drives::kCylinders - 1 : 0;
 }
 
 // What stands at the path: a device by its number, anything else by its
@@ -83,7 +83,7 @@ std::uint8_t BlockDeviceBackend::Failed(int error, Step step) {
 std::uint8_t BlockDeviceBackend::ReadRange(off_t offset, std::uint8_t* into, std::size_t size) {
   if (const std::uint8_t status = Prepare()) return status;
   // A smaller medium is not a 1.44 MB disk at all, not one that ends early.
-  if (size_ < common::kRawImageSize) return kStatusSectorNotFound;
+  if (size_ < drives::kDiskBytes) return kStatusSectorNotFound;
   if (const std::uint8_t status = ReadExtentStatus(size_, offset, size)) return status;
   if (!into) medium_.DropCache(offset, size);
   if (const int error = medium_.Read(offset, into, size)) {
@@ -121,16 +121,16 @@ std::uint8_t BlockDeviceBackend::Reseek(int head, int cylinder) {
   // A block of the farthest cylinder moves the head away; the next read
   // brings it back. Its own success does not matter.
   const off_t far = SideOffset(head, FarCylinder(cylinder));
-  if (size_ >= common::kRawImageSize) medium_.Read(far, nullptr, kSectorSize);
+  if (size_ >= drives::kDiskBytes) medium_.Read(far, nullptr, kSectorSize);
   return kStatusOk;
 }
 
 SectorRange BlockDeviceBackend::ReadUnit(int head, int cylinder, int sector) const {
   const ByteSpan span = medium_.Covering(SectorOffset(head, cylinder, sector), kSectorSize);
-  const int last_on_disk = static_cast<int>(common::kRawImageSize / kSectorSize) - 1;
+  const int last_on_disk = static_cast<int>(drives::kDiskBytes / kSectorSize) - 1;
   const int first = static_cast<int>(span.begin / kSectorSize);
   const int last = static_cast<int>(span.end / kSectorSize) - 1;
   return {first, last < last_on_disk ? last : last_on_disk};
 }
 
-}  // namespace trakkel
+}  // namespace drives

@@ -9,7 +9,7 @@
 #include "drives/device_medium.h"
 #include "drives/drive_backend.h"
 
-namespace trakkel {
+namespace drives {
 
 // A USB floppy drive or any other block device holding a 1.44 MB disk, used
 // by offset like an image file, through direct transfers in the device's
@@ -60,4 +60,4 @@ class BlockDeviceBackend : public DriveBackend {
   HeldParamVector vector_;
 };
 
-}  // namespace trakkel
+}  // namespace drives

@@ -8,7 +8,7 @@
 #include "drives/drive_backend.h"
 #include "tests/support/files.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 using testing_support::PatternDisk;
@@ -88,4 +88,4 @@ TEST_F(BlockDeviceBackendTest, AnotherMediumAtThePathIsAChangedDiskUnlessAskedFo
 }
 
 }  // namespace
-}  // namespace trakkel
+}  // namespace drives

@@ -11,7 +11,7 @@
 #include "drives/device_platform.h"
 #include "drives/medium_io.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 constexpr std::size_t kMemoryAlignment = 4096;
@@ -100,4 +100,4 @@ void DeviceMedium::DropCache(off_t offset, std::size_t size) {
   if (!direct_) DropCachedRange(fd_, offset, static_cast<off_t>(size));
 }
 
-}  // namespace trakkel
+}  // namespace drives

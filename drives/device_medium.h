@@ -8,7 +8,7 @@
 #include "drives/drive_backend.h"
 #include "drives/drive_status.h"
 
-namespace trakkel {
+namespace drives {
 
 // Bytes [begin, end) of a medium.
 struct ByteSpan {
@@ -68,4 +68,4 @@ class DeviceMedium {
   std::size_t buffer_alignment_ = 0;
 };
 
-}  // namespace trakkel
+}  // namespace drives

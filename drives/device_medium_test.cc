@@ -7,7 +7,7 @@
 
 #include "tests/support/files.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 using testing_support::PatternDisk;
@@ -78,4 +78,4 @@ TEST_F(DeviceMediumTest, CoveringBlocksOfTheDefaultSize) {
 }
 
 }  // namespace
-}  // namespace trakkel
+}  // namespace drives

@@ -7,7 +7,7 @@
 // What the block-device back ends need of the operating system beyond
 // POSIX, one file for each: device_platform_linux.cc (the BLK ioctls,
 // O_DIRECT) and device_platform_posix.cc (what any POSIX system offers).
-namespace trakkel {
+namespace drives {
 
 // Makes the transfers of `fd` go around the kernel's cache (Linux:
 // O_DIRECT); false where the system or the device can't.
@@ -29,4 +29,4 @@ std::optional<std::uint64_t> MediumGeneration(int fd);
 // comes from the device.
 void DropCachedRange(int fd, off_t offset, off_t size);
 
-}  // namespace trakkel
+}  // namespace drives

@@ -7,7 +7,7 @@
 
 #include "drives/device_platform.h"
 
-namespace trakkel {
+namespace drives {
 
 bool UseDirectTransfers(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
@@ -41,4 +41,4 @@ void DropCachedRange(int fd, off_t offset, off_t size) {
   ::posix_fadvise(fd, offset, size, POSIX_FADV_DONTNEED);
 }
 
-}  // namespace trakkel
+}  // namespace drives

@@ -6,7 +6,7 @@
 
 #include "drives/device_platform.h"
 
-namespace trakkel {
+namespace drives {
 
 // No direct transfers: writes are synchronous (O_SYNC) and reads of a
 // verify or a retry drop the cached range first, where the system can.
@@ -38,4 +38,4 @@ void DropCachedRange(int fd, off_t offset, off_t size) {
 #endif
 }
 
-}  // namespace trakkel
+}  // namespace drives

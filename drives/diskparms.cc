@@ -1,6 +1,6 @@
 #include "drives/diskparms.h"
 
-namespace trakkel {
+namespace drives {
 
 const dparms _diskparms = {
     .firstSpecify = 0xAF,     // 6 ms step, 240 ms head unload at 500 kbit/s
@@ -16,4 +16,4 @@ const dparms _diskparms = {
     .motorStartTime = 0x08,  // 1 second
 };
 
-}  // namespace trakkel
+}  // namespace drives

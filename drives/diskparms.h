@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace trakkel {
+namespace drives {
 
 // The diskette parameter table in the layout the PC BIOS reads through
 // interrupt vector 1Eh: eleven bytes, no other content.
@@ -25,4 +25,4 @@ static_assert(sizeof(dparms) == 11);
 // around every request.
 extern const dparms _diskparms;
 
-}  // namespace trakkel
+}  // namespace drives

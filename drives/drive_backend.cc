@@ -1,6 +1,6 @@
 #include "drives/drive_backend.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 // Stands for the table the system installed; never applied to a medium.
@@ -10,4 +10,4 @@ const dparms kSystemTable = {0xAF, 0x02, 0x25, 0x02, 0x12, 0x1B, 0xFF, 0x6C, 0xF
 
 HeldParamVector::HeldParamVector() : table_(&kSystemTable) {}
 
-}  // namespace trakkel
+}  // namespace drives

@@ -2,8 +2,9 @@
 #include <cstdint>
 
 #include "drives/diskparms.h"
+#include "drives/geometry.h"
 
-namespace trakkel {
+namespace drives {
 
 // The three track-side commands, by their BIOS function numbers.
 enum TrackCommand : int { kRead = 2, kWrite = 3, kVerify = 4 };
@@ -11,9 +12,6 @@ enum TrackCommand : int { kRead = 2, kWrite = 3, kVerify = 4 };
 // How a run uses the medium: reading only (a write-protected diskette must
 // do), or writing too.
 enum class Access { kReadOnly, kReadWrite };
-
-inline constexpr int kSectorsPerSide = 18;
-inline constexpr int kSectorSize = 512;
 
 // Diskette status bytes, the BIOS's own codes.
 enum Status : std::uint8_t {
@@ -107,9 +105,4 @@ class DriveBackend {
   virtual std::uint64_t MediumSize() const = 0;
 };
 
-// The sector number of sector `sector` (1 to 18) of a track side.
-inline int DiskSector(int head, int cylinder, int sector) {
-  return (cylinder * 2 + head) * kSectorsPerSide + sector - 1;
-}
-
-}  // namespace trakkel
+}  // namespace drives

@@ -6,7 +6,7 @@
 
 #include "drives/image_backend.h"
 
-namespace trakkel {
+namespace drives {
 
 std::string DrivePath(int drive) {
   const char* bound = std::getenv(drive == 0 ? "TRAKKEL_DRIVE_A" : "TRAKKEL_DRIVE_B");
@@ -24,4 +24,4 @@ std::unique_ptr<DriveBackend> MakeDriveBackend(const std::string& path, Access a
   return std::make_unique<ImageBackend>(path, access);
 }
 
-}  // namespace trakkel
+}  // namespace drives

@@ -6,7 +6,7 @@
 
 #include "drives/drive_backend.h"
 
-namespace trakkel {
+namespace drives {
 
 // What sits in drive A: (0) or B: (1): the path in TRAKKEL_DRIVE_A or
 // TRAKKEL_DRIVE_B, or the platform's own floppy device when unset.
@@ -25,4 +25,4 @@ std::unique_ptr<DriveBackend> MakeDriveBackend(const std::string& path, Access a
 std::unique_ptr<DriveBackend> MakeDeviceBackend(const std::string& path, Access access,
                                                 dev_t device);
 
-}  // namespace trakkel
+}  // namespace drives

@@ -4,7 +4,7 @@
 #include "drives/drive_binding.h"
 #include "drives/floppy_backend.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 constexpr unsigned kFloppyMajor = 2;  // the Linux floppy driver's block devices
@@ -17,4 +17,4 @@ std::unique_ptr<DriveBackend> MakeDeviceBackend(const std::string& path, Access 
   return std::make_unique<BlockDeviceBackend>(path, access);
 }
 
-}  // namespace trakkel
+}  // namespace drives

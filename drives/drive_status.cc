@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "common/container.h"
+#include "images/container.h"
 
-namespace trakkel {
+namespace drives {
 
 std::uint8_t StatusOf(int error, Step step) {
   switch (error) {
@@ -33,8 +33,8 @@ std::uint8_t StatusOf(int error, Step step) {
 }
 
 std::uint8_t WriteExtentStatus(std::uint64_t medium_size) {
-  if (medium_size < common::kRawImageSize) return kStatusSectorNotFound;
-  if (medium_size > common::kRawImageSize) return kStatusMediumTooLarge;
+  if (medium_size < drives::kDiskBytes) return kStatusSectorNotFound;
+  if (medium_size > drives::kDiskBytes) return kStatusMediumTooLarge;
   return kStatusOk;
 }
 
@@ -43,4 +43,4 @@ std::uint8_t ReadExtentStatus(std::uint64_t medium_size, off_t offset, std::size
   return inside ? kStatusOk : kStatusSectorNotFound;
 }
 
-}  // namespace trakkel
+}  // namespace drives

@@ -6,7 +6,7 @@
 
 #include "drives/drive_backend.h"
 
-namespace trakkel {
+namespace drives {
 
 // What a back end was doing when a system call failed: the status byte an
 // errno gives depends on it.
@@ -34,4 +34,4 @@ std::uint8_t WriteExtentStatus(std::uint64_t medium_size);
 // 0, or 4.
 std::uint8_t ReadExtentStatus(std::uint64_t medium_size, off_t offset, std::size_t size);
 
-}  // namespace trakkel
+}  // namespace drives

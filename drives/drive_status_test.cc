@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 TEST(StatusOf, OneTableForEveryBackEnd) {
@@ -80,4 +80,4 @@ TEST(ReadExtentStatus, WhatLiesOnTheMedium) {
 }
 
 }  // namespace
-}  // namespace trakkel
+}  // namespace drives

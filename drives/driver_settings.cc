@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 // Two drives with two settings each, and room to spare; fixed, so a signal
@@ -32,4 +32,4 @@ void PutBackDriverSettings() {
   }
 }
 
-}  // namespace trakkel
+}  // namespace drives

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace trakkel {
+namespace drives {
 
 // A setting a back end changed in a driver for the run (the floppy driver's
 // parameters with /f, its error thresholds during sector reads) and puts
@@ -26,4 +26,4 @@ class DriverSetting {
 // setting be put back twice, which is harmless.
 void PutBackDriverSettings();
 
-}  // namespace trakkel
+}  // namespace drives

@@ -7,7 +7,7 @@
 #include "drives/drive_backend.h"
 #include "drives/drive_status.h"
 
-namespace trakkel {
+namespace drives {
 
 // An in-memory drive for tests: holds a medium, records every request with
 // the parameter table in force during it, fails a chosen request with a
@@ -57,7 +57,7 @@ class FakeDriveBackend : public DriveBackend {
   std::uint8_t Verify(int head, int cylinder) override { return Record(4, head, cylinder); }
   ParamVector& Vector() override { return vector; }
   SectorRange ReadUnit(int head, int cylinder, int sector) const override {
-    const int number = DiskSector(head, cylinder, sector);
+    const int number = Lba(head, cylinder, sector);
     return {number, number};
   }
   void AcceptNewMedium() override {
@@ -151,4 +151,4 @@ class FakeDriveBackend : public DriveBackend {
   std::uint8_t fail_status = 0;
 };
 
-}  // namespace trakkel
+}  // namespace drives

@@ -4,7 +4,7 @@
 
 #include "drives/floppy_control.h"
 
-namespace trakkel {
+namespace drives {
 
 // A floppy drive's controls for tests: records every call by the name of
 // its ioctl, holds the driver's state (a 1.44 MB disk, writable, detected
@@ -84,4 +84,4 @@ class ForwardingFloppyControl : public FloppyControl {
   FloppyControl& to_;
 };
 
-}  // namespace trakkel
+}  // namespace drives

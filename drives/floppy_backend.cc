@@ -2,14 +2,14 @@
 
 #include <cerrno>
 
-#include "common/container.h"
 #include "drives/drive_status.h"
 #include "drives/medium_io.h"
+#include "images/container.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
-constexpr std::size_t kSide = common::kTrackSideSize;
+constexpr std::size_t kSide = drives::kTrackSideSize;
 
 }  // namespace
 
@@ -127,7 +127,7 @@ std::uint8_t FloppyBackend::ReadSector(int head, int cylinder, int sector, std::
 }
 
 std::uint8_t FloppyBackend::Reseek(int head, int cylinder) {
-  const int far = cylinder < common::kCylinders / 2 ? common::kCylinders - 1 : 0;
+  const int far = cylinder < drives::kCylinders / 2 ? drives::kCylinders - 1 : 0;
   off_t far_offset = 0;
   if (const std::uint8_t status =
           Prepare(kRead, limits_.single_attempt(), head, far, &far_offset)) {
@@ -144,8 +144,8 @@ std::uint8_t FloppyBackend::Reseek(int head, int cylinder) {
 }
 
 SectorRange FloppyBackend::ReadUnit(int head, int cylinder, int sector) const {
-  const int number = DiskSector(head, cylinder, sector);
+  const int number = Lba(head, cylinder, sector);
   return {number, number};
 }
 
-}  // namespace trakkel
+}  // namespace drives

@@ -10,7 +10,7 @@
 #include "drives/floppy_control.h"
 #include "drives/floppy_settings.h"
 
-namespace trakkel {
+namespace drives {
 
 // A drive of the Linux floppy driver (/dev/fd0, block major 2). Track sides
 // and single sectors move by direct I/O at their offset in the format the
@@ -61,4 +61,4 @@ class FloppyBackend : public DriveBackend {
   FloppyRetryLimits limits_;
 };
 
-}  // namespace trakkel
+}  // namespace drives

@@ -18,7 +18,7 @@
 #include "drives/image_backend.h"
 #include "tests/support/files.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 // The driver's own entries for the formats a 3.5" HD drive detects.
@@ -318,4 +318,4 @@ TEST(MakeDriveBackend, ChoosesTheBackEndByWhatStandsAtThePath) {
 }
 
 }  // namespace
-}  // namespace trakkel
+}  // namespace drives

@@ -4,7 +4,7 @@
 
 #include "drives/floppy_format.h"
 
-namespace trakkel {
+namespace drives {
 
 // The Linux floppy driver's controls of one drive, the ioctls that read its
 // state and read and change its settings; each returns 0 or the errno.
@@ -34,4 +34,4 @@ class FloppyControl {
 // still be read, and every change fails with EPERM.
 std::unique_ptr<FloppyControl> MakeFloppyControl(const std::string& path);
 
-}  // namespace trakkel
+}  // namespace drives

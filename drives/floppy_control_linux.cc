@@ -8,7 +8,7 @@
 
 #include "drives/floppy_control.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 static_assert(kFloppyStretchDouble == FD_STRETCH && kFloppySwapSides == FD_SWAPSIDES &&
@@ -121,4 +121,4 @@ std::unique_ptr<FloppyControl> MakeFloppyControl(const std::string& path) {
   return std::make_unique<LinuxFloppyControl>(path);
 }
 
-}  // namespace trakkel
+}  // namespace drives

@@ -1,9 +1,9 @@
 #include "drives/floppy_format.h"
 
-#include "common/container.h"
 #include "drives/drive_backend.h"
+#include "images/container.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 constexpr unsigned char kRate500Kbit = 0x00;  // the driver's code for the HD data rate
@@ -14,7 +14,7 @@ FloppyFormat FloppyFormatFrom(const dparms& table) {
   FloppyFormat format;
   format.sect = table.sectorsPerTrack;
   format.head = 2;
-  format.track = common::kCylinders;
+  format.track = drives::kCylinders;
   format.size = format.sect * format.head * format.track;
   format.stretch = 0;
   format.gap = table.gapLength;
@@ -49,4 +49,4 @@ FloppyRestore FloppyRestoreOf(int keep_data) {
   return keep_data > 0 ? FloppyRestore::kSetForDisk : FloppyRestore::kSetForDrive;
 }
 
-}  // namespace trakkel
+}  // namespace drives

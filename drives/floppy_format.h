@@ -9,7 +9,7 @@
 // The Linux floppy driver's data as the drive back end uses it, in types of
 // our own: the fields and flag values are the driver's (<linux/fd.h>, which
 // only floppy_control_linux.cc includes, and checks them against).
-namespace trakkel {
+namespace drives {
 
 // A disk format (struct floppy_struct without its name).
 struct FloppyFormat {
@@ -77,4 +77,4 @@ std::uint8_t FloppyStateStatus(const FloppyDriveState& state, int opened_generat
 enum class FloppyRestore { kAutodetect, kDetected, kSetForDisk, kSetForDrive };
 FloppyRestore FloppyRestoreOf(int keep_data);
 
-}  // namespace trakkel
+}  // namespace drives

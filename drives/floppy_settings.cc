@@ -4,7 +4,7 @@
 
 #include "drives/drive_status.h"
 
-namespace trakkel {
+namespace drives {
 
 FloppyParamVector::~FloppyParamVector() { PutBack(); }
 
@@ -107,4 +107,4 @@ void FloppyRetryLimits::Use(bool single_attempt) {
   }
 }
 
-}  // namespace trakkel
+}  // namespace drives

@@ -5,7 +5,7 @@
 #include "drives/driver_settings.h"
 #include "drives/floppy_control.h"
 
-namespace trakkel {
+namespace drives {
 
 // The vector of a drive of the Linux floppy driver. Get() gives what Set()
 // last chose: before the first Set, a token for the driver's own
@@ -88,4 +88,4 @@ class FloppyRetryLimits : public DriverSetting {
   FloppyErrorLimits found_;
 };
 
-}  // namespace trakkel
+}  // namespace drives

@@ -8,7 +8,7 @@
 
 #include "drives/fake_floppy_control.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -229,4 +229,4 @@ TEST(FloppyRetryLimits, WithoutWritePermissionTheDriverKeepsItsOwnRetries) {
 }
 
 }  // namespace
-}  // namespace trakkel
+}  // namespace drives

@@ -6,14 +6,14 @@
 
 #include <cerrno>
 
-#include "common/container.h"
 #include "drives/device_platform.h"
 #include "drives/medium_io.h"
+#include "images/container.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
-constexpr std::size_t kSide = common::kTrackSideSize;
+constexpr std::size_t kSide = drives::kTrackSideSize;
 
 bool RefusesWriting(int error) { return error == EROFS || error == EACCES || error == EPERM; }
 
@@ -126,8 +126,8 @@ std::uint8_t ImageBackend::Reseek(int head, int cylinder) {
 }
 
 SectorRange ImageBackend::ReadUnit(int head, int cylinder, int sector) const {
-  const int number = DiskSector(head, cylinder, sector);
+  const int number = Lba(head, cylinder, sector);
   return {number, number};
 }
 
-}  // namespace trakkel
+}  // namespace drives

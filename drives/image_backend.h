@@ -8,7 +8,7 @@
 #include "drives/drive_backend.h"
 #include "drives/drive_status.h"
 
-namespace trakkel {
+namespace drives {
 
 // A virtual diskette: an image file of 1,474,560 bytes, as an emulator
 // mounts it, read and written plainly at the offsets of the track sides.
@@ -55,4 +55,4 @@ class ImageBackend : public DriveBackend {
   HeldParamVector vector_;
 };
 
-}  // namespace trakkel
+}  // namespace drives

@@ -9,7 +9,7 @@
 
 #include "tests/support/files.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 using testing_support::PatternDisk;
@@ -163,4 +163,4 @@ TEST_F(ImageBackendTest, SectorsAndReseeks) {
 }
 
 }  // namespace
-}  // namespace trakkel
+}  // namespace drives

@@ -13,7 +13,7 @@
 #include "drives/drive_binding.h"
 #include "tests/support/files.h"
 
-namespace trakkel {
+namespace drives {
 namespace {
 
 using testing_support::LoopDevice;
@@ -128,4 +128,4 @@ TEST_F(LoopDeviceTest, AnotherDiskIsAChangeUnlessItCameWhenAskedFor) {
 }
 
 }  // namespace
-}  // namespace trakkel
+}  // namespace drives

@@ -4,14 +4,14 @@
 
 #include <cerrno>
 
-#include "common/container.h"
 #include "drives/drive_backend.h"
 #include "drives/drive_status.h"
+#include "images/container.h"
 
-namespace trakkel {
+namespace drives {
 
 off_t SideOffset(int head, int cylinder) {
-  return static_cast<off_t>(cylinder * 2 + head) * static_cast<off_t>(common::kTrackSideSize);
+  return static_cast<off_t>(cylinder * 2 + head) * static_cast<off_t>(drives::kTrackSideSize);
 }
 
 off_t SectorOffset(int head, int cylinder, int sector) {
@@ -44,4 +44,4 @@ int WriteAt(int fd, off_t offset, const void* buffer, std::size_t size) {
   return 0;
 }
 
-}  // namespace trakkel
+}  // namespace drives

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace trakkel {
+namespace drives {
 
 // Where a track side, or sector 1 to 18 of one, lies on a medium in the
 // layout of a 1.44 MB disk: track side (cylinder * 2 + head) at
@@ -18,4 +18,4 @@ off_t SectorOffset(int head, int cylinder, int sector);
 int ReadAt(int fd, off_t offset, void* buffer, std::size_t size);
 int WriteAt(int fd, off_t offset, const void* buffer, std::size_t size);
 
-}  // namespace trakkel
+}  // namespace drives

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "rescue/hfs/damage_report.h"
-#include "rescue/hfs/listing.h"
-#include "rescue/hfs/sector_owner.h"
-#include "rescue/hfs/volume.h"
+#include "volumes/hfs/damage_report.h"
+#include "volumes/hfs/listing.h"
+#include "volumes/hfs/sector_owner.h"
+#include "volumes/hfs/volume.h"
 
 namespace {
 

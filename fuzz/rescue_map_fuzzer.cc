@@ -3,20 +3,20 @@
 // of the writer and back unchanged. The map's own queries must agree with
 // each other on every accepted map of a whole disk.
 #include "fuzz/fuzz_input.h"
-#include "rescue/map_format.h"
-#include "rescue/rescue_map.h"
+#include "images/map_format.h"
+#include "images/rescue_map.h"
 
 namespace {
 
-using rescue::MapBlock;
-using rescue::RescueMap;
+using images::MapBlock;
+using images::RescueMap;
 
-void CheckBlocks(const rescue::MapParse& parse, std::string_view text) {
+void CheckBlocks(const images::MapParse& parse, std::string_view text) {
   fuzz::Check(!parse.blocks.empty(), "a map without blocks was accepted", text);
   for (std::size_t i = 0; i < parse.blocks.size(); ++i) {
     const MapBlock& block = parse.blocks[i];
     fuzz::Check(block.size > 0 && block.pos >= 0, "a block of no size was accepted", text);
-    fuzz::Check(rescue::IsBlockStatus(block.status), "a block status out of ? * / - +", text);
+    fuzz::Check(images::IsBlockStatus(block.status), "a block status out of ? * / - +", text);
     if (i > 0) {
       const MapBlock& before = parse.blocks[i - 1];
       fuzz::Check(before.pos + before.size == block.pos, "blocks with a gap or an overlap", text);
@@ -29,18 +29,18 @@ void CheckBlocks(const rescue::MapParse& parse, std::string_view text) {
 void CheckQueries(const RescueMap& map, std::string_view text) {
   int unread = 0;
   for (int lba = 0; lba < rescue::kSectors; ++lba) {
-    const rescue::SectorState state = map.Sector(lba);
+    const images::SectorState state = map.Sector(lba);
     bool all_read = true, all_untried = true;
     for (const MapBlock& block : map.BlocksIn(rescue::SectorPosition(lba), rescue::kSectorSize)) {
-      all_read = all_read && block.status == rescue::kFinished;
-      all_untried = all_untried && block.status == rescue::kNonTried;
+      all_read = all_read && block.status == images::kFinished;
+      all_untried = all_untried && block.status == images::kNonTried;
     }
-    fuzz::Check((state == rescue::SectorState::kRead) == all_read, "Sector() and the blocks differ",
+    fuzz::Check((state == images::SectorState::kRead) == all_read, "Sector() and the blocks differ",
                 text);
-    fuzz::Check((state == rescue::SectorState::kNotTried) == all_untried,
+    fuzz::Check((state == images::SectorState::kNotTried) == all_untried,
                 "Sector() and the blocks differ on untried", text);
     fuzz::Check(
-        map.All(rescue::SectorPosition(lba), rescue::kSectorSize, rescue::kFinished) == all_read,
+        map.All(rescue::SectorPosition(lba), rescue::kSectorSize, images::kFinished) == all_read,
         "All() and the blocks differ", text);
     unread += !all_read;
   }
@@ -51,7 +51,7 @@ void CheckQueries(const RescueMap& map, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::AsText(data, size);
-  const rescue::MapParse parse = rescue::ParseMap(text);
+  const images::MapParse parse = images::ParseMap(text);
   if (!parse.ok) {
     fuzz::Check(!parse.reason.empty(), "a refusal without a reason", text);
     return 0;
@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   map.current_pos = parse.current_pos;
   map.current_status = parse.current_status;
   map.current_pass = parse.current_pass;
-  const std::string written = rescue::FormatMap(map, {"a heading"});
-  const rescue::MapParse again = rescue::ParseMap(written);
+  const std::string written = images::FormatMap(map, {"a heading"});
+  const images::MapParse again = images::ParseMap(written);
   fuzz::Check(again.ok, "a written map is refused", written);
   fuzz::Check(again.blocks == map.Blocks(), "a written map reads back other blocks", written);
   fuzz::Check(again.current_pos == parse.current_pos &&

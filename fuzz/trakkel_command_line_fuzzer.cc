@@ -4,12 +4,12 @@
 #include <set>
 #include <string>
 
-#include "common/container.h"
 #include "common/extension_cut.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/no_disk_access.h"
 #include "imager/command_line.h"
 #include "imager/read_disk.h"
+#include "images/container.h"
 
 namespace {
 
@@ -31,12 +31,12 @@ void CheckRun(const std::vector<std::string>& args, const trakkel::Settings& set
   fuzz::Check(settings.erasemode >= 0 && settings.erasemode <= 2, "erase mode not 0 to 2");
   fuzz::Check(args[args.size() - 2].size() <= 2, "a drive argument longer than two characters");
   fuzz::Check(settings.tracksize ==
-                  settings.splitsize / static_cast<std::int32_t>(common::kCylinderRecordSize),
+                  settings.splitsize / static_cast<std::int32_t>(drives::kCylinderRecordSize),
               "tracksize does not follow from splitsize");
   if (settings.mode == 'R') {
     fuzz::Check(settings.tracksize > 0, "mode R with no whole track per part");
     const int parts = trakkel::PartCount(settings.tracksize);
-    fuzz::Check(parts >= 1 && parts <= common::kCylinders, "part count not 1 to 80");
+    fuzz::Check(parts >= 1 && parts <= drives::kCylinders, "part count not 1 to 80");
   }
   std::string base = args.back();
   common::CutExtension(base);

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <limits>
 
-#include "common/container.h"
 #include "common/extension_cut.h"
-#include "common/image_format.h"
 #include "common/number.h"
 #include "imager/texts.h"
+#include "images/container.h"
+#include "images/image_format.h"
 
 namespace trakkel {
 namespace {
@@ -42,10 +42,10 @@ CommandLine ApplyOption(const std::string& option, Settings& settings) {
       settings.access.force = true;
       break;
     case 'M':
-      settings.format = &common::kContainerImage;
+      settings.format = &images::kContainerImage;
       break;
     case 'R':
-      settings.format = &common::kRawImage;
+      settings.format = &images::kRawImage;
       break;
     case 'S': {
       const std::int32_t size = common::ParseLeadingInt32(option.substr(2));
@@ -94,7 +94,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
       std::int64_t{settings.splitsize} - std::int64_t(settings.format->BytesTakenOffAPart());
   settings.splitsize = static_cast<std::int32_t>(
       std::max<std::int64_t>(reduced, std::numeric_limits<std::int32_t>::min()));
-  settings.tracksize = settings.splitsize / static_cast<std::int32_t>(common::kCylinderRecordSize);
+  settings.tracksize = settings.splitsize / static_cast<std::int32_t>(drives::kCylinderRecordSize);
   if (settings.mode == 'R' && settings.tracksize <= 0) {
     return Refuse(settings.format->BytesTakenOffAPart() > 0 ? kSplitSizeTooSmallContainer
                                                             : kSplitSizeTooSmall);

@@ -97,7 +97,7 @@ TEST(CommandLineTest, OptionsSetTheRunSettingsLeftToRight) {
     const Expected& e = c.expected;
     std::string line;
     for (const auto& arg : c.options) line += arg + " ";
-    EXPECT_EQ(settings.format, e.macbin ? &common::kContainerImage : &common::kRawImage) << line;
+    EXPECT_EQ(settings.format, e.macbin ? &images::kContainerImage : &images::kRawImage) << line;
     EXPECT_EQ(settings.splitsize, e.splitsize) << line;
     EXPECT_EQ(settings.tracksize, e.splitsize / 18432) << line;
     EXPECT_EQ(settings.erasemode, e.erasemode) << line;

@@ -34,7 +34,7 @@ Outcome Drive(Settings& settings, common::Console& console, CommandInterpreter& 
   TrackAccess& access = settings.access;
   access.old1E = access.drives[settings.drive]->Vector().Get();
   // The probe read: its status and data are never used.
-  TrackIO(access, kRead, settings.drive, 0, 0, settings.buffer1.data());
+  TrackIO(access, drives::kRead, settings.drive, 0, 0, settings.buffer1.data());
   if (settings.mode == 'R') return ReadDisk(settings, console, interpreter);
   return WriteDisk(settings, console, settings.drivepaths[settings.drive]);
 }

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   common::HandleSignals();
   // A run ended by a signal runs no destructor: the floppy driver's
   // settings changed for it are put back by the handler.
-  common::SetInterruptRestore(trakkel::PutBackDriverSettings);
+  common::SetInterruptRestore(drives::PutBackDriverSettings);
   common::Console console(stdin, stdout);
   trakkel::Settings settings;
   const trakkel::CommandLine command_line =
@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
       outcome = common::Outcome::Refused(command_line.message);
       break;
     case trakkel::Action::kRun: {
-      settings.drivepaths = {trakkel::DrivePath(0), trakkel::DrivePath(1)};
-      auto backend = trakkel::MakeDriveBackend(
+      settings.drivepaths = {drives::DrivePath(0), drives::DrivePath(1)};
+      auto backend = drives::MakeDriveBackend(
           settings.drivepaths[settings.drive],
-          settings.mode == 'R' ? trakkel::Access::kReadOnly : trakkel::Access::kReadWrite);
+          settings.mode == 'R' ? drives::Access::kReadOnly : drives::Access::kReadWrite);
       settings.access.drives[settings.drive] = backend.get();
       const auto interpreter = trakkel::MakeCommandInterpreter(settings.copydrive, console);
       outcome = trakkel::Drive(settings, console, *interpreter);

@@ -12,7 +12,7 @@ namespace {
 
 using common::Outcome;
 
-constexpr int kCylinders = common::kCylinders;
+constexpr int kCylinders = drives::kCylinders;
 
 // The write to settings.out failed: the outcome names the file, which is
 // closed.
@@ -58,10 +58,10 @@ Outcome CreateFirstFiles(Settings& settings, common::Console& console) {
 Outcome ReadCylinder(Settings& settings, common::Console& console, int cylinder) {
   console.Printf(kReadingTrack, cylinder);
   settings.error =
-      TrackIO(settings.access, kRead, settings.drive, 0, cylinder, settings.buffer1.data());
+      TrackIO(settings.access, drives::kRead, settings.drive, 0, cylinder, settings.buffer1.data());
   if (settings.error == 0) {
-    settings.error =
-        TrackIO(settings.access, kRead, settings.drive, 1, cylinder, settings.buffer2.data());
+    settings.error = TrackIO(settings.access, drives::kRead, settings.drive, 1, cylinder,
+                             settings.buffer2.data());
   }
   if (settings.error != 0) return Outcome::Failed(DoError(settings.error) + "\n");
   return Outcome::Done();

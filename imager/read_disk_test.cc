@@ -43,7 +43,7 @@ struct ReadRun : ::testing::Test {
   }
 
   testing_support::TempDir dir;
-  FakeDriveBackend drive;
+  drives::FakeDriveBackend drive;
   RecordingInterpreter interpreter;
   std::string output;
 };
@@ -52,7 +52,7 @@ TEST_F(ReadRun, MakesTheProbeReadThenTwoRequestsPerCylinder) {
   Settings settings;
   EXPECT_EQ(Run(settings), 0);
   ASSERT_EQ(drive.requests.size(), 161u);
-  EXPECT_EQ(drive.requests[0], (FakeDriveBackend::Request{2, 0, 0, drive.vector.Get()}));
+  EXPECT_EQ(drive.requests[0], (drives::FakeDriveBackend::Request{2, 0, 0, drive.vector.Get()}));
   EXPECT_EQ(drive.requests[1].head, 0);
   EXPECT_EQ(drive.requests[2].head, 1);
   EXPECT_EQ(drive.requests[160].cylinder, 79);
@@ -93,22 +93,22 @@ TEST_F(ReadRun, ADiskChangedDuringTheReadIsADiskchangeError) {
 TEST_F(ReadRun, WithForceEveryRequestRunsWithTheOwnTableAndTheVectorIsRestored) {
   Settings settings;
   settings.access.force = true;
-  const dparms* system = drive.vector.Get();
+  const drives::dparms* system = drive.vector.Get();
   drive.FailOn(2, 1, 30, 0x10);
   EXPECT_EQ(Run(settings), 1);
-  for (const auto& request : drive.requests) EXPECT_EQ(request.table, &_diskparms);
+  for (const auto& request : drive.requests) EXPECT_EQ(request.table, &drives::_diskparms);
   EXPECT_EQ(drive.vector.Get(), system);
 }
 
 TEST_F(ReadRun, HeadOneFailingLosesTheWholeCylinder) {
   Settings settings;
-  settings.format = &common::kContainerImage;
+  settings.format = &images::kContainerImage;
   drive.FailOn(2, 1, 5, 0x10);
   EXPECT_EQ(Run(settings), 1);
   const std::string image = ReadFile(dir / "DISK.BIN");
   EXPECT_EQ(image.size(), 212u + 5 * 18432 + 428);
   EXPECT_EQ(image.substr(212, 5 * 18432), drive.medium.substr(0, 5 * 18432));
-  EXPECT_EQ(image.substr(212 + 5 * 18432), std::string(common::Tail.begin(), common::Tail.end()));
+  EXPECT_EQ(image.substr(212 + 5 * 18432), std::string(images::Tail.begin(), images::Tail.end()));
   const std::string end = "Reading track 5...        \rBios error %x10, exiting\n\n";
   EXPECT_EQ(output.substr(output.size() - end.size()), end);
 }
@@ -145,7 +145,7 @@ TEST_F(ReadRun, SplitPartsChangeAfterEveryFullPartOnly) {
     const std::string base = fresh / "DISK";
     Settings settings;
     settings.splitsize = c.splitsize;
-    if (c.macbin) settings.format = &common::kContainerImage;
+    if (c.macbin) settings.format = &images::kContainerImage;
     ASSERT_EQ(RunIn(fresh.path(), settings), 0);
     if (c.sizes.size() == 1) {
       EXPECT_EQ(testing_support::FileSize(base + (c.macbin ? ".BIN" : ".RAW")), c.sizes[0]);

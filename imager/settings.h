@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "common/container.h"
 #include "common/file_identity.h"
 #include "common/file_io.h"
-#include "common/image_format.h"
 #include "common/stale_members.h"
 #include "imager/track_io.h"
+#include "images/container.h"
+#include "images/image_format.h"
 
 namespace trakkel {
 
@@ -18,7 +18,7 @@ struct Settings {
   char mode = 'R';  // 'R' read the diskette, 'W' write it
   int drive = 0;    // 0 = A:, 1 = B:
   // The image's form: /m the container, /r raw.
-  const common::ImageFormat* format = &common::kRawImage;
+  const images::ImageFormat* format = &images::kRawImage;
   std::int32_t splitsize = 2000000;  // bytes wanted per part (/s, /sN)
   std::int32_t tracksize = 0;        // cylinders per part, from splitsize
   int nod = 0;                       // number of parts of the image (mode R)
@@ -35,8 +35,8 @@ struct Settings {
 
   std::string destfile;  // the file argument, then its base name
   std::string varipath;  // the last member name built (Makefilename)
-  std::array<std::uint8_t, common::kTrackSideSize> buffer1{};  // head 0's track side
-  std::array<std::uint8_t, common::kTrackSideSize> buffer2{};  // head 1's track side
+  std::array<std::uint8_t, drives::kTrackSideSize> buffer1{};  // head 0's track side
+  std::array<std::uint8_t, drives::kTrackSideSize> buffer2{};  // head 1's track side
   common::OutputFile out;  // the image file or part being written
 
   std::array<std::string, 2> drivepaths;  // what sits in drive A: and B:

@@ -5,14 +5,14 @@
 namespace trakkel {
 namespace {
 
-std::uint8_t Request(DriveBackend& backend, int command, int head, int cylinder,
+std::uint8_t Request(drives::DriveBackend& backend, int command, int head, int cylinder,
                      std::uint8_t* buffer) {
   switch (command) {
-    case kRead:
+    case drives::kRead:
       return backend.Read(head, cylinder, buffer);
-    case kWrite:
+    case drives::kWrite:
       return backend.Write(head, cylinder, buffer);
-    case kVerify:
+    case drives::kVerify:
       return backend.Verify(head, cylinder);
   }
   return 0x01;  // the BIOS's "invalid function"
@@ -22,9 +22,9 @@ std::uint8_t Request(DriveBackend& backend, int command, int head, int cylinder,
 
 std::uint16_t TrackIO(TrackAccess& access, int command, int drive, int head, int cylinder,
                       std::uint8_t* buffer) {
-  DriveBackend& backend = *access.drives[drive];
-  ParamVector& vector = backend.Vector();
-  if (access.force) vector.Set(&_diskparms);
+  drives::DriveBackend& backend = *access.drives[drive];
+  drives::ParamVector& vector = backend.Vector();
+  if (access.force) vector.Set(&drives::_diskparms);
   const std::uint8_t status = Request(backend, command, head, cylinder, buffer);
   if (access.force) vector.Set(access.old1E);
   return status;
@@ -33,7 +33,7 @@ std::uint16_t TrackIO(TrackAccess& access, int command, int drive, int head, int
 void DiskInserted(TrackAccess& access, int drive) { access.drives[drive]->AcceptNewMedium(); }
 
 void SettleDrives(TrackAccess& access) {
-  for (DriveBackend* backend : access.drives) {
+  for (drives::DriveBackend* backend : access.drives) {
     if (backend) backend->Vector().Settle();
   }
 }
@@ -41,13 +41,13 @@ void SettleDrives(TrackAccess& access) {
 std::string DoError(std::uint16_t y) {
   std::string answer;
   switch (y) {
-    case kStatusWriteProtected:
+    case drives::kStatusWriteProtected:
       answer = "Write protect error";
       break;
-    case kStatusSectorNotFound:
+    case drives::kStatusSectorNotFound:
       answer = "Sector not found error";
       break;
-    case kStatusDiskChanged:
+    case drives::kStatusDiskChanged:
       answer = "Diskchange error";
       break;
     default: {

@@ -9,9 +9,9 @@ namespace trakkel {
 // What every request needs: the two drives, the override setting and the
 // vector saved before the first request.
 struct TrackAccess {
-  DriveBackend* drives[2] = {nullptr, nullptr};  // A: and B:
-  bool force = false;                            // /f
-  const dparms* old1E = nullptr;
+  drives::DriveBackend* drives[2] = {nullptr, nullptr};  // A: and B:
+  bool force = false;                                    // /f
+  const drives::dparms* old1E = nullptr;
 };
 
 // The imager's one diskette operation: one whole track side, one request,

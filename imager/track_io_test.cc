@@ -29,46 +29,46 @@ struct TrackIoFixture : ::testing::Test {
     access.drives[1] = &drive_b;
     access.old1E = drive_a.vector.Get();
   }
-  FakeDriveBackend drive_a, drive_b;
+  drives::FakeDriveBackend drive_a, drive_b;
   TrackAccess access;
   std::array<std::uint8_t, 9216> buffer{};
 };
 
 TEST_F(TrackIoFixture, WithoutForceTheVectorNeverChanges) {
-  const dparms* system = drive_a.vector.Get();
-  TrackIO(access, kRead, 0, 0, 0, buffer.data());
-  TrackIO(access, kWrite, 0, 1, 5, buffer.data());
+  const drives::dparms* system = drive_a.vector.Get();
+  TrackIO(access, drives::kRead, 0, 0, 0, buffer.data());
+  TrackIO(access, drives::kWrite, 0, 1, 5, buffer.data());
   drive_a.FailRequest(2, 0x10);
-  TrackIO(access, kVerify, 0, 1, 5, buffer.data());
+  TrackIO(access, drives::kVerify, 0, 1, 5, buffer.data());
   for (const auto& request : drive_a.requests) EXPECT_EQ(request.table, system);
   EXPECT_EQ(drive_a.vector.Get(), system);
 }
 
 TEST_F(TrackIoFixture, WithForceTheTableIsInstalledOnlyDuringEachRequest) {
   access.force = true;
-  const dparms* system = access.old1E;
+  const drives::dparms* system = access.old1E;
   drive_a.FailRequest(1, 0x80);
-  EXPECT_EQ(TrackIO(access, kRead, 0, 0, 3, buffer.data()), 0);
+  EXPECT_EQ(TrackIO(access, drives::kRead, 0, 0, 3, buffer.data()), 0);
   EXPECT_EQ(drive_a.vector.Get(), system);
-  EXPECT_EQ(TrackIO(access, kWrite, 0, 1, 3, buffer.data()), 0x80);
+  EXPECT_EQ(TrackIO(access, drives::kWrite, 0, 1, 3, buffer.data()), 0x80);
   EXPECT_EQ(drive_a.vector.Get(), system) << "restored after a failed request too";
   ASSERT_EQ(drive_a.requests.size(), 2u);
-  for (const auto& request : drive_a.requests) EXPECT_EQ(request.table, &_diskparms);
+  for (const auto& request : drive_a.requests) EXPECT_EQ(request.table, &drives::_diskparms);
 }
 
 TEST_F(TrackIoFixture, RequestsGoToTheChosenDriveHeadAndCylinder) {
-  TrackIO(access, kRead, 1, 1, 79, buffer.data());
+  TrackIO(access, drives::kRead, 1, 1, 79, buffer.data());
   EXPECT_TRUE(drive_a.requests.empty());
   ASSERT_EQ(drive_b.requests.size(), 1u);
-  EXPECT_EQ(drive_b.requests[0], (FakeDriveBackend::Request{2, 1, 79, access.old1E}));
+  EXPECT_EQ(drive_b.requests[0], (drives::FakeDriveBackend::Request{2, 1, 79, access.old1E}));
 }
 
 // What /f installs must describe the track sides every request moves.
 TEST(DiskParmsTest, TheOwnTableDescribesTheTrackSideOfEveryRequest) {
-  EXPECT_EQ(128 << _diskparms.bytespersec, kSectorSize);
-  EXPECT_EQ(_diskparms.sectorsPerTrack, kSectorsPerSide);
-  EXPECT_EQ(_diskparms.secondSpecify & 1, 0) << "transfers by DMA";
-  EXPECT_GT(_diskparms.motorStartTime, 0) << "the motor is given time to start";
+  EXPECT_EQ(128 << drives::_diskparms.bytespersec, drives::kSectorSize);
+  EXPECT_EQ(drives::_diskparms.sectorsPerTrack, drives::kSectorsPerSide);
+  EXPECT_EQ(drives::_diskparms.secondSpecify & 1, 0) << "transfers by DMA";
+  EXPECT_GT(drives::_diskparms.motorStartTime, 0) << "the motor is given time to start";
 }
 
 }  // namespace

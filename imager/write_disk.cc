@@ -11,12 +11,12 @@ namespace {
 
 using common::Outcome;
 
-constexpr std::int64_t kCylinders = common::kCylinders;
+constexpr std::int64_t kCylinders = drives::kCylinders;
 
 // Refuses an image that can't fill every cylinder, before the first write
 // request, so a diskette never receives stale buffer contents.
-Outcome LongEnough(const common::ImageFormat& format, common::InputFile& image) {
-  const auto needed = static_cast<std::int64_t>(format.header.size() + common::kRawImageSize);
+Outcome LongEnough(const images::ImageFormat& format, common::InputFile& image) {
+  const auto needed = static_cast<std::int64_t>(format.header.size() + drives::kDiskBytes);
   const std::int64_t size = image.Size();
   if (size >= needed) return Outcome::Done();
   return Outcome::Failed(Formatted(kImageTooShort, image.Path().c_str(),
@@ -31,7 +31,7 @@ Outcome ReadFailed(const common::InputFile& image) {
 Outcome Request(Settings& settings, const std::string& medium_path, int command, int head,
                 int cylinder, std::uint8_t* buffer) {
   settings.error = TrackIO(settings.access, command, settings.drive, head, cylinder, buffer);
-  if (settings.error == kStatusMediumTooLarge) {
+  if (settings.error == drives::kStatusMediumTooLarge) {
     const auto size =
         static_cast<unsigned long long>(settings.access.drives[settings.drive]->MediumSize());
     return Outcome::Failed(
@@ -43,9 +43,9 @@ Outcome Request(Settings& settings, const std::string& medium_path, int command,
 
 Outcome WriteSide(Settings& settings, const std::string& medium_path, int head, int cylinder,
                   std::uint8_t* buffer) {
-  Outcome written = Request(settings, medium_path, kWrite, head, cylinder, buffer);
+  Outcome written = Request(settings, medium_path, drives::kWrite, head, cylinder, buffer);
   if (!written.ok() || !settings.vwritedisk) return written;
-  return Request(settings, medium_path, kVerify, head, cylinder, buffer);
+  return Request(settings, medium_path, drives::kVerify, head, cylinder, buffer);
 }
 
 // Opens the image file: refused when it can't be opened, is no regular
@@ -72,7 +72,7 @@ bool ReadSecFile(Settings& settings, common::InputFile& image) {
 }
 
 Outcome WriteDisk(Settings& settings, common::Console& console, const std::string& medium_path) {
-  const common::ImageFormat& format = *settings.format;
+  const images::ImageFormat& format = *settings.format;
   common::InputFile image;
   if (Outcome opened = OpenImage(settings, image, console); !opened.ok()) return opened;
   if (Outcome long_enough = LongEnough(format, image); !long_enough.ok()) return long_enough;

@@ -30,7 +30,7 @@ struct WriteRun : ::testing::Test {
   }
 
   testing_support::TempDir dir;
-  FakeDriveBackend drive;
+  drives::FakeDriveBackend drive;
   std::string image = testing_support::PatternDisk(3);
   std::string output;
 };
@@ -91,7 +91,8 @@ TEST_F(WriteRun, VerifyFailureOnHeadOneOfCylinder12StopsRightThere) {
   EXPECT_EQ(Run(settings), 1);
   EXPECT_EQ(drive.medium.substr(0, 13 * 18432), image.substr(0, 13 * 18432));
   EXPECT_EQ(drive.medium.substr(13 * 18432), before.substr(13 * 18432));
-  EXPECT_EQ(drive.requests.back(), (FakeDriveBackend::Request{4, 1, 12, drive.vector.Get()}));
+  EXPECT_EQ(drive.requests.back(),
+            (drives::FakeDriveBackend::Request{4, 1, 12, drive.vector.Get()}));
   const std::string end = "Writing track 12             \rBios error %x10, exiting\n\n";
   EXPECT_EQ(output.substr(output.size() - end.size()), end);
 }
@@ -100,7 +101,7 @@ TEST_F(WriteRun, ContainerSkipsTheHeader) {
   testing_support::WriteFile(dir / "DISK.BIN",
                              std::string(212, 'H') + image + std::string(428, 'T'));
   Settings settings;
-  settings.format = &common::kContainerImage;
+  settings.format = &images::kContainerImage;
   ASSERT_EQ(Run(settings), 0);
   EXPECT_EQ(drive.medium, image);
 }
@@ -125,7 +126,7 @@ TEST_F(WriteRun, ShortImageIsRefusedBeforeAnyWrite) {
     testing_support::WriteFile(name, (std::string(212, 'H') + image).substr(0, needed - 1));
     drive.requests.clear();
     Settings settings;
-    if (macbin) settings.format = &common::kContainerImage;
+    if (macbin) settings.format = &images::kContainerImage;
     EXPECT_EQ(Run(settings), 1);
     EXPECT_EQ(drive.requests.size(), 1u) << "the probe read only";
     EXPECT_EQ(output, "\nImage file " + name + " is too short: it holds " +

@@ -44,13 +44,13 @@ std::string OptionFault(int result, const char* argument) {
   return InvalidOption(static_cast<char>(optopt));
 }
 
-bool ParseForm(const std::string& text, common::ImageForm& form) {
+bool ParseForm(const std::string& text, images::ImageForm& form) {
   if (text == "raw")
-    form = common::ImageForm::kRaw;
+    form = images::ImageForm::kRaw;
   else if (text == "dc42")
-    form = common::ImageForm::kDiskCopy;
+    form = images::ImageForm::kDiskCopy;
   else if (text == "macbinary")
-    form = common::ImageForm::kMacBinary;
+    form = images::ImageForm::kMacBinary;
   else
     return false;
   return true;

@@ -126,17 +126,17 @@ TEST(CommandLineTest, FormsImagesNamedAfterTheirVolumeAndBatches) {
   Settings named;
   ASSERT_EQ(Parse({"-f", "dc42", "A:"}, named).action, Action::kRun);
   EXPECT_TRUE(named.name_after_volume);
-  EXPECT_EQ(named.form, common::ImageForm::kDiskCopy);
+  EXPECT_EQ(named.form, images::ImageForm::kDiskCopy);
   EXPECT_TRUE(named.image.empty());
   Settings batch;
   ASSERT_EQ(Parse({"--batch", "box", "--format=macbinary", "B:"}, batch).action, Action::kRun);
   EXPECT_TRUE(batch.batch);
   EXPECT_EQ(batch.directory, "box");
   EXPECT_EQ(batch.drive_letter, 1);
-  EXPECT_EQ(batch.form, common::ImageForm::kMacBinary);
+  EXPECT_EQ(batch.form, images::ImageForm::kMacBinary);
   Settings raw;
   ASSERT_EQ(Parse({"--format", "raw", "A:", "x"}, raw).action, Action::kRun);
-  EXPECT_EQ(raw.form, common::ImageForm::kRaw);
+  EXPECT_EQ(raw.form, images::ImageForm::kRaw);
   EXPECT_FALSE(raw.name_after_volume);
 }
 

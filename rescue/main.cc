@@ -11,12 +11,12 @@
 #include "common/file_io.h"
 #include "common/outcome.h"
 #include "drives/drive_binding.h"
-#include "rescue/batch.h"
+#include "rescue/batch/batch.h"
 #include "rescue/command_line.h"
+#include "rescue/report/volume_report.h"
 #include "rescue/rescue_run.h"
 #include "rescue/signals.h"
 #include "rescue/texts.h"
-#include "rescue/volume_report.h"
 
 namespace {
 
@@ -67,11 +67,11 @@ int main(int argc, char** argv) {
       outcome = rescue::ListImage(settings, console);
       break;
     case rescue::Action::kRun: {
-      settings.drive_path = settings.drive_letter >= 0 ? trakkel::DrivePath(settings.drive_letter)
+      settings.drive_path = settings.drive_letter >= 0 ? drives::DrivePath(settings.drive_letter)
                                                        : settings.drive_argument;
       settings.terminal = ::isatty(STDOUT_FILENO) == 1;
       settings.command_line = rescue::CommandText(args);
-      const auto drive = trakkel::MakeDriveBackend(settings.drive_path, trakkel::Access::kReadOnly);
+      const auto drive = drives::MakeDriveBackend(settings.drive_path, drives::Access::kReadOnly);
       SystemEnvironment environment;
       outcome = settings.batch ? rescue::RescueBatch(settings, *drive, console, environment)
                                : rescue::Rescue(settings, *drive, console, environment);

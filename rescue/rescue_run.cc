@@ -8,18 +8,18 @@
 #include <cstring>
 #include <vector>
 
-#include "common/diskcopy.h"
 #include "common/exit_status.h"
-#include "rescue/disk_files.h"
-#include "rescue/map_file.h"
-#include "rescue/map_format.h"
-#include "rescue/marker.h"
-#include "rescue/progress_picture.h"
-#include "rescue/read_strategy.h"
-#include "rescue/run_files.h"
-#include "rescue/summary.h"
+#include "images/diskcopy.h"
+#include "images/map_format.h"
+#include "rescue/files/disk_files.h"
+#include "rescue/files/run_files.h"
+#include "rescue/map/map_file.h"
+#include "rescue/read/marker.h"
+#include "rescue/read/read_strategy.h"
+#include "rescue/report/progress_picture.h"
+#include "rescue/report/summary.h"
+#include "rescue/report/volume_report.h"
 #include "rescue/texts.h"
-#include "rescue/volume_report.h"
 
 namespace rescue {
 namespace {
@@ -28,7 +28,7 @@ using common::Outcome;
 
 class Run : public ReadObserver {
  public:
-  Run(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
+  Run(Settings& settings, drives::DriveBackend& drive, common::Console& console,
       RunEnvironment& environment, DiskRun* disk_run)
       : disk_run_(disk_run),
         settings_(settings),
@@ -39,8 +39,8 @@ class Run : public ReadObserver {
 
   Outcome Go() {
     start_time_ = environment_.LocalTime();
-    const auto format = [this](const RescueMap& map) {
-      RescueMap copy = map;
+    const auto format = [this](const images::RescueMap& map) {
+      images::RescueMap copy = map;
       return MapText(copy);
     };
     if (settings_.name_after_volume) {
@@ -66,10 +66,10 @@ class Run : public ReadObserver {
     if (settings_.name_after_volume) {
       console_.Write(RescuingNamed(DriveName(settings_), settings_.directory));
     } else {
-      console_.Write(
-          files_.resumed
-              ? Resuming(settings_.image, settings_.map, files_.map.BytesWith(kFinished), to_read)
-              : Rescuing(DriveName(settings_), settings_.image, settings_.map));
+      console_.Write(files_.resumed
+                         ? Resuming(settings_.image, settings_.map,
+                                    files_.map.BytesWith(images::kFinished), to_read)
+                         : Rescuing(DriveName(settings_), settings_.image, settings_.map));
     }
     if (settings_.prompt) {
       console_.Write(InsertDisk(DriveName(settings_)));
@@ -158,7 +158,7 @@ class Run : public ReadObserver {
   // After the reading: the image named after its volume, the converted
   // file written from it. "" or the failure.
   std::string FinishFiles() {
-    if (settings_.name_after_volume && files_.map.BytesWith(kFinished) == 0) {
+    if (settings_.name_after_volume && files_.map.BytesWith(images::kFinished) == 0) {
       DropWorkFiles();
       return "";
     }
@@ -192,9 +192,9 @@ class Run : public ReadObserver {
       disk_run_->unread = files_.map.UnreadSectors();
       disk_run_->disk = disk;
     }
-    if (settings_.form == common::ImageForm::kRaw) return "";
+    if (settings_.form == images::ImageForm::kRaw) return "";
     const std::string converted = ConvertedPath(settings_.image, settings_.form);
-    common::DiskFacts facts;
+    images::DiskFacts facts;
     facts.name = identity.hfs ? identity.mac_name : NameOfImage(settings_.image);
     facts.created = identity.created;
     facts.modified = identity.modified;
@@ -202,7 +202,7 @@ class Run : public ReadObserver {
         !reason.empty()) {
       return finish_failure_ = CantWriteConverted(converted, reason);
     }
-    console_.Write(WroteConverted(converted, settings_.form, common::DiskCopyChecksum(disk)));
+    console_.Write(WroteConverted(converted, settings_.form, images::DiskCopyChecksum(disk)));
     if (const int unread = files_.map.UnreadSectors(); unread > 0) {
       console_.Write(ConvertedWithUnread(unread, settings_.map));
     }
@@ -212,7 +212,7 @@ class Run : public ReadObserver {
   // What the unread sectors took from the HFS volume on the image as it
   // now stands, after an empty line; "" for a disk with no HFS volume.
   std::string ImageReport() {
-    std::vector<std::uint8_t> disk(kDiskBytes);
+    std::vector<std::uint8_t> disk(drives::kDiskBytes);
     if (!files_.image.ReadAt(0, disk.data(), disk.size())) return "";
     const std::string report = VolumeReport(disk, UnreadSectorsOf(files_.map));
     return report.empty() ? "" : "\n" + report;
@@ -244,9 +244,9 @@ class Run : public ReadObserver {
       case ReadEnd::kDiskChanged:
         return Message(DiskChanged(drive));
       case ReadEnd::kNoSuchSector:
-        return Message(NoSuchSector(drive, SectorName(result.lba)));
+        return Message(NoSuchSector(drive, drives::SectorName(result.lba)));
       case ReadEnd::kDriveFailed:
-        return Message(DriveFailed(drive, SectorName(result.lba), result.status));
+        return Message(DriveFailed(drive, drives::SectorName(result.lba), result.status));
       case ReadEnd::kImageFailed:
         return Message(files_.image.ErrorText());
       case ReadEnd::kSideNotSaved:
@@ -255,11 +255,11 @@ class Run : public ReadObserver {
     return "";
   }
 
-  std::string MapText(RescueMap& map) {
+  std::string MapText(images::RescueMap& map) {
     map.UpdateStatusLine();
-    return FormatMap(map,
-                     {MapCreator(), "Command line: " + settings_.command_line,
-                      "Start time:   " + start_time_, "Current time: " + environment_.LocalTime()});
+    return images::FormatMap(
+        map, {MapCreator(), "Command line: " + settings_.command_line,
+              "Start time:   " + start_time_, "Current time: " + environment_.LocalTime()});
   }
 
   // The image first, then the map that lists it as read: "" or the failure.
@@ -272,14 +272,14 @@ class Run : public ReadObserver {
 
   // Writes the marker over every byte not read; false when a write failed.
   bool MarkUnread() {
-    for (const MapBlock& block : files_.map.Blocks()) {
-      if (block.status == kFinished) continue;
+    for (const images::MapBlock& block : files_.map.Blocks()) {
+      if (block.status == images::kFinished) continue;
       for (std::int64_t pos = block.pos; pos < block.pos + block.size;) {
-        const int lba = static_cast<int>(pos / kSectorSize);
-        const std::int64_t sector_end = SectorPosition(lba) + kSectorSize;
+        const int lba = static_cast<int>(pos / drives::kSectorSize);
+        const std::int64_t sector_end = drives::SectorPosition(lba) + drives::kSectorSize;
         const std::int64_t end = std::min(sector_end, block.pos + block.size);
         const auto marker = UnreadMarker(lba);
-        if (!files_.image.WriteAt(pos, marker.data() + (pos - SectorPosition(lba)),
+        if (!files_.image.WriteAt(pos, marker.data() + (pos - drives::SectorPosition(lba)),
                                   static_cast<std::size_t>(end - pos))) {
           return false;
         }
@@ -293,7 +293,7 @@ class Run : public ReadObserver {
   WorkFile work_;
   std::string finish_failure_;
   Settings& settings_;
-  trakkel::DriveBackend& drive_;
+  drives::DriveBackend& drive_;
   common::Console& console_;
   RunEnvironment& environment_;
   ProgressPicture picture_;
@@ -306,7 +306,7 @@ class Run : public ReadObserver {
 
 }  // namespace
 
-common::Outcome Rescue(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
+common::Outcome Rescue(Settings& settings, drives::DriveBackend& drive, common::Console& console,
                        RunEnvironment& environment, DiskRun* disk_run) {
   return Run(settings, drive, console, environment, disk_run).Go();
 }

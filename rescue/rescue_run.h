@@ -7,7 +7,7 @@
 #include "common/console.h"
 #include "common/outcome.h"
 #include "drives/drive_backend.h"
-#include "rescue/disk_files.h"
+#include "rescue/files/disk_files.h"
 #include "rescue/settings.h"
 
 namespace rescue {
@@ -58,7 +58,7 @@ struct DiskRun {
   std::function<std::string(const std::vector<std::uint8_t>&)> read_before;
   std::string same_as;  // that image, when this one was not kept
 };
-common::Outcome Rescue(Settings& settings, trakkel::DriveBackend& drive, common::Console& console,
+common::Outcome Rescue(Settings& settings, drives::DriveBackend& drive, common::Console& console,
                        RunEnvironment& environment, DiskRun* disk_run = nullptr);
 
 }  // namespace rescue

@@ -10,14 +10,14 @@
 
 #include "common/big_endian.h"
 #include "drives/fake_drive_backend.h"
-#include "rescue/hfs/test_volumes.h"
-#include "rescue/map_format.h"
-#include "rescue/marker.h"
-#include "rescue/progress_picture.h"
+#include "images/map_format.h"
+#include "rescue/read/marker.h"
+#include "rescue/report/progress_picture.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_console.h"
 #include "tests/support/trakkel_run.h"
+#include "volumes/hfs/test_volumes.h"
 
 namespace rescue {
 namespace {
@@ -39,7 +39,7 @@ class FakeEnvironment : public RunEnvironment {
 };
 
 // The fake drive, with a look at the files before every request.
-class HookedDrive : public trakkel::FakeDriveBackend {
+class HookedDrive : public drives::FakeDriveBackend {
  public:
   using FakeDriveBackend::FakeDriveBackend;
   std::uint8_t Read(int head, int cylinder, std::uint8_t* buffer) override {
@@ -83,15 +83,15 @@ std::string WithMarkers(std::string disk, const std::set<int>& unread) {
   return disk;
 }
 
-std::vector<MapBlock> BlocksOf(const std::string& map_text) {
-  const MapParse parse = ParseMap(map_text);
+std::vector<images::MapBlock> BlocksOf(const std::string& map_text) {
+  const images::MapParse parse = images::ParseMap(map_text);
   EXPECT_TRUE(parse.ok) << parse.reason;
   return parse.blocks;
 }
 
-std::vector<MapBlock> ReadBut(const std::set<int>& bad) {
-  RescueMap map(kDiskBytes, '+');
-  for (const int lba : bad) map.Set(SectorPosition(lba), 512, '-');
+std::vector<images::MapBlock> ReadBut(const std::set<int>& bad) {
+  images::RescueMap map(drives::kDiskBytes, '+');
+  for (const int lba : bad) map.Set(drives::SectorPosition(lba), 512, '-');
   return map.Blocks();
 }
 
@@ -117,7 +117,7 @@ struct RescueRunTest : ::testing::Test {
 
   Output Run(const std::string& input = "\n") { return RunWith(drive, input); }
 
-  Output RunWith(trakkel::DriveBackend& from, const std::string& input = "\n") {
+  Output RunWith(drives::DriveBackend& from, const std::string& input = "\n") {
     testing_support::TestConsole console(input);
     Settings run = settings;
     const common::Outcome outcome = Rescue(run, from, console.console(), environment);
@@ -132,11 +132,11 @@ struct RescueRunTest : ::testing::Test {
   void CheckFilesAtEveryRequest(HookedDrive& hooked) {
     hooked.before = [this, &hooked](std::size_t) {
       if (!FileExists(settings.map)) return;
-      const RescueMap map = RescueMap::FromBlocks(BlocksOf(MapText()));
+      const images::RescueMap map = images::RescueMap::FromBlocks(BlocksOf(MapText()));
       const std::string image = Image();
-      for (int lba = 0; lba < kSectors; ++lba) {
-        if (map.Sector(lba) != SectorState::kRead) continue;
-        ASSERT_EQ(Sector(image, lba), Sector(hooked.medium, lba)) << SectorName(lba);
+      for (int lba = 0; lba < drives::kSectors; ++lba) {
+        if (map.Sector(lba) != images::SectorState::kRead) continue;
+        ASSERT_EQ(Sector(image, lba), Sector(hooked.medium, lba)) << drives::SectorName(lba);
       }
     };
   }
@@ -244,8 +244,8 @@ TEST_F(RescueRunTest, TheMapIsSavedAfterEveryTrackSideOfASlowDrive) {
   // the map on disk lists every side before the one being read.
   environment.step = kQuietSaveInterval * 1.5;
   drive.before = [&](std::size_t made) {
-    const RescueMap map = RescueMap::FromBlocks(BlocksOf(MapText()));
-    EXPECT_EQ(map.BytesWith('+'), static_cast<std::int64_t>(made) * kSideBytes) << made;
+    const images::RescueMap map = images::RescueMap::FromBlocks(BlocksOf(MapText()));
+    EXPECT_EQ(map.BytesWith('+'), static_cast<std::int64_t>(made) * drives::kTrackSideSize) << made;
   };
   EXPECT_EQ(Run().status, 0);
   EXPECT_EQ(BlocksOf(MapText()), ReadBut({}));
@@ -255,7 +255,7 @@ TEST_F(RescueRunTest, TheMapIsSavedAfterEveryTrackSideOfASlowDrive) {
   std::remove(settings.map.c_str());
   environment.step = 0;
   drive.before = [&](std::size_t made) {
-    EXPECT_EQ(RescueMap::FromBlocks(BlocksOf(MapText())).BytesWith('+'), 0) << made;
+    EXPECT_EQ(images::RescueMap::FromBlocks(BlocksOf(MapText())).BytesWith('+'), 0) << made;
   };
   EXPECT_EQ(Run().status, 0);
   EXPECT_EQ(BlocksOf(MapText()), ReadBut({}));
@@ -264,10 +264,10 @@ TEST_F(RescueRunTest, TheMapIsSavedAfterEveryTrackSideOfASlowDrive) {
 TEST_F(RescueRunTest, ATrackSideReadSectorBySectorIsSavedAtOnce) {
   drive.BadSector(kBad);
   drive.before = [&](std::size_t made) {
-    const RescueMap map = RescueMap::FromBlocks(BlocksOf(MapText()));
+    const images::RescueMap map = images::RescueMap::FromBlocks(BlocksOf(MapText()));
     // Up to c27 h1 nothing is saved; from the side after it on, all of it.
     // (c27 h1 is request 55 and the 24 after it.)
-    const std::int64_t expected = made < 55 + 25 ? 0 : 56 * kSideBytes - 512;
+    const std::int64_t expected = made < 55 + 25 ? 0 : 56 * drives::kTrackSideSize - 512;
     EXPECT_EQ(map.BytesWith('+'), expected) << made;
   };
   EXPECT_EQ(Run().status, 1);
@@ -292,12 +292,12 @@ TEST_F(RescueRunTest, AnInterruptedRunResumesToTheSameImageAndMap) {
               "trakkel-rescue: interrupted\nTo go on: trakkel-rescue A: " + settings.image + "\n");
     EXPECT_EQ(first.requests.size() + first.reseeks.size(), stop_at + 1);
     // What is not read yet holds its marker already.
-    const RescueMap map = RescueMap::FromBlocks(BlocksOf(MapText()));
+    const images::RescueMap map = images::RescueMap::FromBlocks(BlocksOf(MapText()));
     const std::string image = Image();
-    for (int lba = 0; lba < kSectors; ++lba) {
+    for (int lba = 0; lba < drives::kSectors; ++lba) {
       const std::string expected =
-          map.Sector(lba) == SectorState::kRead ? Sector(drive.medium, lba) : Marker(lba);
-      ASSERT_EQ(Sector(image, lba), expected) << SectorName(lba);
+          map.Sector(lba) == images::SectorState::kRead ? Sector(drive.medium, lba) : Marker(lba);
+      ASSERT_EQ(Sector(image, lba), expected) << drives::SectorName(lba);
     }
 
     environment.stop = false;
@@ -362,10 +362,10 @@ TEST_F(RescueRunTest, NoDiskOrAChangedDiskEndsTheRunWithTheMapKept) {
     const Output output = RunWith(failing);
     EXPECT_EQ(output.status, 1);
     EXPECT_EQ(output.err, c.message + c.go_on + "trakkel-rescue A: " + settings.image + "\n");
-    const RescueMap map = RescueMap::FromBlocks(BlocksOf(MapText()));
-    EXPECT_EQ(map.BytesWith('+'), static_cast<std::int64_t>(c.request) * kSideBytes);
-    EXPECT_EQ(Sector(Image(), FirstLba(c.request % 2, int(c.request / 2))),
-              Marker(FirstLba(c.request % 2, int(c.request / 2))));
+    const images::RescueMap map = images::RescueMap::FromBlocks(BlocksOf(MapText()));
+    EXPECT_EQ(map.BytesWith('+'), static_cast<std::int64_t>(c.request) * drives::kTrackSideSize);
+    EXPECT_EQ(Sector(Image(), drives::FirstLba(c.request % 2, int(c.request / 2))),
+              Marker(drives::FirstLba(c.request % 2, int(c.request / 2))));
   }
 }
 
@@ -409,7 +409,7 @@ TEST_F(RescueRunTest, AMapThatCantBeSavedEndsTheReadingAndTheOldMapStays) {
   EXPECT_EQ(drive.requests.size(), 56u + 21u);
   // The map as first written: nothing read.
   EXPECT_EQ(BlocksOf(ReadFile(dir / "gone/disk.map")),
-            (std::vector<MapBlock>{{0, kDiskBytes, '?'}}));
+            (std::vector<images::MapBlock>{{0, drives::kDiskBytes, '?'}}));
 }
 
 // ---------------------------------------------------------------------------
@@ -422,10 +422,10 @@ struct Files {
 
 TEST_F(RescueRunTest, WhatIsThereDecidesWhetherTheRunMayBegin) {
   const std::string disk = drive.medium;
-  RescueMap half(kDiskBytes, '?');
+  images::RescueMap half(drives::kDiskBytes, '?');
   half.Set(0, 512000, '+');
-  const std::string half_map = FormatMap(half, {});
-  const std::string untried_map = FormatMap(RescueMap(), {});
+  const std::string half_map = images::FormatMap(half, {});
+  const std::string untried_map = images::FormatMap(images::RescueMap(), {});
   struct Case {
     const char* name;
     bool image_there;
@@ -511,7 +511,7 @@ TEST_F(RescueRunTest, NeitherFileMayBeTheDiskNorTheOtherFile) {
     std::remove(image.c_str());
     WriteFile(disk_file, drive.medium);
     if (c.map != disk_file && c.map != image && c.map != c.drive_path) {
-      WriteFile(c.map, FormatMap(RescueMap(), {}));
+      WriteFile(c.map, images::FormatMap(images::RescueMap(), {}));
     }
     settings.drive_path = c.drive_path;
     settings.image = c.image;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/image_file.h"
-#include "rescue/disk_layout.h"
+#include "drives/geometry.h"
+#include "images/image_forms.h"
 
 namespace rescue {
 
@@ -20,7 +20,7 @@ struct Settings {
   bool name_after_volume = false;
   std::string directory;  // where a named image goes: "" (here), or DIR of --batch
   bool batch = false;     // --batch DIR: disk after disk into DIR
-  common::ImageForm form = common::ImageForm::kRaw;  // -f: the file written beside IMAGE
+  images::ImageForm form = images::ImageForm::kRaw;  // -f: the file written beside IMAGE
   bool form_given = false;                           // -f was on the command line
   std::string map;                                   // -m FILE, else IMAGE.map
   bool map_given = false;                            // -m was given
@@ -30,8 +30,8 @@ struct Settings {
   bool terminal = false;     // standard output is a terminal: the picture redraws in place
   std::string command_line;  // the whole command, for the map's heading
 
-  std::array<std::uint8_t, kSideBytes> side{};     // one track side
-  std::array<std::uint8_t, kSectorSize> sector{};  // one sector
+  std::array<std::uint8_t, drives::kTrackSideSize> side{};  // one track side
+  std::array<std::uint8_t, drives::kSectorSize> sector{};   // one sector
 };
 
 // "drive A:", "drive B:", or the path given for the drive: how texts name it.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "drives/drive_backend.h"
+
 namespace rescue {
 
 std::string HelpText() {
@@ -95,7 +97,8 @@ std::string ImageWithoutMap(const std::string& image, const std::string& map) {
          " does not: refusing to write into it (name its map with -m, or remove it)";
 }
 std::string ImageTooLong(const std::string& image, std::int64_t size) {
-  return image + " is " + Grouped(size) + " bytes long, more than a disk of " + Grouped(kDiskBytes);
+  return image + " is " + Grouped(size) + " bytes long, more than a disk of " +
+         Grouped(drives::kDiskBytes);
 }
 std::string ImageShorterThanMap(const std::string& image, std::int64_t size, const std::string& map,
                                 std::int64_t read_end) {
@@ -112,7 +115,7 @@ std::string MapIsTheImage(const std::string& map, const std::string& image) {
   return "the map " + map + " is " + image + " itself";
 }
 std::string CantExtend(const std::string& image, const std::string& reason) {
-  return "can't make " + image + " " + Grouped(kDiskBytes) + " bytes long: " + reason;
+  return "can't make " + image + " " + Grouped(drives::kDiskBytes) + " bytes long: " + reason;
 }
 std::string CantReadMap(const std::string& map, const std::string& reason) {
   return "can't read the map " + map + ": " + reason;
@@ -130,8 +133,8 @@ std::string NotAMapfile(const std::string& map, int line, const std::string& rea
 std::string MapOfAnotherExtent(const std::string& map, std::int64_t first, std::int64_t end) {
   const std::string what =
       first != 0 ? "bytes from " + Grouped(first) + " to " + Grouped(end) : Grouped(end) + " bytes";
-  return "the map " + map + " describes " + what + ", not a disk of " + Grouped(kDiskBytes) +
-         " bytes";
+  return "the map " + map + " describes " + what + ", not a disk of " +
+         Grouped(drives::kDiskBytes) + " bytes";
 }
 
 std::string ImageComplete(const std::string& image, const std::string& map) {
@@ -179,11 +182,11 @@ std::string NamedAfterVolume(const std::string& volume, const std::string& image
 std::string NamedNotHfs(const std::string& image, const std::string& map) {
   return "No HFS volume: image " + image + ", map " + map + "\n";
 }
-std::string WroteConverted(const std::string& path, common::ImageForm form,
+std::string WroteConverted(const std::string& path, images::ImageForm form,
                            std::uint32_t checksum) {
   char sum[16];
   std::snprintf(sum, sizeof sum, "%08X", checksum);
-  const char* what = form == common::ImageForm::kDiskCopy ? "DiskCopy 4.2 image"
+  const char* what = form == images::ImageForm::kDiskCopy ? "DiskCopy 4.2 image"
                                                           : "DiskCopy 4.2 image in MacBinary II";
   return std::string("Wrote ") + path + ", the " + what + " (data checksum " + sum + ")\n";
 }
@@ -214,7 +217,7 @@ std::string DriveFailed(const std::string& drive, const std::string& place, std:
   char code[8];
   std::snprintf(code, sizeof code, "0x%02X", status);
   const std::string why =
-      status == trakkel::kStatusControllerFailure ? ": it can't be opened, or another fault" : "";
+      status == drives::kStatusControllerFailure ? ": it can't be opened, or another fault" : "";
   return drive + " failed at " + place + " (status " + code + why + ")";
 }
 std::string CantWriteMap(const std::string& map, const std::string& reason) {
@@ -251,8 +254,8 @@ std::string ResumeCommand(const Settings& settings) {
   std::string command = "trakkel-rescue";
   if (settings.map_given) command += " -m " + ShellQuoted(settings.map);
   if (settings.retries != 3) command += " -r " + std::to_string(settings.retries);
-  if (settings.form == common::ImageForm::kDiskCopy) command += " -f dc42";
-  if (settings.form == common::ImageForm::kMacBinary) command += " -f macbinary";
+  if (settings.form == images::ImageForm::kDiskCopy) command += " -f dc42";
+  if (settings.form == images::ImageForm::kMacBinary) command += " -f macbinary";
   if (!settings.prompt) command += " -n";
   if (settings.drive_argument.starts_with("-") || settings.image.starts_with("-")) command += " --";
   command += " " + ShellQuoted(settings.drive_argument);

@@ -82,7 +82,7 @@ std::string RescuingNamed(const std::string& drive, const std::string& directory
 std::string NamedAfterVolume(const std::string& volume, const std::string& image,
                              const std::string& map);
 std::string NamedNotHfs(const std::string& image, const std::string& map);
-std::string WroteConverted(const std::string& path, common::ImageForm form, std::uint32_t checksum);
+std::string WroteConverted(const std::string& path, images::ImageForm form, std::uint32_t checksum);
 std::string ConvertedWithUnread(int unread, const std::string& map);
 std::string ConvertedExists(const std::string& converted, const std::string& image);
 std::string CantWriteConverted(const std::string& path, const std::string& reason);

@@ -12,9 +12,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstring>
-
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -22,12 +21,11 @@
 #include <vector>
 
 #include "common/big_endian.h"
-#include "rescue/hfs/test_volumes.h"
-
 #include "tests/support/files.h"
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/trakkel_run.h"
+#include "volumes/hfs/test_volumes.h"
 
 namespace {
 
@@ -558,9 +556,11 @@ TEST_F(RescueListTest, NamesTheFilesForksAndBytesOnTheSectorsTheMapMarksBad) {
   for (const auto& [lba, line] : sector_lines) {
     expected += "sector " + std::to_string(lba) + ": " + line + "\n";
   }
-  expected += "damaged: data fork bytes 1024-1535 of Frag:Big3\n"
-              "damaged: data fork bytes 35840-36351, 39936-39999 of Frag:BigFrag\n"
-              "intact files: " + std::to_string(files - 2) + " of " + std::to_string(files) + "\n";
+  expected +=
+      "damaged: data fork bytes 1024-1535 of Frag:Big3\n"
+      "damaged: data fork bytes 35840-36351, 39936-39999 of Frag:BigFrag\n"
+      "intact files: " +
+      std::to_string(files - 2) + " of " + std::to_string(files) + "\n";
   EXPECT_EQ(result.out, expected);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Files(), before);
@@ -584,8 +584,8 @@ TEST_F(RescueListTest, ACatalogLeafUnreadSaysWhichFilesMayBeMissing) {
   int leaves_in_use = 0;
   for (std::size_t node = 0; node < frag.image.size(); node += 512) {
     const auto begin = frag.image.begin() + static_cast<long>(node);
-    if (frag.image[node + 8] != 0xFF || std::search(begin, begin + 512, key.begin(), key.end()) ==
-                                            begin + 512) {
+    if (frag.image[node + 8] != 0xFF ||
+        std::search(begin, begin + 512, key.begin(), key.end()) == begin + 512) {
       continue;
     }
     const int lba = static_cast<int>(node / 512);
@@ -648,13 +648,14 @@ TEST_F(RescueListTest, WithoutAMapTheSectorsHoldingTheirMarkerAreUnread) {
 
   const RunResult result = Rescue({"--list", "small.img"}, Options(""));
   EXPECT_EQ(result.exit_code, 1) << Transcript(result);
-  EXPECT_EQ(result.out,
-            std::string(kSmallListing) +
-            "no map for small.img: 1 sector holds the marker of an unread sector\n"
-            "HFS volume Small: 2 files\n"
-            "sector " + std::to_string(unread) + ": data fork bytes 1024-1535 of Small:Letters:Aunt\n"
-            "damaged: data fork bytes 1024-1535 of Small:Letters:Aunt\n"
-            "intact files: 1 of 2\n");
+  EXPECT_EQ(result.out, std::string(kSmallListing) +
+                            "no map for small.img: 1 sector holds the marker of an unread sector\n"
+                            "HFS volume Small: 2 files\n"
+                            "sector " +
+                            std::to_string(unread) +
+                            ": data fork bytes 1024-1535 of Small:Letters:Aunt\n"
+                            "damaged: data fork bytes 1024-1535 of Small:Letters:Aunt\n"
+                            "intact files: 1 of 2\n");
   EXPECT_EQ(result.err, "");
 }
 

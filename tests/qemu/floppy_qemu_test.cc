@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "common/container.h"
 #include "common/info_file.h"
-#include "rescue/hfs/test_volumes.h"
+#include "images/container.h"
 #include "tests/qemu/guest_system.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/trakkel_run.h"
+#include "volumes/hfs/test_volumes.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ using testing_support::WriteFails;
 using testing_support::WriteFile;
 using testing_support::WriteProgress;
 
-constexpr std::size_t kCylinderBytes = common::kCylinderRecordSize;
+constexpr std::size_t kCylinderBytes = drives::kCylinderRecordSize;
 
 std::string ReadOutput(int cylinders_read, const std::string& failure = "") {
   const std::string out = kReadPrompt + ReadProgress(0, cylinders_read);
@@ -50,15 +50,16 @@ std::string WriteOutput(int cylinders_written, const std::string& failure = "") 
 }
 
 std::string Container(const std::string& disk) {
-  return std::string(common::Header.begin(), common::Header.end()) + disk +
-         std::string(common::Tail.begin(), common::Tail.end());
+  return std::string(images::Header.begin(), images::Header.end()) + disk +
+         std::string(images::Tail.begin(), images::Tail.end());
 }
 
 class FloppyQemuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host_ = qemu_guest::FindHost();
-    if (!host_.missing.empty()) GTEST_SKIP() << "no emulated floppy tests: missing " << host_.missing;
+    if (!host_.missing.empty())
+      GTEST_SKIP() << "no emulated floppy tests: missing " << host_.missing;
   }
 
   std::string Image(const std::string& name, const std::string& bytes) {
@@ -82,8 +83,8 @@ class FloppyQemuTest : public ::testing::Test {
 
   // A run of `name`: its whole standard output, nothing on standard error,
   // and its exit status.
-  void ExpectRun(const qemu_guest::Result& result, const std::string& name,
-                 const std::string& out, int status) {
+  void ExpectRun(const qemu_guest::Result& result, const std::string& name, const std::string& out,
+                 int status) {
     const auto& r = result.results;
     EXPECT_EQ(r.count(name + ".out") ? r.at(name + ".out") : "(not run)", out) << name;
     EXPECT_EQ(r.count(name + ".err") ? r.at(name + ".err") : "(not run)", "") << name;
@@ -96,8 +97,8 @@ class FloppyQemuTest : public ::testing::Test {
                   const std::string& bytes) {
     const auto found = result.results.find(name);
     ASSERT_NE(found, result.results.end()) << name << " was not reported";
-    EXPECT_EQ(found->second, Sha256(bytes)) << name << " differs from the expected "
-                                            << bytes.size() << " bytes";
+    EXPECT_EQ(found->second, Sha256(bytes))
+        << name << " differs from the expected " << bytes.size() << " bytes";
   }
 
   void ExpectMissing(const qemu_guest::Result& result, const std::string& name) {
@@ -203,7 +204,7 @@ run write /dev/null W A: SRC
   ExpectFile(result, "split.Z02", disk.substr(2 * part));
   ExpectMissing(result, "split.Z03");
   const std::string container = Container(disk);
-  const std::size_t first = common::kHeaderSize + part;
+  const std::size_t first = images::kHeaderSize + part;
   ExpectRun(result, "splitm", ReadOutput(80), 0);
   ExpectFile(result, "splitm.CHK", common::ImagerInfoText(3));
   ExpectFile(result, "splitm.ZLB", container.substr(0, first));
@@ -232,7 +233,7 @@ run write /dev/null W A: SRC
 }
 
 TEST_F(FloppyQemuTest, WritesImagesOntoDisksInBothDrives) {
-  const std::string a = Image("a.img", std::string(common::kRawImageSize, '\0'));
+  const std::string a = Image("a.img", std::string(drives::kDiskBytes, '\0'));
   const std::string b = Image("b.img", PatternDisk(9));
   qemu_guest::Setup setup;
   setup.floppies = {{a, false}, {b, false}};
@@ -405,7 +406,10 @@ mark
 params params.after /dev/fd0
 digest plain.image /work/PLAIN.RAW
 digest force.image /work/FORCED.RAW
-)" "monitor change floppy0 " + next + " raw read-only\n"
+)"
+                 "monitor change floppy0 " +
+                 next +
+                 " raw read-only\n"
                  "monitor_shows \"next.img (raw, read-only)\" info block floppy0\n"
                  "params params.next /dev/fd0\n";
   const qemu_guest::Result result = Boot(setup);
@@ -444,7 +448,10 @@ mkfifo /tmp/answer
 pid=$!
 exec 3> /tmp/answer
 until grep -q "hit Return" /tmp/swapped.out; do sleep 0.2; done
-)" "monitor change floppy0 " + next + " raw read-only\n"
+)"
+                 "monitor change floppy0 " +
+                 next +
+                 " raw read-only\n"
                  "monitor_shows \"next.img (raw, read-only)\" info block floppy0\n"
                  R"(kill -TERM $pid
 wait $pid
@@ -758,9 +765,12 @@ rescue hfs /dev/null -n A: disk.img
                    "Time: T\n"
                    "\n"
                    "HFS volume Sample Disk: 8 files\n"
-                   "sector " + std::to_string(lba) + ": data fork bytes 512-1023 of " + path +
+                   "sector " +
+                   std::to_string(lba) + ": data fork bytes 512-1023 of " + path +
                    "\n"
-                   "damaged: data fork bytes 512-1023 of " + path + "\n"
+                   "damaged: data fork bytes 512-1023 of " +
+                   path +
+                   "\n"
                    "intact files: 7 of 8\n"
                    "To try them again, in this drive or another: trakkel-rescue -n A: disk.img\n",
                1);
@@ -774,8 +784,8 @@ TEST_F(RescueQemuTest, TheFloppyDriversDriveReadsWholeAndSectorBySector) {
   qemu_guest::Setup setup;
   setup.floppies = {{Image("fd.img", disk), true}};
   std::string part = disk;
-  part.replace(20 * 9216, 9216, 9216, 'Z');  // c10 h0: its request failed
-  part.replace(995 * 512, 512, 512, 'Z');    // c27 h1 s06: bad in every try
+  part.replace(20 * 9216, 9216, 9216, 'Z');   // c10 h0: its request failed
+  part.replace(995 * 512, 512, 512, 'Z');     // c27 h1 s06: bad in every try
   part.replace(141 * 9216, 9216, 9216, 'Z');  // c70 h1: never tried
   setup.files["part.img"] = part;
   std::string map = "0 *\n";

@@ -1,5 +1,6 @@
 #include "tests/support/trakkel_run.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,9 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
-#include "common/container.h"
+#include "images/container.h"
 #include "tests/support/files.h"
 
 namespace testing_support {
@@ -29,8 +28,9 @@ std::string WriteProgress(int first, int end) {
   std::string lines;
   char line[80];
   for (int cylinder = first; cylinder < end; ++cylinder) {
-    std::snprintf(line, sizeof line, "Reading track %d from file...\rWriting track %d             \r",
-                  cylinder, cylinder);
+    std::snprintf(line, sizeof line,
+                  "Reading track %d from file...\rWriting track %d             \r", cylinder,
+                  cylinder);
     lines += line;
   }
   return lines;
@@ -63,11 +63,9 @@ std::string Cylinders(const std::string& disk, int first, int count) {
                      static_cast<std::size_t>(count * kCylinderBytes));
 }
 
-std::string ContainerHeader() {
-  return std::string(common::Header.begin(), common::Header.end());
-}
+std::string ContainerHeader() { return std::string(images::Header.begin(), images::Header.end()); }
 
-std::string ContainerTail() { return std::string(common::Tail.begin(), common::Tail.end()); }
+std::string ContainerTail() { return std::string(images::Tail.begin(), images::Tail.end()); }
 
 std::string ContainerOf(const std::string& disk) {
   return ContainerHeader() + disk + ContainerTail();
@@ -77,7 +75,10 @@ std::string MemberFile(const std::string& base, int index) {
   if (index < 0) return base + ".CHK";
   if (index == 0) return base + ".ZLB";
   char extension[16];
-  std::snprintf(extension, sizeof extension, index < 10 ? ".Z0%d" : index < 100 ? ".Z%d" : ".%d",
+  std::snprintf(extension, sizeof extension,
+                index < 10    ? ".Z0%d"
+                : index < 100 ? ".Z%d"
+                              : ".%d",
                 index);
   return base + extension;
 }
@@ -105,8 +106,8 @@ RunResult RunTrakkel(const std::vector<std::string>& args, const RunOptions& opt
 }
 
 std::string Transcript(const RunResult& result) {
-  return "exit " + std::to_string(result.exit_code) + "\nstdout:\n" + result.out +
-         "\nstderr:\n" + result.err;
+  return "exit " + std::to_string(result.exit_code) + "\nstdout:\n" + result.out + "\nstderr:\n" +
+         result.err;
 }
 
 std::set<std::string> FilesIn(const std::string& dir) {

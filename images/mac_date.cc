@@ -1,0 +1,23 @@
+#include "images/mac_date.h"
+
+#include <limits>
+
+namespace images {
+
+std::uint32_t MacDateFromUnix(std::time_t unix_time, long utc_offset) {
+  const std::int64_t date = static_cast<std::int64_t>(unix_time) + utc_offset + kMacEpochToUnix;
+  if (date < 0) return 0;
+  if (date > std::numeric_limits<std::uint32_t>::max())
+    return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(date);
+}
+
+std::uint32_t MacDateNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  // Without a local zone the date is taken as UTC.
+  const long offset = ::localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
+  return MacDateFromUnix(now, offset);
+}
+
+}  // namespace images

@@ -1,0 +1,207 @@
+#include "rescue/batch/batch.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+#include "rescue/files/whole_file.h"
+#include "rescue/texts.h"
+
+namespace rescue {
+namespace {
+
+// How often --no-prompt looks for the next disk at an image file's path.
+constexpr double kDiskPollSeconds = 0.5;
+
+struct DriveFile {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  off_t size = -1;
+  bool operator==(const DriveFile& other) const {
+    return dev == other.dev && ino == other.ino && mtime.tv_sec == other.mtime.tv_sec &&
+           mtime.tv_nsec == other.mtime.tv_nsec && size == other.size;
+  }
+};
+
+DriveFile StatDrive(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return {info.st_dev, info.st_ino, info.st_mtim, info.st_size};
+}
+
+struct ReadDisk {
+  BatchRow row;
+  std::string path;
+  std::size_t hash = 0;
+};
+
+std::size_t HashOf(const std::vector<std::uint8_t>& disk) {
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(disk.data()), disk.size()));
+}
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The disk read before whose bytes these are, or none.
+// The earlier image is read back to be sure: a hash alone could match two
+// disks.
+const ReadDisk* SameDisk(const std::vector<ReadDisk>& disks,
+                         const std::vector<std::uint8_t>& bytes) {
+  const std::size_t hash = HashOf(bytes);
+  for (const ReadDisk& disk : disks) {
+    if (disk.hash != hash) continue;
+    std::vector<std::uint8_t> earlier;
+    if (ReadImage(disk.path, earlier).empty() && earlier == bytes) return &disk;
+  }
+  return nullptr;
+}
+
+std::string ReportText(const DiskRun& run) {
+  std::string text = run.summary;
+  // The HFS damage report, line by line, after the summary.
+  for (const std::string& line : run.identity.damage) text += line + "\n";
+  return text;
+}
+
+std::string CsvField(const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos && !field.starts_with(' ') &&
+      !field.ends_with(' ')) {
+    return field;
+  }
+  std::string quoted = "\"";
+  for (const char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string PadRight(const std::string& text, std::size_t width) {
+  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+std::string PadLeft(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+}  // namespace
+
+std::string BatchTable(const std::vector<BatchRow>& rows) {
+  const std::vector<std::string> heads = {"disk",  "image",  "volume",
+                                          "files", "unread", "damaged files"};
+  std::vector<std::vector<std::string>> cells;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const BatchRow& row = rows[i];
+    cells.push_back({std::to_string(i + 1), row.image, row.hfs ? row.volume : "-",
+                     row.hfs ? std::to_string(row.files) : "-", std::to_string(row.unread),
+                     row.hfs ? std::to_string(row.damaged) : "-"});
+  }
+  std::vector<std::size_t> widths;
+  for (const std::string& head : heads) widths.push_back(head.size());
+  for (const auto& line : cells) {
+    for (std::size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], line[c].size());
+  }
+  // Names to the left, numbers to the right.
+  const auto format = [&](const std::vector<std::string>& line) {
+    std::string text;
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      const bool name = c == 1 || c == 2;
+      text += (c == 0 ? "" : "  ") +
+              (name ? PadRight(line[c], widths[c]) : PadLeft(line[c], widths[c]));
+    }
+    while (text.ends_with(' ')) text.pop_back();
+    return text + "\n";
+  };
+  std::string table = format(heads);
+  for (const auto& line : cells) table += format(line);
+  return table;
+}
+
+std::string BatchCsv(const std::vector<BatchRow>& rows) {
+  std::string csv = "disk,image,volume,files,unread_sectors,damaged_files\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const BatchRow& row = rows[i];
+    csv += std::to_string(i + 1) + "," + CsvField(row.image) + "," + CsvField(row.volume) + "," +
+           (row.hfs ? std::to_string(row.files) : "") + "," + std::to_string(row.unread) + "," +
+           (row.hfs ? std::to_string(row.damaged) : "") + "\n";
+  }
+  return csv;
+}
+
+common::Outcome RescueBatch(Settings& settings, drives::DriveBackend& drive,
+                            common::Console& console, RunEnvironment& environment) {
+  struct stat info;
+  if (!settings.prompt &&
+      (::stat(settings.drive_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
+    return common::Outcome::Failed(Message(NoPromptNeedsImageFile(DriveName(settings))));
+  }
+  if (::mkdir(settings.directory.c_str(), 0777) != 0 && errno != EEXIST) {
+    return common::Outcome::Failed(Message(CantCreate(settings.directory, std::strerror(errno))));
+  }
+  std::vector<ReadDisk> disks;
+  bool all_whole = true;
+  DriveFile last_disk;
+  for (int number = 1; !environment.StopRequested();) {
+    if (settings.prompt) {
+      console.Write(InsertNumberedDisk(number, DriveName(settings)));
+      const std::optional<std::string> answer = console.ReadLine();
+      if (!answer || environment.StopRequested()) break;
+      if (answer->starts_with("q") || answer->starts_with("Q")) break;
+    } else if (number > 1 || !disks.empty()) {
+      console.Write(WaitingForDisk(number, DriveName(settings)));
+      console.Flush();
+      while (!environment.StopRequested() && StatDrive(settings.drive_path) == last_disk) {
+        environment.Sleep(kDiskPollSeconds);
+      }
+      if (environment.StopRequested()) break;
+    }
+    last_disk = StatDrive(settings.drive_path);
+    Settings disk = settings;
+    disk.name_after_volume = true;
+    disk.prompt = false;
+    disk.image.clear();
+    disk.map.clear();
+    DiskRun run;
+    run.read_before = [&disks](const std::vector<std::uint8_t>& bytes) {
+      const ReadDisk* same = SameDisk(disks, bytes);
+      return same ? same->path : std::string();
+    };
+    const common::Outcome outcome = Rescue(disk, drive, console, environment, &run);
+    console.Error(outcome.message);
+    if (!run.same_as.empty()) {
+      console.Write(AlreadyRead(number, FileName(run.same_as)));
+      continue;
+    }
+    if (run.image.empty()) continue;  // nothing read: the same disk is asked for again
+    if (const std::string failure = ReplaceFile(ReportPath(run.image), ReportText(run));
+        !failure.empty()) {
+      console.Error(Message(CantWriteConverted(ReportPath(run.image), failure)));
+    }
+    BatchRow row{FileName(run.image), run.identity.hfs, run.identity.volume_name,
+                 run.identity.files,  run.unread,       run.identity.damaged_files};
+    disks.push_back({row, run.image, HashOf(run.disk)});
+    if (run.unread > 0) all_whole = false;
+    ++number;
+  }
+  std::vector<BatchRow> rows;
+  for (const ReadDisk& disk : disks) rows.push_back(disk.row);
+  const std::string csv_path =
+      settings.directory + (settings.directory.ends_with('/') ? "" : "/") + "summary.csv";
+  console.Write(BatchEnd(rows.size(), settings.directory) + BatchTable(rows));
+  if (const std::string failure = ReplaceFile(csv_path, BatchCsv(rows)); !failure.empty()) {
+    return common::Outcome::Failed(Message(CantWriteConverted(csv_path, failure)));
+  }
+  // The interrupted disk's run has said so.
+  if (environment.StopRequested()) return common::Outcome::Failed("");
+  return all_whole ? common::Outcome::Done() : common::Outcome::Failed("");
+}
+
+}  // namespace rescue

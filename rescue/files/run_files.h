@@ -1,0 +1,33 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "images/rescue_map.h"
+#include "rescue/files/rescue_image.h"
+#include "rescue/settings.h"
+
+namespace rescue {
+
+struct RunFiles {
+  ImageFile image;
+  images::RescueMap map;
+  bool resumed = false;  // the map was there: the run goes on from it
+};
+
+// Opens IMAGE and its map for a run, or refuses with the reason, having
+// changed nothing:
+// - A map that is there is read and must describe a whole 1,474,560-byte
+//   disk. IMAGE must then hold every byte the map lists as read: it may be
+//   shorter than a disk (ddrescue's own images end where its reading
+//   ended), or missing when the map lists nothing read; never longer.
+// - Without a map, IMAGE must not exist or be empty: a file with data in it
+//   and no map may be anything the user cares about, and is refused.
+// - Neither IMAGE nor the map may be the drive's medium, nor one another.
+// A new rescue writes its first map (every byte untried) before the run
+// goes on, and IMAGE is made 1,474,560 bytes long. `format` gives the
+// text of a map.
+std::string OpenRunFiles(const Settings& settings,
+                         const std::function<std::string(const images::RescueMap&)>& format,
+                         RunFiles& files);
+
+}  // namespace rescue

@@ -1,0 +1,86 @@
+#include "rescue/map/map_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "images/map_format.h"
+#include "rescue/files/whole_file.h"
+#include "rescue/texts.h"
+
+namespace rescue {
+namespace {
+
+// A map of a diskette is a few hundred bytes, at most some megabytes when
+// every byte is a block of its own: anything larger is no map of one.
+constexpr std::size_t kLargestMap = 64 << 20;
+
+LoadedMap Refused(std::string message) {
+  LoadedMap refused;
+  refused.state = LoadedMap::State::kRefused;
+  refused.message = std::move(message);
+  return refused;
+}
+
+// The whole file, or the errno of what failed; kLargestMap + 1 bytes at
+// most.
+int ReadAll(int fd, std::string& text) {
+  char block[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    text.append(block, static_cast<std::size_t>(got));
+    if (text.size() > kLargestMap) return 0;
+  }
+}
+
+}  // namespace
+
+LoadedMap LoadMap(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) return LoadedMap{};
+  if (fd < 0) return Refused(CantReadMap(path, std::strerror(errno)));
+  struct stat info;
+  std::string text;
+  int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+  if (error == 0 && !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Refused(MapNotARegularFile(path));
+  }
+  if (error == 0) error = ReadAll(fd, text);
+  ::close(fd);
+  if (error != 0) return Refused(CantReadMap(path, std::strerror(error)));
+  if (text.size() > kLargestMap) {
+    return Refused(MapTooLarge(path));
+  }
+
+  const images::MapParse parse = images::ParseMap(text);
+  if (!parse.ok) {
+    return Refused(NotAMapfile(path, parse.line, parse.reason));
+  }
+  const images::MapBlock& first = parse.blocks.front();
+  const images::MapBlock& last = parse.blocks.back();
+  const std::int64_t extent = last.pos + last.size;
+  if (first.pos != 0 || extent != drives::kDiskBytes) {
+    return Refused(MapOfAnotherExtent(path, first.pos, extent));
+  }
+  LoadedMap loaded;
+  loaded.state = LoadedMap::State::kLoaded;
+  loaded.map = images::RescueMap::FromBlocks(parse.blocks);
+  loaded.map.current_pos = parse.current_pos;
+  loaded.map.current_status = parse.current_status;
+  loaded.map.current_pass = parse.current_pass;
+  return loaded;
+}
+
+std::string SaveMap(const std::string& path, const std::string& text) {
+  return ReplaceFile(path, text);
+}
+
+}  // namespace rescue

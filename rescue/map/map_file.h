@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+#include "images/rescue_map.h"
+
+namespace rescue {
+
+struct LoadedMap {
+  enum class State { kMissing, kLoaded, kRefused } state = State::kMissing;
+  images::RescueMap map;
+  std::string message;  // of a refusal, naming the file (and the line)
+};
+
+// Reads the map at `path`: missing, a map of a whole 1,474,560-byte disk,
+// or refused (not a regular file, unreadable, malformed, another extent).
+LoadedMap LoadMap(const std::string& path);
+
+// Puts `text` at `path` in one step: written to a new file beside it,
+// synced, then renamed over it, so the file at `path` is always a whole
+// map, the old or the new. Returns "" or the reason of a failure; on a
+// failure the old file stays.
+std::string SaveMap(const std::string& path, const std::string& text);
+
+}  // namespace rescue

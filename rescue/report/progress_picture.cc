@@ -1,0 +1,104 @@
+#include "rescue/report/progress_picture.h"
+
+namespace rescue {
+namespace {
+
+// Cursor movements of a terminal (ECMA-48): up three lines to the start
+// of the first row, and erase to the end of the line.
+constexpr const char* kToFirstRow = "\033[3A\r";
+constexpr const char* kEraseLine = "\033[K";
+
+}  // namespace
+
+Cell CellOf(const images::RescueMap& map, int head, int cylinder, bool by_sectors) {
+  const std::int64_t pos = drives::SectorPosition(drives::FirstLba(head, cylinder));
+  if (map.All(pos, drives::kTrackSideSize, images::kFinished))
+    return by_sectors ? Cell::kRetried : Cell::kWhole;
+  if (map.All(pos, drives::kTrackSideSize, images::kNonTried)) return Cell::kNotTried;
+  int read = 0;
+  for (int sector = 1; sector <= drives::kSectorsPerSide; ++sector) {
+    switch (map.Sector(drives::Lba(head, cylinder, sector))) {
+      case images::SectorState::kRead:
+        ++read;
+        break;
+      case images::SectorState::kNotTried:
+      case images::SectorState::kPending:
+        return Cell::kNotTried;
+      case images::SectorState::kBad:
+        break;
+    }
+  }
+  if (read == drives::kSectorsPerSide) return by_sectors ? Cell::kRetried : Cell::kWhole;
+  return read == 0 ? Cell::kNothing : Cell::kPartly;
+}
+
+std::string ProgressPicture::Scale() {
+  std::string scale;
+  for (int cylinder = 0; cylinder < drives::kCylinders; cylinder += 10) {
+    scale.resize(static_cast<std::size_t>(cylinder), ' ');
+    scale += std::to_string(cylinder);
+  }
+  return scale;
+}
+
+std::string ProgressPicture::Row(int head) const {
+  std::string row;
+  for (int cylinder = 0; cylinder < drives::kCylinders; ++cylinder) {
+    row += static_cast<char>(cells_[drives::SideIndex(head, cylinder)]);
+  }
+  return row;
+}
+
+void ProgressPicture::Begin(const images::RescueMap& map) {
+  for (int cylinder = 0; cylinder < drives::kCylinders; ++cylinder) {
+    for (int head = 0; head < drives::kHeads; ++head) {
+      cells_[drives::SideIndex(head, cylinder)] = CellOf(map, head, cylinder, false);
+    }
+  }
+  if (!terminal_) return;
+  console_.Write(Scale() + "\n" + Row(0) + "\n" + Row(1) + "\n\n");
+}
+
+void ProgressPicture::Redraw(const std::string& activity) {
+  console_.Write(kToFirstRow + Row(0) + "\n" + Row(1) + "\n" + kEraseLine + activity + "\n");
+  console_.Flush();
+}
+
+void ProgressPicture::SideDone(const images::RescueMap& map, int head, int cylinder, SideRead how) {
+  const int side = drives::SideIndex(head, cylinder);
+  by_sectors_[side] = by_sectors_[side] || how == SideRead::kSectorBySector;
+  cells_[side] = CellOf(map, head, cylinder, by_sectors_[side]);
+  cylinder_touched_ = cylinder_touched_ || how != SideRead::kUntouched;
+  if (terminal_) {
+    if (how != SideRead::kUntouched) Redraw("");
+    return;
+  }
+  if (head != drives::kHeads - 1) return;
+  if (cylinder_touched_) {
+    console_.Printf("cylinder %2d: %c%c\n", cylinder, static_cast<char>(cells_[side - 1]),
+                    static_cast<char>(cells_[side]));
+  }
+  cylinder_touched_ = false;
+}
+
+void ProgressPicture::Trying(int lba, int attempt, int attempts) {
+  if (!terminal_) return;
+  Redraw(drives::SectorName(lba) + ": try " + std::to_string(attempt) + " of " +
+         std::to_string(attempts));
+}
+
+void ProgressPicture::End(const images::RescueMap& map) {
+  for (int cylinder = 0; cylinder < drives::kCylinders; ++cylinder) {
+    for (int head = 0; head < drives::kHeads; ++head) {
+      const int side = drives::SideIndex(head, cylinder);
+      cells_[side] = CellOf(map, head, cylinder, by_sectors_[side]);
+    }
+  }
+  if (terminal_) {
+    console_.Write(kToFirstRow + Row(0) + "\n" + Row(1) + "\n" + kEraseLine);
+  } else {
+    console_.Write("\n" + Scale() + "\n" + Row(0) + "\n" + Row(1) + "\n");
+  }
+}
+
+}  // namespace rescue

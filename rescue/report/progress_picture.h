@@ -1,0 +1,58 @@
+#pragma once
+#include <array>
+#include <string>
+
+#include "common/console.h"
+#include "images/rescue_map.h"
+#include "rescue/read/read_strategy.h"
+
+namespace rescue {
+
+// What a track side's cell in the picture shows.
+enum class Cell : char {
+  kNotTried = ' ',  // a sector of it is still to be tried
+  kWhole = '.',     // read, in one request (or by an earlier run)
+  kRetried = '+',   // read, but sector by sector, with retries where needed
+  kPartly = 'x',    // some sectors unread, every try used
+  kNothing = 'X',   // no sector read, every try used
+};
+
+Cell CellOf(const images::RescueMap& map, int head, int cylinder, bool by_sectors);
+
+// The picture of the disk while it is read: one column per cylinder (80),
+// one row per head, under a scale of the cylinder numbers:
+//
+//   0         10        20        30        40        50        60        70
+//   ....................+.......................................            (head 0)
+//   ...........................x................................            (head 1)
+//
+// On a terminal it is drawn once and then redrawn in place after every
+// track side, with a line below it that names the sector being tried.
+// Elsewhere (a log file, a pipe) every cylinder the run read from gets a
+// line of its own, "cylinder 27: .x" (head 0, head 1), and the whole
+// picture follows at the end.
+class ProgressPicture {
+ public:
+  ProgressPicture(common::Console& console, bool terminal)
+      : console_(console), terminal_(terminal) {}
+
+  void Begin(const images::RescueMap& map);
+  void SideDone(const images::RescueMap& map, int head, int cylinder, SideRead how);
+  void Trying(int lba, int attempt, int attempts);
+  void End(const images::RescueMap& map);
+
+  // The scale line and the two rows, as drawn.
+  static std::string Scale();
+  std::string Row(int head) const;
+
+ private:
+  void Redraw(const std::string& activity);
+
+  common::Console& console_;
+  bool terminal_;
+  std::array<Cell, drives::kSides> cells_{};
+  std::array<bool, drives::kSides> by_sectors_{};
+  bool cylinder_touched_ = false;
+};
+
+}  // namespace rescue

@@ -1,0 +1,88 @@
+#include "rescue/report/progress_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace rescue {
+namespace {
+
+// A picture drawn onto a memory stream.
+struct Drawn {
+  Drawn() : out(open_memstream(&bytes, &size)), console(stdin, out) {}
+  ~Drawn() {
+    std::fclose(out);
+    std::free(bytes);
+  }
+  std::string Text() {
+    std::fflush(out);
+    return std::string(bytes, size);
+  }
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* out;
+  common::Console console;
+};
+
+const std::string kScale =
+    "0         10        20        30        40        50        60        70";
+
+TEST(ProgressPictureTest, CellsTellHowATrackSideWasRead) {
+  images::RescueMap map;
+  map.Set(0, 4 * drives::kTrackSideSize, '+');                            // c00, c01
+  map.Set(drives::SectorPosition(drives::FirstLba(1, 0) + 5), 512, '-');  // c00 h1: one sector bad
+  map.Set(drives::SectorPosition(drives::FirstLba(0, 1)), drives::kTrackSideSize,
+          '-');                                                       // c01 h0: all bad
+  map.Set(drives::SectorPosition(drives::FirstLba(0, 2)), 512, '*');  // c02 h0: still to try
+  EXPECT_EQ(CellOf(map, 0, 0, false), Cell::kWhole);
+  EXPECT_EQ(CellOf(map, 0, 0, true), Cell::kRetried);
+  EXPECT_EQ(CellOf(map, 1, 0, true), Cell::kPartly);
+  EXPECT_EQ(CellOf(map, 0, 1, true), Cell::kNothing);
+  EXPECT_EQ(CellOf(map, 1, 1, false), Cell::kWhole);
+  EXPECT_EQ(CellOf(map, 0, 2, false), Cell::kNotTried);
+  EXPECT_EQ(CellOf(map, 1, 2, false), Cell::kNotTried);
+}
+
+TEST(ProgressPictureTest, AwayFromATerminalEveryCylinderReadGetsALineAndThePictureFollows) {
+  Drawn drawn;
+  ProgressPicture picture(drawn.console, false);
+  images::RescueMap map;
+  map.Set(drives::kTrackSideSize * 2, drives::kDiskBytes,
+          '+');  // a resume: cylinder 0 is all that is left
+  picture.Begin(map);
+  map.Set(0, drives::kTrackSideSize, '+');
+  picture.SideDone(map, 0, 0, SideRead::kWhole);
+  map.Set(drives::kTrackSideSize, drives::kTrackSideSize, '+');
+  map.Set(drives::kTrackSideSize + 512, 512, '-');
+  picture.SideDone(map, 1, 0, SideRead::kSectorBySector);
+  for (int cylinder = 1; cylinder < drives::kCylinders; ++cylinder) {
+    picture.SideDone(map, 0, cylinder, SideRead::kUntouched);
+    picture.SideDone(map, 1, cylinder, SideRead::kUntouched);
+  }
+  picture.Trying(5, 1, 4);  // shown on a terminal only
+  picture.End(map);
+  EXPECT_EQ(drawn.Text(), "cylinder  0: .x\n\n" + kScale + "\n." + std::string(79, '.') + "\nx" +
+                              std::string(79, '.') + "\n");
+}
+
+TEST(ProgressPictureTest, OnATerminalThePictureIsRedrawnInPlace) {
+  Drawn drawn;
+  ProgressPicture picture(drawn.console, true);
+  images::RescueMap map;
+  picture.Begin(map);
+  const std::string blank(80, ' ');
+  EXPECT_EQ(drawn.Text(), kScale + "\n" + blank + "\n" + blank + "\n\n");
+  map.Set(0, drives::kTrackSideSize, '+');
+  picture.SideDone(map, 0, 0, SideRead::kWhole);
+  const std::string row0 = "." + std::string(79, ' ');
+  const std::string after_side = "\033[3A\r" + row0 + "\n" + blank + "\n\033[K\n";
+  EXPECT_EQ(drawn.Text(), kScale + "\n" + blank + "\n" + blank + "\n\n" + after_side);
+  picture.Trying(18, 2, 4);
+  picture.End(map);
+  EXPECT_EQ(drawn.Text(), kScale + "\n" + blank + "\n" + blank + "\n\n" + after_side + "\033[3A\r" +
+                              row0 + "\n" + blank + "\n\033[Kc00 h1 s01: try 2 of 4\n" +
+                              "\033[3A\r" + row0 + "\n" + blank + "\n\033[K");
+}
+
+}  // namespace
+}  // namespace rescue

@@ -1,0 +1,135 @@
+#include "rescue/report/volume_report.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/file_io.h"
+#include "rescue/map/map_file.h"
+#include "rescue/read/marker.h"
+#include "rescue/texts.h"
+#include "volumes/hfs/damage_report.h"
+#include "volumes/hfs/listing.h"
+
+namespace rescue {
+namespace {
+
+using common::Outcome;
+
+constexpr std::size_t kMdbOffset = 1024;
+constexpr std::uint16_t kHfsSignature = 0x4244;
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::size_t FileCount(const hfs::Volume& volume) {
+  std::size_t files = 0;
+  for (const hfs::CatalogEntry& entry : volume.entries) {
+    files += entry.kind == hfs::CatalogEntry::Kind::kFile;
+  }
+  return files;
+}
+
+std::string Heading(const hfs::Volume& volume) {
+  const std::size_t files = FileCount(volume);
+  return "HFS volume " + volume.name + ": " + std::to_string(files) +
+         (files == 1 ? " file" : " files");
+}
+
+std::string Report(const hfs::Volume& volume, const hfs::SectorSet& unread) {
+  const std::vector<std::string> lines = hfs::DamageReport(volume, unread);
+  const std::size_t files = FileCount(volume);
+  const std::string all_intact =
+      "intact files: " + std::to_string(files) + " of " + std::to_string(files);
+  if (lines.size() == 1 && lines[0] == all_intact) return Heading(volume) + ", all intact\n";
+  return Heading(volume) + "\n" + Lines(lines);
+}
+
+// IMAGE's bytes, or the reason they can't be had; no longer than a disk.
+std::string ReadImage(const std::string& path, std::string& bytes) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return CantOpen(path, std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return NotARegularFile(path);
+  common::InputFile file;
+  if (!file.Open(path)) return CantOpen(path, std::strerror(errno));
+  const std::int64_t size = file.Size();
+  if (size > drives::kDiskBytes) return ImageTooLong(path, size);
+  bytes.resize(static_cast<std::size_t>(size < 0 ? 0 : size));
+  if (size < 0 || !file.ReadExactly(bytes.data(), bytes.size())) return file.ErrorText();
+  return "";
+}
+
+hfs::Bytes BytesOf(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// The sectors of an image without its map that hold the marker of an
+// unread sector, each its own: what an earlier rescue could not read.
+hfs::SectorSet MarkedSectorsOf(const std::string& image) {
+  hfs::SectorSet marked;
+  for (int lba = 0; lba < drives::kSectors; ++lba) {
+    const std::size_t at = static_cast<std::size_t>(lba) * drives::kSectorSize;
+    if (at + drives::kSectorSize > image.size()) break;
+    const std::array<std::uint8_t, drives::kSectorSize> marker = UnreadMarker(lba);
+    if (std::memcmp(image.data() + at, marker.data(), drives::kSectorSize) == 0) {
+      marked.insert(static_cast<std::uint32_t>(lba));
+    }
+  }
+  return marked;
+}
+
+}  // namespace
+
+hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map) {
+  hfs::SectorSet unread;
+  for (int lba = 0; lba < drives::kSectors; ++lba) {
+    if (map.Sector(lba) != images::SectorState::kRead)
+      unread.insert(static_cast<std::uint32_t>(lba));
+  }
+  return unread;
+}
+
+std::string VolumeReport(hfs::Bytes disk, const hfs::SectorSet& unread) {
+  const hfs::ParsedVolume parsed = hfs::ParseVolume(disk, unread);
+  if (parsed.volume) return Report(*parsed.volume, unread);
+  const bool no_signature = !unread.contains(2) && disk.size() >= kMdbOffset + 2 &&
+                            hfs::Be16(disk, kMdbOffset) != kHfsSignature;
+  return no_signature ? "" : parsed.error + "\n";
+}
+
+Outcome ListImage(const Settings& settings, common::Console& console) {
+  const LoadedMap loaded = LoadMap(settings.map);
+  if (loaded.state == LoadedMap::State::kRefused) return Outcome::Failed(Message(loaded.message));
+  if (loaded.state == LoadedMap::State::kMissing && settings.map_given) {
+    return Outcome::Failed(Message(CantOpen(settings.map, std::strerror(ENOENT))));
+  }
+  std::string image;
+  if (const std::string failure = ReadImage(settings.image, image); !failure.empty()) {
+    return Outcome::Failed(Message(failure));
+  }
+  const bool mapped = loaded.state == LoadedMap::State::kLoaded;
+  hfs::SectorSet unread;
+  if (mapped) {
+    const std::int64_t read_end = loaded.map.ReadEnd();
+    if (static_cast<std::int64_t>(image.size()) < read_end) {
+      return Outcome::Failed(Message(ImageShorterThanMap(
+          settings.image, static_cast<std::int64_t>(image.size()), settings.map, read_end)));
+    }
+    image.resize(drives::kDiskBytes);  // what ddrescue never reached is unread anyway
+    unread = UnreadSectorsOf(loaded.map);
+  } else {
+    unread = MarkedSectorsOf(image);
+  }
+  const hfs::ParsedVolume parsed = hfs::ParseVolume(BytesOf(image), unread);
+  if (!parsed.volume) return Outcome::Failed(Message(settings.image + ": " + parsed.error));
+  if (!mapped) console.Write(Lines(hfs::Listing(*parsed.volume)));
+  if (!mapped && !unread.empty()) console.Write(MarkedWithoutMap(settings.image, unread.size()));
+  console.Write(Report(*parsed.volume, unread));
+  return unread.empty() ? Outcome::Done() : Outcome::Failed("");
+}
+
+}  // namespace rescue

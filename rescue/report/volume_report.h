@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/outcome.h"
+#include "images/rescue_map.h"
+#include "rescue/settings.h"
+#include "volumes/hfs/volume.h"
+
+// What the unread sectors of an image took from the HFS volume on it, told
+// after a run and by --list. The lines of a volume:
+//
+//   HFS volume Sample Disk: 14 files, all intact
+//
+// when nothing was lost and the walk found nothing wrong; else
+//
+//   HFS volume Sample Disk: 14 files
+//
+// and the lines of hfs::DamageReport (see damage_report.h) as they are:
+// one per unread sector, one per damaged file, the count of intact files,
+// the B-trees' problems and what may be missing from the catalog.
+namespace rescue {
+
+// The sectors the map does not list as wholly read.
+hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map);
+
+// The lines of the volume in `disk` (see above), "" when there is none: a
+// disk whose master directory block was read and has no HFS signature is
+// not a Mac disk and has nothing to say; one whose master directory block
+// is unread gives the reason its volume could not be read.
+std::string VolumeReport(hfs::Bytes disk, const hfs::SectorSet& unread);
+
+// --list: the report of IMAGE by its map, never opening a drive and never
+// writing anything. Without a map (when -m was not given and IMAGE.map is
+// not there), every sector counts as read and the volume's files are
+// listed with their sizes (hfs::Listing) before the report. Done when
+// every sector is read; failed with no message when some are not (the
+// report told them); failed with the message when IMAGE, or the map, can't
+// be read or IMAGE holds no HFS volume.
+common::Outcome ListImage(const Settings& settings, common::Console& console);
+
+}  // namespace rescue
