@@ -11,15 +11,11 @@ namespace rescue {
 namespace {
 
 const option kLongOptions[] = {
-    {"map", required_argument, nullptr, 'm'},
-    {"retries", required_argument, nullptr, 'r'},
-    {"no-prompt", no_argument, nullptr, 'n'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"format", required_argument, nullptr, 'f'},
-    {"batch", required_argument, nullptr, 'b'},
-    {"list", no_argument, nullptr, 'l'},
-    {nullptr, 0, nullptr, 0},
+    {"map", required_argument, nullptr, 'm'},   {"retries", required_argument, nullptr, 'r'},
+    {"no-prompt", no_argument, nullptr, 'n'},   {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},     {"format", required_argument, nullptr, 'f'},
+    {"batch", required_argument, nullptr, 'b'}, {"list", no_argument, nullptr, 'l'},
+    {"force", no_argument, nullptr, 'F'},       {nullptr, 0, nullptr, 0},
 };
 
 CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
@@ -149,6 +145,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
         break;
       case 'l':
         settings.list = true;
+        break;
+      case 'F':
+        settings.force = true;
         break;
       default:
         return Refuse(

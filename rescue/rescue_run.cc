@@ -86,6 +86,8 @@ class Run : public ReadObserver {
     picture_.Trying(lba, attempt, attempts);
   }
 
+  void Pass(int pass) override { picture_.Pass(pass, settings_.retries); }
+
   bool SideDone(int head, int cylinder, SideRead how) override {
     picture_.SideDone(files_.map, head, cylinder, how);
     if (how == SideRead::kUntouched) return true;
@@ -131,6 +133,10 @@ class Run : public ReadObserver {
       return Outcome::Failed("");
     }
     const std::string command = ResumeCommand(settings_);
+    // No such disk is read on: the message says what would.
+    const bool no_disk_of_ours =
+        result.end == ReadEnd::kNoSectorFound || result.end == ReadEnd::kDisk720K;
+    if (no_disk_of_ours) return Outcome::Failed(Messages(result, marks_written, save_failure));
     return Outcome::Failed(
         Messages(result, marks_written, save_failure) +
         (result.end == ReadEnd::kDiskChanged ? GoOnWithThatDisk(command) : rescue::GoOn(command)));
@@ -251,6 +257,10 @@ class Run : public ReadObserver {
         return Message(files_.image.ErrorText());
       case ReadEnd::kSideNotSaved:
         return "";  // told with the final save's outcome
+      case ReadEnd::kNoSectorFound:
+        return Message(NoSectorFound());
+      case ReadEnd::kDisk720K:
+        return Message(Disk720K(drive));
     }
     return "";
   }

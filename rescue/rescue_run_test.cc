@@ -113,6 +113,9 @@ struct RescueRunTest : ::testing::Test {
     settings.image = dir / "disk.img";
     settings.map = settings.image + ".map";
     settings.command_line = "trakkel-rescue A: disk.img";
+    // The probe's request is counted in its own tests (ProbeTest, and
+    // below): these count the passes'.
+    settings.force = true;
   }
 
   Output Run(const std::string& input = "\n") { return RunWith(drive, input); }
@@ -196,16 +199,24 @@ TEST_F(RescueRunTest, BadSectorsLeaveMarkersAMapOfThemAndThePicture) {
   row0[50] = 'x';
   row1[50] = 'x';
   row1[55] = '+';
-  EXPECT_EQ(output.out, Heading() + CylinderLines(0, 27) + CylinderLines(27, 28, '.', 'x') +
-                            CylinderLines(28, 50) + CylinderLines(50, 51, 'x', 'x') +
-                            CylinderLines(51, 55) + CylinderLines(55, 56, '.', '+') +
-                            CylinderLines(56, 80) + Picture(row0, row1) +
-                            "\nRead 1,473,024 of 1,474,560 bytes; 3 sectors unread:\n"
-                            "  c27 h1 s06: 4 tries\n"
-                            "  c50 h0 s18 to c50 h1 s01 (2 sectors): 4 tries each\n"
-                            "Time: 0.0 s\n"
-                            "To try them again, in this drive or another: trakkel-rescue A: " +
-                            settings.image + "\n");
+  // Pass 1 leaves the three failed sides to try; pass 2 reads all but the
+  // bad sectors and the transient one; pass 3 reads that one.
+  EXPECT_EQ(output.out,
+            Heading() + CylinderLines(0, 27) + CylinderLines(27, 28, '.', ' ') +
+                CylinderLines(28, 50) + CylinderLines(50, 51, ' ', ' ') + CylinderLines(51, 55) +
+                CylinderLines(55, 56, '.', ' ') + CylinderLines(56, 80) +
+                "Pass 2: the track sides that failed, sector by sector, one try each\n" +
+                CylinderLines(27, 28, '.', ' ') + CylinderLines(50, 51, ' ', ' ') +
+                CylinderLines(55, 56, '.', ' ') +
+                "Pass 3: the sectors still unread, 3 more tries each\n" +
+                CylinderLines(27, 28, '.', 'x') + CylinderLines(50, 51, 'x', 'x') +
+                CylinderLines(55, 56, '.', '+') + Picture(row0, row1) +
+                "\nRead 1,473,024 of 1,474,560 bytes; 3 sectors unread:\n"
+                "  c27 h1 s06: 4 tries\n"
+                "  c50 h0 s18 to c50 h1 s01 (2 sectors): 4 tries each\n"
+                "Time: 0.0 s\n"
+                "To try them again, in this drive or another: trakkel-rescue A: " +
+                settings.image + "\n");
   EXPECT_EQ(output.err, "");
   EXPECT_TRUE(Image() == WithMarkers(drive.medium, bad));
   EXPECT_EQ(BlocksOf(MapText()), ReadBut(bad));
@@ -265,9 +276,11 @@ TEST_F(RescueRunTest, ATrackSideReadSectorBySectorIsSavedAtOnce) {
   drive.BadSector(kBad);
   drive.before = [&](std::size_t made) {
     const images::RescueMap map = images::RescueMap::FromBlocks(BlocksOf(MapText()));
-    // Up to c27 h1 nothing is saved; from the side after it on, all of it.
-    // (c27 h1 is request 55 and the 24 after it.)
-    const std::int64_t expected = made < 55 + 25 ? 0 : 56 * drives::kTrackSideSize - 512;
+    // c27 h1's request (55) fails: the sides before it are saved; after its
+    // sectors in pass 2 (160-177), all but the bad one.
+    const std::int64_t expected = made <= 55   ? 0
+                                  : made < 178 ? 55 * drives::kTrackSideSize
+                                               : drives::kDiskBytes - 512;
     EXPECT_EQ(map.BytesWith('+'), expected) << made;
   };
   EXPECT_EQ(Run().status, 1);
@@ -329,8 +342,11 @@ TEST_F(RescueRunTest, ASecondDriveFillsTheGapsAndNothingElseIsAsked) {
   EXPECT_EQ(output.out,
             "Resuming " + settings.image + " from its map " + settings.map +
                 ": 1,473,536 bytes read, 2 sectors to read\n"
-                "Insert the disk in drive B: and press Return\n" +
-                CylinderLines(27, 28, '.', '+') + CylinderLines(50, 51, '.', '+') +
+                "Insert the disk in drive B: and press Return\n"
+                "Pass 2: the track sides that failed, sector by sector, one try each\n" +
+                CylinderLines(27, 28, '.', '+') + CylinderLines(50, 51, '.', ' ') +
+                "Pass 3: the sectors still unread, 3 more tries each\n" +
+                CylinderLines(50, 51, '.', '+') +
                 Picture(std::string(80, '.'), std::string(27, '.') + "+" + std::string(22, '.') +
                                                   "+" + std::string(29, '.')) +
                 "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: 0.0 s\n");
@@ -366,6 +382,38 @@ TEST_F(RescueRunTest, NoDiskOrAChangedDiskEndsTheRunWithTheMapKept) {
     EXPECT_EQ(map.BytesWith('+'), static_cast<std::int64_t>(c.request) * drives::kTrackSideSize);
     EXPECT_EQ(Sector(Image(), drives::FirstLba(c.request % 2, int(c.request / 2))),
               Marker(drives::FirstLba(c.request % 2, int(c.request / 2))));
+  }
+}
+
+TEST_F(RescueRunTest, ADiskThatIsNoHighDensityDiskStopsEarlyWithItsMapKept) {
+  settings.force = false;
+  struct Case {
+    std::string medium;
+    bool all_bad;
+    std::size_t requests;
+    std::string message;
+  };
+  const Case cases[] = {
+      {drive.medium, true, 6,
+       "trakkel-rescue: No sector found on cylinders 0, 40 and 79: this is not a 1.44 MB disk. A "
+       "400K or 800K Mac disk can't be read by a PC drive: use a flux reader or an old Mac. (Or "
+       "the disk is unformatted, or too damaged: --force reads it all the same.)\n"},
+      {drive.medium.substr(0, 737280), false, 1,
+       "trakkel-rescue: The disk in drive A: is a 720K disk: trakkel-rescue reads 1.44 MB "
+       "disks\n"},
+  };
+  for (const Case& c : cases) {
+    std::remove(settings.image.c_str());
+    std::remove(settings.map.c_str());
+    HookedDrive disk(c.medium);
+    if (c.all_bad) {
+      for (int lba = 0; lba < drives::kSectors; ++lba) disk.BadSector(lba);
+    }
+    const Output output = RunWith(disk);
+    EXPECT_EQ(output.status, 1);
+    EXPECT_EQ(output.err, c.message);
+    EXPECT_EQ(disk.requests.size(), c.requests);
+    EXPECT_EQ(BlocksOf(MapText()), (std::vector<images::MapBlock>{{0, drives::kDiskBytes, '?'}}));
   }
 }
 
@@ -405,8 +453,9 @@ TEST_F(RescueRunTest, AMapThatCantBeSavedEndsTheReadingAndTheOldMapStays) {
                             "; the map saved before stays, and what it does not list as "
                             "read is read again\nTo go on: trakkel-rescue -m " +
                             settings.map + " A: " + settings.image + "\n");
-  // The reading ended at the first side that had to be saved: c27 h1.
-  EXPECT_EQ(drive.requests.size(), 56u + 21u);
+  // The reading ended at the first side that had to be saved: c27 h1, whose
+  // request failed.
+  EXPECT_EQ(drive.requests.size(), 56u);
   // The map as first written: nothing read.
   EXPECT_EQ(BlocksOf(ReadFile(dir / "gone/disk.map")),
             (std::vector<images::MapBlock>{{0, drives::kDiskBytes, '?'}}));

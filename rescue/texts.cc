@@ -30,6 +30,8 @@ std::string HelpText() {
          "  -b, --batch=DIR     read disk after disk into DIR, each named after its\n"
          "                      volume, until q or the end of the input; a table of\n"
          "                      them at the end, and DIR/summary.csv\n"
+         "      --force         read a disk on which no sector of cylinders 0, 40 and 79\n"
+         "                      reads, or a 720K disk, all the same\n"
          "  -n, --no-prompt     read at once, without waiting for Return (with\n"
          "                      --batch: wait for another image file at DRIVE)\n"
          "  -l, --list          no reading: say what the unread sectors in IMAGE's map\n"
@@ -212,6 +214,14 @@ std::string DiskChanged(const std::string& drive) {
 }
 std::string NoSuchSector(const std::string& drive, const std::string& place) {
   return drive + " has no sector " + place + ": the disk in it is not a whole 1.44 MB disk";
+}
+std::string NoSectorFound() {
+  return "No sector found on cylinders 0, 40 and 79: this is not a 1.44 MB disk. A 400K or 800K "
+         "Mac disk can't be read by a PC drive: use a flux reader or an old Mac. (Or the disk is "
+         "unformatted, or too damaged: --force reads it all the same.)";
+}
+std::string Disk720K(const std::string& drive) {
+  return "The disk in " + drive + " is a 720K disk: trakkel-rescue reads 1.44 MB disks";
 }
 std::string DriveFailed(const std::string& drive, const std::string& place, std::uint8_t status) {
   char code[8];

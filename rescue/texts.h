@@ -94,6 +94,9 @@ inline constexpr char kInterrupted[] = "interrupted";
 std::string NoDisk(const std::string& drive);
 std::string DiskChanged(const std::string& drive);
 std::string NoSuchSector(const std::string& drive, const std::string& place);
+// The probe read nothing; a medium of 737,280 bytes.
+std::string NoSectorFound();
+std::string Disk720K(const std::string& drive);
 std::string DriveFailed(const std::string& drive, const std::string& place, std::uint8_t status);
 std::string CantWriteMap(const std::string& map, const std::string& reason);
 // After a failed save of the map at the end of a run.

@@ -228,8 +228,8 @@ TEST_F(RescueBatchTest, TheDiskCopyFormIsWhatFileAndAnIndependentChecksumSay) {
 
 TEST_F(RescueBatchTest, UnreadSectorsAreInTheChecksumAndAResumeRewritesTheForm) {
   const std::string games = HfsDisk("Games", 1);
-  Insert(games.substr(0, 40 * 18432));  // a drive that ends at cylinder 40
-  const RunResult first = Rescue({"-n", "-f", "dc42", "A:"}, Options());
+  Insert(games.substr(0, 40 * 18432));  // a drive that ends at cylinder 40 (720K: --force)
+  const RunResult first = Rescue({"--force", "-n", "-f", "dc42", "A:"}, Options());
   EXPECT_EQ(first.exit_code, 1);
   const std::string image = File("Games.img");
   char sum[16];

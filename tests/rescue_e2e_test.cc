@@ -68,6 +68,8 @@ const std::string kHelp =
     "  -b, --batch=DIR     read disk after disk into DIR, each named after its\n"
     "                      volume, until q or the end of the input; a table of\n"
     "                      them at the end, and DIR/summary.csv\n"
+    "      --force         read a disk on which no sector of cylinders 0, 40 and 79\n"
+    "                      reads, or a 720K disk, all the same\n"
     "  -n, --no-prompt     read at once, without waiting for Return (with\n"
     "                      --batch: wait for another image file at DRIVE)\n"
     "  -l, --list          no reading: say what the unread sectors in IMAGE's map\n"
@@ -200,10 +202,13 @@ TEST_F(RescueE2eTest, TheDriveMayBeAPathAndTheMapNamedAnywhere) {
 }
 
 TEST_F(RescueE2eTest, ADriveThatEndsEarlyAndASecondDriveThatFillsTheGap) {
+  // 40 cylinders are a 720K disk's size: --force reads it as a drive that
+  // ends early.
   WriteFile(dir_ / "short.img", disk_.substr(0, 40 * 18432));
-  const RunResult first = Rescue({"-n", "A:", "out.img"}, Options(dir_ / "short.img"));
+  const RunResult first = Rescue({"--force", "-n", "A:", "out.img"}, Options(dir_ / "short.img"));
   EXPECT_EQ(first.exit_code, 1);
   EXPECT_EQ(first.out, "Rescuing drive A: into out.img, map out.img.map\n" + CylinderLines(0, 40) +
+                           CylinderLines(40, 41, "  ") +
                            Picture(std::string(40, '.') + std::string(40, ' '),
                                    std::string(40, '.') + std::string(40, ' ')) +
                            "\nRead 737,280 of 1,474,560 bytes; 1440 sectors unread:\n"
@@ -230,12 +235,46 @@ TEST_F(RescueE2eTest, ADriveThatEndsEarlyAndASecondDriveThatFillsTheGap) {
   EXPECT_EQ(second.out,
             "Resuming out.img from its map out.img.map: 737,280 bytes read, 1440 sectors to "
             "read\n" +
-                CylinderLines(40, 41, "+.") + CylinderLines(41, 80) +
+                CylinderLines(40, 41, " .") + CylinderLines(41, 80) +
+                "Pass 2: the track sides that failed, sector by sector, one try each\n" +
+                CylinderLines(40, 41, "+.") +
                 Picture(std::string(40, '.') + "+" + std::string(39, '.'), std::string(80, '.')) +
                 kAllRead);
   EXPECT_EQ(second.err, "");
   EXPECT_TRUE(File("out.img") == disk_);
   EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  +\n");
+}
+
+TEST_F(RescueE2eTest, ADiskThatIsNoHighDensityDiskEndsAtTheProbeWithItsMapKept) {
+  struct Case {
+    std::size_t size;
+    const char* message;
+  };
+  const Case cases[] = {
+      // No sector of it reads: the probe's six requests, and no more.
+      {0,
+       "trakkel-rescue: No sector found on cylinders 0, 40 and 79: this is not a 1.44 MB disk. A "
+       "400K or 800K Mac disk can't be read by a PC drive: use a flux reader or an old Mac. (Or "
+       "the disk is unformatted, or too damaged: --force reads it all the same.)\n"},
+      {737280,
+       "trakkel-rescue: The disk in drive A: is a 720K disk: trakkel-rescue reads 1.44 MB "
+       "disks\n"},
+  };
+  for (const Case& c : cases) {
+    std::remove((dir_ / "out.img").c_str());
+    std::remove((dir_ / "out.img.map").c_str());
+    WriteFile(dir_ / "odd.img", disk_.substr(0, c.size));
+    const RunResult run = Rescue({"-n", "A:", "out.img"}, Options(dir_ / "odd.img"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  ?\n");
+  }
+  // --force reads the 720K disk as a drive that ends at cylinder 40.
+  const RunResult forced = Rescue({"--force", "-n", "A:", "out.img"}, Options(dir_ / "odd.img"));
+  EXPECT_EQ(forced.exit_code, 1);
+  EXPECT_NE(forced.out.find("\nRead 737,280 of 1,474,560 bytes; 1440 sectors unread:\n"),
+            std::string::npos)
+      << forced.out;
 }
 
 TEST_F(RescueE2eTest, NoDiskInTheDriveKeepsTheMapAndAResumeReadsItAll) {
@@ -371,7 +410,7 @@ class DdrescueTest : public RescueE2eTest {
 
 TEST_F(DdrescueTest, DdrescuelogShowsWhatOurMapSays) {
   WriteFile(dir_ / "short.img", disk_.substr(0, 40 * 18432));
-  ASSERT_EQ(Rescue({"-n", "A:", "out.img"}, Options(dir_ / "short.img")).exit_code, 1);
+  ASSERT_EQ(Rescue({"--force", "-n", "A:", "out.img"}, Options(dir_ / "short.img")).exit_code, 1);
   const RunResult status = Tool(ddrescuelog_, {"-t", "out.img.map"});
   ASSERT_EQ(status.exit_code, 0) << Transcript(status);
   // The sizes of our summary and map: 737,280 bytes read, the 9,216 of the
@@ -393,7 +432,7 @@ TEST_F(DdrescueTest, DdrescuelogShowsWhatOurMapSays) {
 
 TEST_F(DdrescueTest, DdrescueGoesOnFromOurMap) {
   WriteFile(dir_ / "short.img", disk_.substr(0, 40 * 18432));
-  ASSERT_EQ(Rescue({"-n", "A:", "out.img"}, Options(dir_ / "short.img")).exit_code, 1);
+  ASSERT_EQ(Rescue({"--force", "-n", "A:", "out.img"}, Options(dir_ / "short.img")).exit_code, 1);
   const RunResult ddrescue = Tool(ddrescue_, {"disk.img", "out.img", "out.img.map"});
   ASSERT_EQ(ddrescue.exit_code, 0) << Transcript(ddrescue);
   EXPECT_TRUE(File("out.img") == disk_);

@@ -11,6 +11,9 @@ using drives::kStatusNotReady;
 using drives::kStatusOk;
 using drives::kStatusSectorNotFound;
 
+// A 720K disk as a USB drive gives it: 80 cylinders of 9 sectors a side.
+constexpr std::uint64_t kDisk720KBytes = 737280;
+
 ReadResult Ended(ReadEnd end, int lba, std::uint8_t status = 0) { return {end, status, lba}; }
 
 // The end of the reading for a status that is neither success nor a bad
@@ -36,10 +39,31 @@ class Reader {
         tries_(tries) {}
 
   ReadResult ReadAll() {
+    if (!settings_.force && map_.BytesWith(images::kFinished) == 0) {
+      if (const ReadResult probed = Probe(); probed.end != ReadEnd::kFinished) return probed;
+    }
+    observer_.Pass(1);
+    if (const ReadResult result = EverySide(&Reader::ReadWhole); result.end != ReadEnd::kFinished) {
+      return result;
+    }
+    observer_.Pass(2);
+    if (const ReadResult result = EverySide(&Reader::ReadSectorsOnce);
+        result.end != ReadEnd::kFinished) {
+      return result;
+    }
+    if (settings_.retries == 0) return {};
+    observer_.Pass(3);
+    return EverySide(&Reader::Retry);
+  }
+
+ private:
+  using SideStep = ReadResult (Reader::*)(int head, int cylinder, SideRead& how);
+
+  ReadResult EverySide(SideStep step) {
     for (int cylinder = 0; cylinder < drives::kCylinders; ++cylinder) {
       for (int head = 0; head < drives::kHeads; ++head) {
         SideRead how = SideRead::kUntouched;
-        const ReadResult result = ReadSide(head, cylinder, how);
+        const ReadResult result = (this->*step)(head, cylinder, how);
         if (result.end != ReadEnd::kFinished) return result;
         if (!observer_.SideDone(head, cylinder, how)) {
           return Ended(ReadEnd::kSideNotSaved, drives::FirstLba(head, cylinder));
@@ -49,7 +73,30 @@ class Reader {
     return {};
   }
 
- private:
+  // Sector 1 of each side of three cylinders far apart: a disk of which
+  // none reads holds no 1.44 MB format (a 400K or 800K disk, an
+  // unformatted one), and reading all of it would take hours of a drive.
+  ReadResult Probe() {
+    static constexpr int kCylindersProbed[] = {0, 40, 79};
+    bool first = true;
+    for (const int cylinder : kCylindersProbed) {
+      for (int head = 0; head < drives::kHeads; ++head) {
+        const int lba = drives::Lba(head, cylinder, 1);
+        if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, lba);
+        const std::uint8_t status = drive_.ReadSector(head, cylinder, 1, settings_.sector.data());
+        if (first && drive_.MediumSize() == kDisk720KBytes) {
+          return Ended(ReadEnd::kDisk720K, lba, status);
+        }
+        first = false;
+        if (status == kStatusOk) return {};
+        if (status != kStatusBadCrc && status != kStatusSectorNotFound) {
+          return EndedBy(status, lba, false);
+        }
+      }
+    }
+    return Ended(ReadEnd::kNoSectorFound, 0, kStatusBadCrc);
+  }
+
   // Writes the bytes of the range that are not read yet, then marks the
   // whole range read.
   bool Store(std::int64_t pos, std::int64_t size, const std::uint8_t* bytes) {
@@ -64,77 +111,108 @@ class Reader {
     return true;
   }
 
-  ReadResult ReadSide(int head, int cylinder, SideRead& how) {
+  // Pass 1: a side of which nothing has been tried, in one request.
+  ReadResult ReadWhole(int head, int cylinder, SideRead& how) {
     const int first = drives::FirstLba(head, cylinder);
     const std::int64_t pos = drives::SectorPosition(first);
-    if (map_.All(pos, drives::kTrackSideSize, images::kFinished)) return {};
-    if (map_.All(pos, drives::kTrackSideSize, images::kNonTried)) {
-      if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, first);
-      const std::uint8_t status = drive_.Read(head, cylinder, settings_.side.data());
-      if (status == kStatusOk) {
-        if (!Store(pos, drives::kTrackSideSize, settings_.side.data())) {
-          return Ended(ReadEnd::kImageFailed, first);
-        }
-        how = SideRead::kWhole;
-        return {};
+    if (medium_ended_ || !map_.All(pos, drives::kTrackSideSize, images::kNonTried)) return {};
+    if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, first);
+    const std::uint8_t status = drive_.Read(head, cylinder, settings_.side.data());
+    if (status == kStatusOk) {
+      if (!Store(pos, drives::kTrackSideSize, settings_.side.data())) {
+        return Ended(ReadEnd::kImageFailed, first);
       }
-      if (status != kStatusBadCrc && status != kStatusSectorNotFound) {
-        return EndedBy(status, first, false);
-      }
-      map_.SetUnread(pos, drives::kTrackSideSize, images::kNonTrimmed);
+      how = SideRead::kWhole;
+      return {};
     }
-    how = SideRead::kSectorBySector;
+    if (status != kStatusBadCrc && status != kStatusSectorNotFound) {
+      return EndedBy(status, first, false);
+    }
+    map_.SetUnread(pos, drives::kTrackSideSize, images::kNonTrimmed);
+    how = SideRead::kFailedWhole;
+    // The medium ends inside this side: pass 2 finds where, and the sides
+    // after it hold nothing to ask for.
+    medium_ended_ = status == kStatusSectorNotFound;
+    return {};
+  }
+
+  // Pass 2: the side's sectors not yet read nor tried in this run, one try
+  // each.
+  ReadResult ReadSectorsOnce(int head, int cylinder, SideRead& how) {
     for (int sector = 1; sector <= drives::kSectorsPerSide; ++sector) {
       const int lba = drives::Lba(head, cylinder, sector);
       // Read, or tried already with a sector of its read unit.
       if (map_.Sector(lba) == images::SectorState::kRead || tries_[lba] > 0) continue;
-      const ReadResult result = ReadSector(head, cylinder, sector);
-      if (result.end != ReadEnd::kFinished) return result;
+      how = SideRead::kSectorBySector;
+      bool read = false;
+      if (const ReadResult result = TrySector(head, cylinder, sector, read);
+          result.end != ReadEnd::kFinished) {
+        return result;
+      }
+      if (!read) Failed(head, cylinder, sector);
     }
     return {};
   }
 
-  ReadResult ReadSector(int head, int cylinder, int sector) {
-    const int lba = drives::Lba(head, cylinder, sector);
+  // Pass 3: the side's sectors still unread, with their retries.
+  ReadResult Retry(int head, int cylinder, SideRead& how) {
     const int attempts = 1 + settings_.retries;
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-      if (attempt > 1) {
+    for (int sector = 1; sector <= drives::kSectorsPerSide; ++sector) {
+      const int lba = drives::Lba(head, cylinder, sector);
+      if (map_.Sector(lba) == images::SectorState::kRead || tries_[lba] >= attempts) continue;
+      how = SideRead::kSectorBySector;
+      bool read = false;
+      while (!read && tries_[lba] < attempts) {
         if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, lba);
         const std::uint8_t moved = drive_.Reseek(head, cylinder);
         if (moved == kStatusNotReady || moved == kStatusDiskChanged) {
           return EndedBy(moved, lba, true);
         }
-      }
-      if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, lba);
-      observer_.Trying(lba, attempt, attempts);
-      ++tries_[lba];
-      const std::uint8_t status =
-          drive_.ReadSector(head, cylinder, sector, settings_.sector.data());
-      if (status == kStatusOk) {
-        if (!Store(drives::SectorPosition(lba), drives::kSectorSize, settings_.sector.data())) {
-          return Ended(ReadEnd::kImageFailed, lba);
+        if (const ReadResult result = TrySector(head, cylinder, sector, read);
+            result.end != ReadEnd::kFinished) {
+          return result;
         }
-        return {};
       }
-      if (status != kStatusBadCrc) return EndedBy(status, lba, true);
+      if (!read) Failed(head, cylinder, sector);
     }
-    MarkBad(head, cylinder, sector);
     return {};
   }
 
-  // A sector whose tries all failed, and with it every unread sector of its
-  // read unit: those fail with it (a device of 2,048- or 4,096-byte
-  // blocks), and trying each of them as often would only take that long
-  // again.
-  void MarkBad(int head, int cylinder, int sector) {
+  // One read of one sector, counted; `read` says whether it gave its bytes.
+  ReadResult TrySector(int head, int cylinder, int sector, bool& read) {
     const int lba = drives::Lba(head, cylinder, sector);
+    if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, lba);
+    observer_.Trying(lba, tries_[lba] + 1, 1 + settings_.retries);
+    ++tries_[lba];
+    const std::uint8_t status = drive_.ReadSector(head, cylinder, sector, settings_.sector.data());
+    if (status == kStatusOk) {
+      if (!Store(drives::SectorPosition(lba), drives::kSectorSize, settings_.sector.data())) {
+        return Ended(ReadEnd::kImageFailed, lba);
+      }
+      read = true;
+      return {};
+    }
+    if (status != kStatusBadCrc) return EndedBy(status, lba, true);
+    return {};
+  }
+
+  // A sector whose try failed, and with it every unread sector of its read
+  // unit not tried more often: those fail with it (a device of 2,048- or
+  // 4,096-byte blocks), and trying each of them as often would only take
+  // that long again. '-' once every try is used, '/' while retries are to
+  // come.
+  void Failed(int head, int cylinder, int sector) {
+    const int lba = drives::Lba(head, cylinder, sector);
+    const char status =
+        tries_[lba] >= 1 + settings_.retries ? images::kBadSector : images::kNonScraped;
     const drives::SectorRange unit = drive_.ReadUnit(head, cylinder, sector);
     for (int other = std::max(unit.first, 0); other <= std::min(unit.last, drives::kSectors - 1);
          ++other) {
-      if (other != lba && (tries_[other] > 0 || map_.Sector(other) == images::SectorState::kRead))
+      if (other != lba &&
+          (tries_[other] > tries_[lba] || map_.Sector(other) == images::SectorState::kRead))
         continue;
       tries_[other] = tries_[lba];
-      map_.SetUnread(drives::SectorPosition(other), drives::kSectorSize, images::kBadSector);
+      map_.SetUnread(drives::SectorPosition(other), drives::kSectorSize, status);
     }
   }
 
@@ -144,6 +222,7 @@ class Reader {
   ImageWriter& image_;
   ReadObserver& observer_;
   Tries& tries_;
+  bool medium_ended_ = false;
 };
 
 }  // namespace

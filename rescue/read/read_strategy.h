@@ -13,6 +13,7 @@ namespace rescue {
 enum class SideRead {
   kUntouched,       // nothing of it was left to read
   kWhole,           // in one request
+  kFailedWhole,     // its one request failed: its sectors come in pass 2
   kSectorBySector,  // its sectors one by one (its one request failed, or it was read in part)
 };
 
@@ -27,17 +28,22 @@ class ReadObserver {
   // A track side is done (the map holds what came of it); false ends the
   // run (its map could not be saved).
   virtual bool SideDone(int head, int cylinder, SideRead how) = 0;
+  // A pass begins: 1 the track sides in one request each, 2 the sectors of
+  // the sides that failed, one try each, 3 the retries.
+  virtual void Pass(int pass) { (void)pass; }
 };
 
 enum class ReadEnd {
-  kFinished,      // every unread sector had all its tries
-  kStopped,       // the observer said not to go on
-  kNoDisk,        // 0x80: no disk, no drive
-  kDiskChanged,   // 0x06: another disk since the first request
-  kNoSuchSector,  // 0x04 on a sector: the medium holds no whole 1.44 MB disk
-  kDriveFailed,   // any other status
-  kImageFailed,   // what was read could not be written into the image
-  kSideNotSaved,  // SideDone said no
+  kFinished,       // every unread sector had all its tries
+  kStopped,        // the observer said not to go on
+  kNoDisk,         // 0x80: no disk, no drive
+  kDiskChanged,    // 0x06: another disk since the first request
+  kNoSuchSector,   // 0x04 on a sector: the medium holds no whole 1.44 MB disk
+  kDriveFailed,    // any other status
+  kImageFailed,    // what was read could not be written into the image
+  kSideNotSaved,   // SideDone said no
+  kNoSectorFound,  // the probe read no sector: no 1.44 MB disk
+  kDisk720K,       // the medium is 737,280 bytes: a 720K disk in a USB drive
 };
 
 struct ReadResult {
@@ -50,23 +56,31 @@ struct ReadResult {
 // retries (a track side's one request is not counted).
 using Tries = std::array<int, drives::kSectors>;
 
-// Reads what `map` lists as unread from `drive` into `image`, cylinder by
-// cylinder, head 0 before head 1:
-//   1. A track side of which no byte has been tried yet is read in one
-//      request, as trakkel reads it.
-//   2. A track side whose request failed (0x10, or 0x04: the medium may end
-//      inside it), or of which some sectors are read already, is read
-//      sector by sector: only its sectors not yet read.
-//   3. A sector read that fails with 0x10 is tried again, up to
-//      settings.retries times, each retry after the drive has sought away
-//      and back (Reseek). When every try failed, the other unread sectors
-//      of its read unit (ReadUnit: the device's logical block) are given up
-//      with it, with the same tries.
-// What is read goes into the image (only the bytes the map does not list
-// as read: a byte read once is never written again) and is then marked
-// read; a track side whose request failed is marked '*' until its sectors
-// are tried; a sector whose tries all failed is marked '-'. Any other
-// status (no disk, another disk, a fault of the drive) ends the reading.
+// Reads what `map` lists as unread from `drive` into `image` in three
+// passes, each cylinder by cylinder, head 0 before head 1, so that the
+// sectors that read at once are in the image before the drive spends its
+// time (and the disk its oxide) on the ones that don't:
+//   0. When the map lists nothing as read (and not settings.force): the
+//      probe, sector 1 of each side of cylinders 0, 40 and 79, one request
+//      each. When none of them reads, the disk is no 1.44 MB disk and the
+//      reading ends (kNoSectorFound); a medium of 737,280 bytes ends it at
+//      the first request (kDisk720K). What the probe reads is not kept:
+//      pass 1 reads those sides whole.
+//   1. Every track side of which no byte has been tried yet, in one request,
+//      one try. A side whose request fails (0x10, or 0x04: the medium may
+//      end inside it) is marked '*'; after a 0x04 the pass ends there.
+//   2. Every track side with sectors unread, sector by sector, one try each:
+//      only its sectors not yet read. A sector that fails is marked '/'
+//      while retries are still to come, '-' otherwise.
+//   3. Every sector still unread, tried again up to settings.retries times,
+//      each retry after the drive has sought away and back (Reseek).
+// When every try of a sector failed, the other unread sectors of its read
+// unit (ReadUnit: the device's logical block) are given up with it, with
+// the same tries; a sector that fails in pass 2 takes them out of pass 2
+// alike. What is read goes into the image (only the bytes the map does not
+// list as read: a byte read once is never written again) and is then
+// marked read. Any other status (no disk, another disk, a fault of the
+// drive) ends the reading.
 ReadResult ReadUnread(Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
                       ImageWriter& image, ReadObserver& observer, Tries& tries);
 

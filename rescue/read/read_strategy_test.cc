@@ -47,6 +47,8 @@ class Observer : public ReadObserver {
     if (how != SideRead::kUntouched) sides.push_back({head, cylinder, how});
     return true;
   }
+  void Pass(int pass) override { passes.push_back(pass); }
+  std::vector<int> passes;
   struct Side {
     int head, cylinder;
     SideRead how;
@@ -79,12 +81,14 @@ struct StrategyRun {
   ReadResult Read(int retries = 3) { return ReadWith(drive, retries); }
   ReadResult ReadWith(FakeDriveBackend& from, int retries = 3) {
     settings.retries = retries;
+    settings.force = !probe;
     Observer watching(from);
     watching.stop_at = observer.stop_at;
     tries.fill(0);
     const ReadResult result = ReadUnread(settings, from, map, image, watching, tries);
     observer.sides = watching.sides;
     observer.trying = watching.trying;
+    observer.passes = watching.passes;
     return result;
   }
   // Every sector the map lists as read holds the disk's bytes.
@@ -101,6 +105,7 @@ struct StrategyRun {
   images::RescueMap map;
   MemoryImage image;
   Tries tries{};
+  bool probe = false;  // the tests of the passes read with --force
 };
 
 struct StrategyTest : ::testing::Test, StrategyRun {};
@@ -119,30 +124,67 @@ TEST_F(StrategyTest, AGoodDiskIsReadInOneRequestPerTrackSide) {
   EXPECT_EQ(observer.sides[55], (Observer::Side{1, 27, SideRead::kWhole}));
 }
 
-TEST_F(StrategyTest, AFailedTrackSideIsReadSectorBySectorAndABadSectorRetriedAfterAReseek) {
-  drive.BadSector(kBad);
+TEST_F(StrategyTest, TheGoodDataFirstThenTheFailedSidesSectorBySectorThenTheRetries) {
+  drive.BadSector(kBad);  // c27 h1 s06
+  drive.BadSector(1818);  // c50 h1 s01
   EXPECT_EQ(Read().end, ReadEnd::kFinished);
+  EXPECT_EQ(observer.passes, (std::vector<int>{1, 2, 3}));
 
-  // Cylinder 27 head 1: the side's request, sectors 1 to 5, sector 6 four
-  // times with a reseek before each retry, sectors 7 to 18.
-  std::vector<int> sectors_asked;
-  for (const Request& request : drive.requests) {
-    if (request.cylinder == 27 && request.head == 1) sectors_asked.push_back(request.sector);
+  // Pass 1: every side in one request; pass 2: the sectors of the two sides
+  // that failed, one try each; pass 3: the two bad sectors, three retries
+  // each, a reseek before each.
+  std::vector<Request> expected;
+  for (int side = 0; side < drives::kSides; ++side) {
+    expected.push_back({2, side % 2, side / 2, drive.vector.Get(), 0});
   }
-  EXPECT_EQ(sectors_asked, (std::vector<int>{0, 1, 2,  3,  4,  5,  6,  6,  6,  6,  7,
-                                             8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
-  EXPECT_EQ(drive.reseeks, (std::vector<std::pair<int, int>>(3, {1, 27})));
-  EXPECT_EQ(drive.requests.size(), 160u + 21u);
+  for (const int cylinder : {27, 50}) {
+    for (int sector = 1; sector <= 18; ++sector) {
+      expected.push_back({2, 1, cylinder, drive.vector.Get(), sector});
+    }
+  }
+  for (int retry = 0; retry < 3; ++retry) expected.push_back({2, 1, 27, drive.vector.Get(), 6});
+  for (int retry = 0; retry < 3; ++retry) expected.push_back({2, 1, 50, drive.vector.Get(), 1});
+  EXPECT_EQ(drive.requests, expected);
+  std::vector<std::pair<int, int>> reseeks(3, {1, 27});
+  reseeks.insert(reseeks.end(), 3, {1, 50});
+  EXPECT_EQ(drive.reseeks, reseeks);
   EXPECT_EQ(observer.trying[5], "c27 h1 s06 1/4");
-  EXPECT_EQ(observer.trying[8], "c27 h1 s06 4/4");
+  EXPECT_EQ(observer.trying[36], "c27 h1 s06 2/4");
+  EXPECT_EQ(observer.trying[38], "c27 h1 s06 4/4");
 
-  EXPECT_EQ(map.Blocks(), ReadBut({kBad}));
+  EXPECT_EQ(map.Blocks(), ReadBut({kBad, 1818}));
   ExpectReadSectorsHold(drive.medium);
   EXPECT_EQ(Sector(image.bytes, kBad), std::string(512, '\xEE')) << "the bad sector was written";
   EXPECT_EQ(tries[kBad], 4);
   EXPECT_EQ(tries[kBad - 1], 1);
   EXPECT_EQ(tries[kBad - 18], 0);
-  EXPECT_EQ(observer.sides[55], (Observer::Side{1, 27, SideRead::kSectorBySector}));
+  const std::vector<Observer::Side> c27_h1 = {{1, 27, SideRead::kFailedWhole},
+                                              {1, 27, SideRead::kSectorBySector},
+                                              {1, 27, SideRead::kSectorBySector}};
+  std::vector<Observer::Side> seen;
+  for (const Observer::Side& side : observer.sides) {
+    if (side.head == 1 && side.cylinder == 27) seen.push_back(side);
+  }
+  EXPECT_EQ(seen, c27_h1);
+  EXPECT_EQ(observer.sides.size(), 160u + 2u + 2u);
+}
+
+TEST_F(StrategyTest, BetweenThePassesTheMapSaysWhatIsStillToTry) {
+  drive.BadSector(kBad);
+  // Stopped before the first retry: the bad sector's one try is used, three
+  // are to come ('/'); then -r 0 ends it with no third pass ('-').
+  observer.stop_at = 160 + 18;
+  EXPECT_EQ(Read().end, ReadEnd::kStopped);
+  EXPECT_EQ(observer.passes, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(map.BlocksIn(drives::SectorPosition(kBad), 512),
+            (Blocks{{drives::SectorPosition(kBad), 512, '/'}}));
+  observer.stop_at = -1;
+  FakeDriveBackend again(drive.medium);
+  again.BadSector(kBad);
+  EXPECT_EQ(ReadWith(again, 0).end, ReadEnd::kFinished);
+  EXPECT_EQ(observer.passes, (std::vector<int>{1, 2}));
+  EXPECT_EQ(again.requests, (std::vector<Request>{{2, 1, 27, drive.vector.Get(), 6}}));
+  EXPECT_EQ(map.Blocks(), ReadBut({kBad}));
 }
 
 TEST_F(StrategyTest, RetriesAndTransientSectors) {
@@ -205,8 +247,9 @@ TEST_F(StrategyTest, ASectorGivenUpTakesTheRestOfItsReadUnitWithIt) {
   for (const Request& request : blocks.requests) {
     if (request.cylinder == 27 && request.head == 1) sectors_asked.push_back(request.sector);
   }
-  // s03 is tried four times, s04 to s10 not at all.
-  EXPECT_EQ(sectors_asked, (std::vector<int>{0, 1, 2, 3, 3, 3, 3, 11, 12, 13, 14, 15, 16, 17, 18}));
+  // s03 is tried once in pass 2 and three times in pass 3, s04 to s10 not
+  // at all.
+  EXPECT_EQ(sectors_asked, (std::vector<int>{0, 1, 2, 3, 11, 12, 13, 14, 15, 16, 17, 18, 3, 3, 3}));
   std::set<int> unit;
   for (int lba = 992; lba < 1000; ++lba) unit.insert(lba);
   EXPECT_EQ(map.Blocks(), ReadBut(unit));
@@ -225,7 +268,8 @@ TEST_F(StrategyTest, AResumeReadsOnlyWhatTheMapListsAsUnread) {
     if (block.status != '+') image.bytes.replace(block.pos, block.size, block.size, 'Z');
   }
   EXPECT_EQ(Read().end, ReadEnd::kFinished);
-  std::vector<Request> expected;
+  // The untried side first, in one request; then the sectors.
+  std::vector<Request> expected = {{2, 1, 79, drive.vector.Get(), 0}};
   for (const int lba : {kBad, 1818}) {
     const drives::SectorPlace at = drives::PlaceOf(lba);
     expected.push_back({2, at.head, at.cylinder, drive.vector.Get(), at.sector});
@@ -233,7 +277,6 @@ TEST_F(StrategyTest, AResumeReadsOnlyWhatTheMapListsAsUnread) {
   for (int sector = 1; sector <= 18; ++sector) {
     expected.push_back({2, 0, 70, drive.vector.Get(), sector});
   }
-  expected.push_back({2, 1, 79, drive.vector.Get(), 0});
   EXPECT_EQ(drive.requests, expected);
   EXPECT_EQ(map.Blocks(), (Blocks{{0, drives::kDiskBytes, '+'}}));
   EXPECT_TRUE(image.bytes == drive.medium);
@@ -275,12 +318,13 @@ TEST_F(StrategyTest, AStopComesBeforeTheNextRequestAndAResumeEndsAlike) {
   StrategyRun uninterrupted;
   uninterrupted.ReadWith(whole_run);
 
-  // Requests and reseeks are counted together: 55 sides read, then c27 h1
-  // fails (55), its sectors 1 to 5 read (56-60), sector 6 fails (61), a
-  // reseek (62), its retry (63) ...; c50 h1's side fails (125), its sector 1
-  // fails once (126), a reseek (127), the retry reads (128); the last side
-  // is request 203. A stop before each of those:
-  for (const int stop_at : {0, 40, 55, 60, 62, 63, 126, 127, 128, 203}) {
+  // Requests and reseeks are counted together. Pass 1: the 160 sides
+  // (0-159), c27 h1's fails (55), c50 h1's (101). Pass 2: c27 h1's sectors
+  // (160-177), sector 6 fails (165); c50 h1's (178-195), sector 1 fails
+  // once more (178). Pass 3: a reseek (196) and a retry (197) of c27 h1 s06,
+  // three times (196-201); a reseek (202), and c50 h1 s01 reads (203). A
+  // stop before each of those:
+  for (const int stop_at : {0, 40, 55, 101, 160, 165, 178, 196, 197, 202, 203}) {
     FakeDriveBackend interrupted(drive.medium);
     interrupted.BadSector(kBad);
     interrupted.BadSector(1818, 2);
@@ -313,20 +357,23 @@ TEST_F(StrategyTest, StatusesOtherThanABadSectorEndTheReading) {
   for (const Case& c : cases) {
     FakeDriveBackend failing(drive.medium);
     failing.BadSector(kBad);
-    // Request 55 is the side of the bad sector; 61 the read of sector 6.
-    failing.FailRequest(c.on_sector_read ? 61 : 55, c.status);
+    // Request 55 is the side of the bad sector; 165 the read of sector 6
+    // in pass 2.
+    failing.FailRequest(c.on_sector_read ? 165 : 55, c.status);
     map = images::RescueMap();
     const ReadResult result = ReadWith(failing);
     EXPECT_EQ(result.end, c.end) << int(c.status);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.lba, c.on_sector_read ? kBad : kBad - 5);
-    EXPECT_EQ(failing.requests.size(), c.on_sector_read ? 62u : 56u);
-    EXPECT_EQ(map.BytesWith('+'), drives::SectorPosition(c.on_sector_read ? kBad : kBad - 5));
+    EXPECT_EQ(failing.requests.size(), c.on_sector_read ? 166u : 56u);
+    EXPECT_EQ(map.BytesWith('+'),
+              c.on_sector_read ? drives::kDiskBytes - 13 * 512 : drives::SectorPosition(kBad - 5));
   }
 }
 
 TEST_F(StrategyTest, AMediumEndingInsideATrackSideEndsWithWhatItHolds) {
-  FakeDriveBackend short_disk(drive.medium.substr(0, 40 * 18432));
+  FakeDriveBackend short_disk(drive.medium.substr(
+      0, 40 * 18432));  // Read with --force: a 720K disk's size stops no such reading.
   const ReadResult result = ReadWith(short_disk);
   EXPECT_EQ(result.end, ReadEnd::kNoSuchSector);
   EXPECT_EQ(result.lba, drives::FirstLba(0, 40));
@@ -343,6 +390,98 @@ TEST_F(StrategyTest, AFailedWriteIntoTheImageEndsTheReadingUnmarked) {
   EXPECT_EQ(map.Blocks(), (Blocks{{0, 10 * drives::kTrackSideSize, '+'},
                                   {10 * drives::kTrackSideSize,
                                    drives::kDiskBytes - 10 * drives::kTrackSideSize, '?'}}));
+}
+
+// The probe before pass 1 of a disk of which nothing is read yet.
+struct ProbeTest : StrategyTest {
+  ProbeTest() { probe = true; }
+  static std::vector<Request> Probed(std::size_t count) {
+    std::vector<Request> probed;
+    for (const int cylinder : {0, 40, 79}) {
+      for (const int head : {0, 1}) probed.push_back({2, head, cylinder, nullptr, 1});
+    }
+    probed.resize(count);
+    return probed;
+  }
+  std::vector<Request> Asked(const FakeDriveBackend& from, std::size_t count) const {
+    std::vector<Request> asked(from.requests.begin(),
+                               from.requests.begin() + std::min(count, from.requests.size()));
+    for (Request& request : asked) request.table = nullptr;
+    return asked;
+  }
+};
+
+TEST_F(ProbeTest, ADiskOfWhichNoProbedSectorReadsEndsAfterSixRequests) {
+  for (int lba = 0; lba < drives::kSectors; ++lba) drive.BadSector(lba);
+  const ReadResult result = Read();
+  EXPECT_EQ(result.end, ReadEnd::kNoSectorFound);
+  EXPECT_EQ(Asked(drive, 99), Probed(6));
+  EXPECT_TRUE(drive.reseeks.empty());
+  EXPECT_EQ(map.Blocks(), (Blocks{{0, drives::kDiskBytes, '?'}}));
+  EXPECT_EQ(image.writes, 0);
+  EXPECT_TRUE(observer.passes.empty());
+}
+
+TEST_F(ProbeTest, OneProbedSectorReadStartsThePasses) {
+  struct Case {
+    std::string medium;  // "" the pattern disk
+    std::set<int> bad;
+    std::size_t probed;
+  };
+  std::set<int> all_but_last;
+  for (int lba = 0; lba < drives::kSectors; ++lba) {
+    if (lba != drives::Lba(1, 79, 1)) all_but_last.insert(lba);
+  }
+  const Case cases[] = {
+      {"", {}, 1},
+      {"", {0, 18, drives::Lba(0, 40, 1), drives::Lba(1, 40, 1)}, 5},
+      {"", all_but_last, 6},
+      {drive.medium.substr(0, 50 * 18432), {0}, 2},  // a medium that ends early
+  };
+  for (const Case& c : cases) {
+    FakeDriveBackend disk(c.medium.empty() ? drive.medium : c.medium);
+    for (const int lba : c.bad) disk.BadSector(lba);
+    map = images::RescueMap();
+    ReadWith(disk, 0);
+    SCOPED_TRACE(c.probed);
+    EXPECT_EQ(Asked(disk, c.probed), Probed(c.probed));
+    EXPECT_EQ(disk.requests.at(c.probed), (Request{2, 0, 0, disk.vector.Get(), 0}));
+    EXPECT_EQ(observer.passes.front(), 1);
+    ExpectReadSectorsHold(drive.medium);
+  }
+}
+
+TEST_F(ProbeTest, A720KMediumEndsAtTheFirstRequest) {
+  FakeDriveBackend small(std::string(737280, 'D'));
+  const ReadResult result = ReadWith(small);
+  EXPECT_EQ(result.end, ReadEnd::kDisk720K);
+  EXPECT_EQ(small.requests.size(), 1u);
+  EXPECT_EQ(map.BytesWith('?'), drives::kDiskBytes);
+}
+
+TEST_F(ProbeTest, ForceAResumeOrAnotherStatusGoesPastTheProbe) {
+  // --force: every sector of an all-bad disk has all its tries.
+  for (int lba = 0; lba < drives::kSectors; ++lba) drive.BadSector(lba);
+  probe = false;
+  EXPECT_EQ(Read(1).end, ReadEnd::kFinished);
+  EXPECT_EQ(drive.requests.size(), 160u + 2u * drives::kSectors);
+  EXPECT_EQ(map.Blocks(), (Blocks{{0, drives::kDiskBytes, '-'}}));
+
+  // A map that lists a sector read: the disk was found before.
+  probe = true;
+  FakeDriveBackend resumed(drive.medium);
+  map = images::RescueMap();
+  map.Set(0, 512, '+');
+  ReadWith(resumed);
+  // Pass 1 begins with the first side untried, no probe.
+  EXPECT_EQ(resumed.requests.front(), (Request{2, 1, 0, resumed.vector.Get(), 0}));
+
+  // No disk in the drive ends the probe as it ends a reading.
+  FakeDriveBackend empty(drive.medium);
+  empty.FailRequest(0, 0x80);
+  map = images::RescueMap();
+  EXPECT_EQ(ReadWith(empty).end, ReadEnd::kNoDisk);
+  EXPECT_EQ(empty.requests.size(), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,18 @@ constexpr const char* kEraseLine = "\033[K";
 
 }  // namespace
 
+std::string PassLine(int pass, int retries) {
+  switch (pass) {
+    case 1:
+      return "Pass 1: every track side in one request";
+    case 2:
+      return "Pass 2: the track sides that failed, sector by sector, one try each";
+    default:
+      return "Pass 3: the sectors still unread, " + std::to_string(retries) +
+             (retries == 1 ? " more try each" : " more tries each");
+  }
+}
+
 Cell CellOf(const images::RescueMap& map, int head, int cylinder, bool by_sectors) {
   const std::int64_t pos = drives::SectorPosition(drives::FirstLba(head, cylinder));
   if (map.All(pos, drives::kTrackSideSize, images::kFinished))
@@ -74,6 +86,10 @@ void ProgressPicture::SideDone(const images::RescueMap& map, int head, int cylin
     return;
   }
   if (head != drives::kHeads - 1) return;
+  if (cylinder_touched_ && !pass_told_) {
+    console_.Write(PassLine(pass_, retries_) + "\n");
+    pass_told_ = true;
+  }
   if (cylinder_touched_) {
     console_.Printf("cylinder %2d: %c%c\n", cylinder, static_cast<char>(cells_[side - 1]),
                     static_cast<char>(cells_[side]));
@@ -81,10 +97,16 @@ void ProgressPicture::SideDone(const images::RescueMap& map, int head, int cylin
   cylinder_touched_ = false;
 }
 
+void ProgressPicture::Pass(int pass, int retries) {
+  pass_ = pass;
+  retries_ = retries;
+  pass_told_ = pass == 1;
+}
+
 void ProgressPicture::Trying(int lba, int attempt, int attempts) {
   if (!terminal_) return;
-  Redraw(drives::SectorName(lba) + ": try " + std::to_string(attempt) + " of " +
-         std::to_string(attempts));
+  Redraw("pass " + std::to_string(pass_) + ": " + drives::SectorName(lba) + ": try " +
+         std::to_string(attempt) + " of " + std::to_string(attempts));
 }
 
 void ProgressPicture::End(const images::RescueMap& map) {

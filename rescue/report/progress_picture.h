@@ -17,6 +17,9 @@ enum class Cell : char {
   kNothing = 'X',   // no sector read, every try used
 };
 
+// What pass 1, 2 or 3 of the reading does, as the picture tells it.
+std::string PassLine(int pass, int retries);
+
 Cell CellOf(const images::RescueMap& map, int head, int cylinder, bool by_sectors);
 
 // The picture of the disk while it is read: one column per cylinder (80),
@@ -29,8 +32,8 @@ Cell CellOf(const images::RescueMap& map, int head, int cylinder, bool by_sector
 // On a terminal it is drawn once and then redrawn in place after every
 // track side, with a line below it that names the sector being tried.
 // Elsewhere (a log file, a pipe) every cylinder the run read from gets a
-// line of its own, "cylinder 27: .x" (head 0, head 1), and the whole
-// picture follows at the end.
+// line of its own, "cylinder 27: .x" (head 0, head 1), for each pass that
+// read from it, and the whole picture follows at the end.
 class ProgressPicture {
  public:
   ProgressPicture(common::Console& console, bool terminal)
@@ -39,6 +42,10 @@ class ProgressPicture {
   void Begin(const images::RescueMap& map);
   void SideDone(const images::RescueMap& map, int head, int cylinder, SideRead how);
   void Trying(int lba, int attempt, int attempts);
+  // Pass 1, 2 or 3 of the reading (read_strategy.h) begins; `retries` is -r.
+  // Elsewhere than on a terminal, a pass after the first is told by a line
+  // of its own before its first cylinder's line.
+  void Pass(int pass, int retries);
   void End(const images::RescueMap& map);
 
   // The scale line and the two rows, as drawn.
@@ -53,6 +60,9 @@ class ProgressPicture {
   std::array<Cell, drives::kSides> cells_{};
   std::array<bool, drives::kSides> by_sectors_{};
   bool cylinder_touched_ = false;
+  int pass_ = 1;
+  int retries_ = 0;
+  bool pass_told_ = true;
 };
 
 }  // namespace rescue

@@ -80,7 +80,7 @@ TEST(ProgressPictureTest, OnATerminalThePictureIsRedrawnInPlace) {
   picture.Trying(18, 2, 4);
   picture.End(map);
   EXPECT_EQ(drawn.Text(), kScale + "\n" + blank + "\n" + blank + "\n\n" + after_side + "\033[3A\r" +
-                              row0 + "\n" + blank + "\n\033[Kc00 h1 s01: try 2 of 4\n" +
+                              row0 + "\n" + blank + "\n\033[Kpass 1: c00 h1 s01: try 2 of 4\n" +
                               "\033[3A\r" + row0 + "\n" + blank + "\n\033[K");
 }
 
