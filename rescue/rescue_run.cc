@@ -14,6 +14,7 @@
 #include "rescue/files/disk_files.h"
 #include "rescue/files/run_files.h"
 #include "rescue/map/map_file.h"
+#include "rescue/read/identity_check.h"
 #include "rescue/read/marker.h"
 #include "rescue/read/read_strategy.h"
 #include "rescue/report/progress_picture.h"
@@ -77,6 +78,11 @@ class Run : public ReadObserver {
     }
     // Whatever is in the drive now is the disk of the run.
     drive_.AcceptNewMedium();
+    if (files_.resumed && files_.map.BytesWith(images::kFinished) > 0) {
+      if (const std::string refusal = ConfirmDisk(); !refusal.empty()) {
+        return Outcome::Failed(Message(refusal));
+      }
+    }
     return ReadAndReport();
   }
 
@@ -140,6 +146,26 @@ class Run : public ReadObserver {
     return Outcome::Failed(
         Messages(result, marks_written, save_failure) +
         (result.end == ReadEnd::kDiskChanged ? GoOnWithThatDisk(command) : rescue::GoOn(command)));
+  }
+
+  // Another disk would be mixed into IMAGE by reading on: "" or the
+  // refusal. A disk that can't be compared is said so and read.
+  std::string ConfirmDisk() {
+    std::vector<std::uint8_t> disk(drives::kDiskBytes);
+    if (!files_.image.ReadAt(0, disk.data(), disk.size())) return files_.image.ErrorText();
+    const DiskComparison comparison = CompareWithImage(drive_, files_.map, disk);
+    switch (comparison.result) {
+      case DiskComparison::Result::kSame:
+        return "";
+      case DiskComparison::Result::kUnconfirmed:
+        console_.Write(NotConfirmed(DriveName(settings_), settings_.image));
+        return "";
+      case DiskComparison::Result::kDiffers:
+        break;
+    }
+    return NotTheDiskOf(DriveName(settings_), settings_.image, comparison.lba,
+                        comparison.drive_volume, comparison.drive_created, comparison.image_volume,
+                        comparison.image_created);
   }
 
   // A DiskCopy or MacBinary file to be made beside a new rescue's IMAGE

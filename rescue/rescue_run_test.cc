@@ -350,9 +350,37 @@ TEST_F(RescueRunTest, ASecondDriveFillsTheGapsAndNothingElseIsAsked) {
                 Picture(std::string(80, '.'), std::string(27, '.') + "+" + std::string(22, '.') +
                                                   "+" + std::string(29, '.')) +
                 "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: 0.0 s\n");
-  EXPECT_EQ(second.requests.size(), 4u);  // 995 once, 1818 three times
+  // The comparison of c00 h0 with the image, 995 once, 1818 three times.
+  EXPECT_EQ(second.requests.size(), 5u);
+  EXPECT_EQ(second.requests.front(),
+            (drives::FakeDriveBackend::Request{2, 0, 0, second.vector.Get(), 0}));
   EXPECT_TRUE(Image() == drive.medium);
   EXPECT_EQ(BlocksOf(MapText()), ReadBut({}));
+}
+
+TEST_F(RescueRunTest, AResumeWithAnotherDiskInTheDriveWritesNothing) {
+  drive.BadSector(kBad);
+  EXPECT_EQ(Run().status, 1);
+  const std::string image = Image(), map = MapText();
+  HookedDrive other(testing_support::PatternDisk(9));
+  const Output output = RunWith(other);
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.err, "trakkel-rescue: The disk in drive A: is not the disk of " +
+                            settings.image + ": sector 0 (c00 h0 s01) differs\n");
+  EXPECT_EQ(other.requests.size(), 1u);
+  EXPECT_TRUE(Image() == image);
+  EXPECT_EQ(MapText(), map);
+
+  // A disk of which nothing read can be compared is read, and said so.
+  HookedDrive unreadable(drive.medium);
+  for (int lba = 0; lba < drives::kSectors; ++lba) unreadable.BadSector(lba);
+  const Output unconfirmed = RunWith(unreadable);
+  EXPECT_NE(
+      unconfirmed.out.find("The disk in drive A: could not be confirmed as the disk of " +
+                           settings.image + ": no sector it holds could be compared; reading on\n"),
+      std::string::npos)
+      << unconfirmed.out;
+  EXPECT_EQ(unreadable.requests.size(), 3u + 1u + 3u);  // three sides, then kBad's tries
 }
 
 TEST_F(RescueRunTest, NoDiskOrAChangedDiskEndsTheRunWithTheMapKept) {

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "drives/drive_backend.h"
+#include "rescue/read/identity_check.h"
+#include "volumes/hfs/mac_roman.h"
 
 namespace rescue {
 
@@ -214,6 +216,28 @@ std::string DiskChanged(const std::string& drive) {
 }
 std::string NoSuchSector(const std::string& drive, const std::string& place) {
   return drive + " has no sector " + place + ": the disk in it is not a whole 1.44 MB disk";
+}
+std::string SectorCalled(int lba) {
+  return "sector " + std::to_string(lba) + " (" + drives::SectorName(lba) + ")";
+}
+std::string NotTheDiskOf(const std::string& drive, const std::string& image, int lba,
+                         const std::string& drive_volume, std::uint32_t drive_created,
+                         const std::string& image_volume, std::uint32_t image_created) {
+  std::string text = "The disk in " + drive + " is not the disk of " + image + ": " +
+                     SectorCalled(lba) + " differs";
+  if (drive_volume.empty() && image_volume.empty()) return text;
+  const auto named = [](const std::string& volume, std::uint32_t created) {
+    return "'" + hfs::MacRomanToUtf8(volume) + "' of " + MacDate(created);
+  };
+  return text + " (" +
+         (drive_volume.empty() ? "no volume" : "volume " + named(drive_volume, drive_created)) +
+         " in the drive, " +
+         (image_volume.empty() ? "no volume" : named(image_volume, image_created)) + " in " +
+         image + ")";
+}
+std::string NotConfirmed(const std::string& drive, const std::string& image) {
+  return "The disk in " + drive + " could not be confirmed as the disk of " + image +
+         ": no sector it holds could be compared; reading on\n";
 }
 std::string NoSectorFound() {
   return "No sector found on cylinders 0, 40 and 79: this is not a 1.44 MB disk. A 400K or 800K "

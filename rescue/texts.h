@@ -94,6 +94,14 @@ inline constexpr char kInterrupted[] = "interrupted";
 std::string NoDisk(const std::string& drive);
 std::string DiskChanged(const std::string& drive);
 std::string NoSuchSector(const std::string& drive, const std::string& place);
+// "sector 995 (c27 h1 s06)": how every text names a sector.
+std::string SectorCalled(int lba);
+// The disk in the drive compared with IMAGE before a resume writes into it.
+// Volume names in Mac Roman bytes, "" for none; dates in seconds since 1904.
+std::string NotTheDiskOf(const std::string& drive, const std::string& image, int lba,
+                         const std::string& drive_volume, std::uint32_t drive_created,
+                         const std::string& image_volume, std::uint32_t image_created);
+std::string NotConfirmed(const std::string& drive, const std::string& image);
 // The probe read nothing; a medium of 737,280 bytes.
 std::string NoSectorFound();
 std::string Disk720K(const std::string& drive);

@@ -277,6 +277,20 @@ TEST_F(RescueE2eTest, ADiskThatIsNoHighDensityDiskEndsAtTheProbeWithItsMapKept) 
       << forced.out;
 }
 
+TEST_F(RescueE2eTest, AResumeWithAnotherDiskInTheDriveIsRefusedWithNothingWritten) {
+  WriteFile(dir_ / "short.img", disk_.substr(0, 50 * 18432));
+  ASSERT_EQ(Rescue({"-n", "short.img", "a.img"}, Options("")).exit_code, 1);
+  const std::string image = File("a.img"), map = File("a.img.map");
+  WriteFile(dir_ / "d2.img", PatternDisk(8));
+  const RunResult other = Rescue({"-n", "d2.img", "a.img"}, Options(""));
+  EXPECT_EQ(other.exit_code, 1);
+  EXPECT_EQ(other.err,
+            "trakkel-rescue: The disk in d2.img is not the disk of a.img: sector 0 (c00 h0 s01) "
+            "differs\n");
+  EXPECT_TRUE(File("a.img") == image);
+  EXPECT_EQ(File("a.img.map"), map);
+}
+
 TEST_F(RescueE2eTest, NoDiskInTheDriveKeepsTheMapAndAResumeReadsItAll) {
   const RunResult empty = Rescue({"-n", "A:", "out.img"}, Options(dir_ / "not-there.img"));
   EXPECT_EQ(empty.exit_code, 1);
