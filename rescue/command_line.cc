@@ -11,11 +11,17 @@ namespace rescue {
 namespace {
 
 const option kLongOptions[] = {
-    {"map", required_argument, nullptr, 'm'},   {"retries", required_argument, nullptr, 'r'},
-    {"no-prompt", no_argument, nullptr, 'n'},   {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},     {"format", required_argument, nullptr, 'f'},
-    {"batch", required_argument, nullptr, 'b'}, {"list", no_argument, nullptr, 'l'},
-    {"force", no_argument, nullptr, 'F'},       {nullptr, 0, nullptr, 0},
+    {"map", required_argument, nullptr, 'm'},
+    {"retries", required_argument, nullptr, 'r'},
+    {"no-prompt", no_argument, nullptr, 'n'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"format", required_argument, nullptr, 'f'},
+    {"batch", required_argument, nullptr, 'b'},
+    {"list", no_argument, nullptr, 'l'},
+    {"force", no_argument, nullptr, 'F'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {nullptr, 0, nullptr, 0},
 };
 
 CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
@@ -112,7 +118,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
   opterr = 0;  // every message is ours, printed by the caller
   bool help = false, version = false;
   for (;;) {
-    const int result = getopt_long(argc, argv.data(), ":m:r:nf:b:hVl", kLongOptions, nullptr);
+    const int result = getopt_long(argc, argv.data(), ":m:r:nf:b:hVlv", kLongOptions, nullptr);
     if (result == -1) break;
     switch (result) {
       case 'm':
@@ -148,6 +154,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
         break;
       case 'F':
         settings.force = true;
+        break;
+      case 'v':
+        settings.verbose = true;
         break;
       default:
         return Refuse(

@@ -246,7 +246,7 @@ class Run : public ReadObserver {
   std::string ImageReport() {
     std::vector<std::uint8_t> disk(drives::kDiskBytes);
     if (!files_.image.ReadAt(0, disk.data(), disk.size())) return "";
-    const std::string report = VolumeReport(disk, UnreadSectorsOf(files_.map));
+    const std::string report = VolumeReport(disk, UnreadSectorsOf(files_.map), settings_.verbose);
     return report.empty() ? "" : "\n" + report;
   }
 

@@ -212,8 +212,8 @@ TEST_F(RescueRunTest, BadSectorsLeaveMarkersAMapOfThemAndThePicture) {
                 CylinderLines(27, 28, '.', 'x') + CylinderLines(50, 51, 'x', 'x') +
                 CylinderLines(55, 56, '.', '+') + Picture(row0, row1) +
                 "\nRead 1,473,024 of 1,474,560 bytes; 3 sectors unread:\n"
-                "  c27 h1 s06: 4 tries\n"
-                "  c50 h0 s18 to c50 h1 s01 (2 sectors): 4 tries each\n"
+                "  sector 995 (c27 h1 s06): 4 tries\n"
+                "  sector 1817 (c50 h0 s18) to sector 1818 (c50 h1 s01) (2 sectors): 4 tries each\n"
                 "Time: 0.0 s\n"
                 "To try them again, in this drive or another: trakkel-rescue A: " +
                 settings.image + "\n");
@@ -644,8 +644,6 @@ TEST_F(RescueRunTest, AnHfsDiskEndsTheRunWithTheFilesTheUnreadSectorsHit) {
   drive.medium.assign(sample.image.begin(), sample.image.end());
   for (const int lba : {both_data, both_resource, deep_end, free_sector}) drive.BadSector(lba);
 
-  const Output output = Run();
-  EXPECT_EQ(output.status, 1);
   std::map<int, std::string> sector_lines = {
       {both_data, "data fork bytes 512-1023 of Sample Disk:Docs:Both"},
       {both_resource, "resource fork bytes 0-511 of Sample Disk:Docs:Both"},
@@ -653,18 +651,31 @@ TEST_F(RescueRunTest, AnHfsDiskEndsTheRunWithTheFilesTheUnreadSectorsHit) {
        "data fork bytes 4608-4999, slack 5000-5119 of Sample Disk:Docs:Letters:Deep File"},
       {free_sector, "free space (block " + std::to_string(free_block) + ")"},
   };
-  std::string expected = "HFS volume Sample Disk: 8 files\n";
-  for (const auto& [lba, line] : sector_lines) {
-    expected += "sector " + std::to_string(lba) + ": " + line + "\n";
-  }
-  // The damaged files in catalog order: Docs:Both before Docs:Letters.
-  expected +=
+  // The damaged files first, in catalog order: Docs:Both before
+  // Docs:Letters; free space as a count.
+  const std::string report =
+      "HFS volume Sample Disk: 8 files\n"
       "damaged: data fork bytes 512-1023; resource fork bytes 0-511 of Sample Disk:Docs:Both\n"
       "damaged: data fork bytes 4608-4999 of Sample Disk:Docs:Letters:Deep File\n"
       "intact files: 6 of 8\n"
-      "To try them again, in this drive or another: trakkel-rescue A: " +
-      settings.image + "\n";
-  EXPECT_EQ(HfsPart(output.out), expected);
+      "1 unread sector in free space: nothing lost\n";
+  const std::string try_again =
+      "To try them again, in this drive or another: trakkel-rescue A: " + settings.image + "\n";
+  Output output = Run();
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(HfsPart(output.out), report + try_again);
+
+  // With -v, every sector after it, named as the summary names it.
+  std::remove(settings.image.c_str());
+  std::remove(settings.map.c_str());
+  settings.verbose = true;
+  output = Run();
+  std::string every_sector;
+  for (const auto& [lba, line] : sector_lines) {
+    every_sector +=
+        "sector " + std::to_string(lba) + " (" + drives::SectorName(lba) + "): " + line + "\n";
+  }
+  EXPECT_EQ(HfsPart(output.out), report + every_sector + try_again);
 }
 
 TEST_F(RescueRunTest, AnHfsDiskReadWholeOrWithoutItsMasterDirectoryBlocks) {

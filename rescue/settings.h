@@ -25,6 +25,7 @@ struct Settings {
   std::string map;                                   // -m FILE, else IMAGE.map
   bool map_given = false;                            // -m was given
   int retries = 3;                                   // -r: tries per sector after its first failure
+  bool verbose = false;                              // -v: the report lists every unread sector
   bool force = false;        // --force: read a disk the probe finds no 1.44 MB disk
   bool list = false;         // --list: report on IMAGE and its map, no drive
   bool prompt = true;        // wait for Return before reading (-n: no)

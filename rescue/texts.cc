@@ -32,6 +32,7 @@ std::string HelpText() {
          "  -b, --batch=DIR     read disk after disk into DIR, each named after its\n"
          "                      volume, until q or the end of the input; a table of\n"
          "                      them at the end, and DIR/summary.csv\n"
+         "  -v, --verbose       the report lists every unread sector and what it held\n"
          "      --force         read a disk on which no sector of cylinders 0, 40 and 79\n"
          "                      reads, or a 720K disk, all the same\n"
          "  -n, --no-prompt     read at once, without waiting for Return (with\n"

@@ -129,7 +129,7 @@ done
 # trakkel-rescue: every option of its help text, short and long, the drive
 # binding, the marker, the map's statuses and its prompt.
 options=$(grep -oE '^  -[a-zA-Z], --[a-z-]+' "$work/trakkel-rescue.usage" | sed 's/^  //')
-[ "$(echo "$options" | wc -l)" -eq 8 ] || fail "trakkel-rescue's help text gave the options: $options"
+[ "$(echo "$options" | wc -l)" -eq 9 ] || fail "trakkel-rescue's help text gave the options: $options"
 while read -r short long; do
   sed -n '/^OPTIONS$/,/^DRIVES$/p' "$work/trakkel-rescue.txt" | grep -qE -- "^ +$short $long( |=|$)" ||
     fail "trakkel-rescue.1 has no entry for $short $long under OPTIONS"

@@ -68,6 +68,7 @@ const std::string kHelp =
     "  -b, --batch=DIR     read disk after disk into DIR, each named after its\n"
     "                      volume, until q or the end of the input; a table of\n"
     "                      them at the end, and DIR/summary.csv\n"
+    "  -v, --verbose       the report lists every unread sector and what it held\n"
     "      --force         read a disk on which no sector of cylinders 0, 40 and 79\n"
     "                      reads, or a 720K disk, all the same\n"
     "  -n, --no-prompt     read at once, without waiting for Return (with\n"
@@ -121,6 +122,14 @@ std::string Marker(int lba) {
 std::string MarkedFrom(std::string disk, int first) {
   for (int lba = first; lba < 2880; ++lba) disk.replace(std::size_t(lba) * 512, 512, Marker(lba));
   return disk;
+}
+
+// "sector 995 (c27 h1 s06)", as the summary and the report name a sector.
+std::string Named(int lba) {
+  char text[48];
+  std::snprintf(text, sizeof text, "sector %d (c%02d h%d s%02d)", lba, lba / 36, lba / 18 % 2,
+                lba % 18 + 1);
+  return text;
 }
 
 // The block lines of a map, its comments and status line left out.
@@ -207,14 +216,15 @@ TEST_F(RescueE2eTest, ADriveThatEndsEarlyAndASecondDriveThatFillsTheGap) {
   WriteFile(dir_ / "short.img", disk_.substr(0, 40 * 18432));
   const RunResult first = Rescue({"--force", "-n", "A:", "out.img"}, Options(dir_ / "short.img"));
   EXPECT_EQ(first.exit_code, 1);
-  EXPECT_EQ(first.out, "Rescuing drive A: into out.img, map out.img.map\n" + CylinderLines(0, 40) +
-                           CylinderLines(40, 41, "  ") +
-                           Picture(std::string(40, '.') + std::string(40, ' '),
-                                   std::string(40, '.') + std::string(40, ' ')) +
-                           "\nRead 737,280 of 1,474,560 bytes; 1440 sectors unread:\n"
-                           "  c40 h0 s01: 1 try\n"
-                           "  c40 h0 s02 to c79 h1 s18 (1439 sectors): not tried\n"
-                           "Time: T\n");
+  EXPECT_EQ(first.out,
+            "Rescuing drive A: into out.img, map out.img.map\n" + CylinderLines(0, 40) +
+                CylinderLines(40, 41, "  ") +
+                Picture(std::string(40, '.') + std::string(40, ' '),
+                        std::string(40, '.') + std::string(40, ' ')) +
+                "\nRead 737,280 of 1,474,560 bytes; 1440 sectors unread:\n"
+                "  sector 1440 (c40 h0 s01): 1 try\n"
+                "  sector 1441 (c40 h0 s02) to sector 2879 (c79 h1 s18) (1439 sectors): not tried\n"
+                "Time: T\n");
   EXPECT_EQ(first.err,
             "trakkel-rescue: drive A: has no sector c40 h0 s01: the disk in it is not a whole "
             "1.44 MB disk\n"
@@ -294,11 +304,12 @@ TEST_F(RescueE2eTest, AResumeWithAnotherDiskInTheDriveIsRefusedWithNothingWritte
 TEST_F(RescueE2eTest, NoDiskInTheDriveKeepsTheMapAndAResumeReadsItAll) {
   const RunResult empty = Rescue({"-n", "A:", "out.img"}, Options(dir_ / "not-there.img"));
   EXPECT_EQ(empty.exit_code, 1);
-  EXPECT_EQ(empty.out, "Rescuing drive A: into out.img, map out.img.map\n" +
-                           Picture(std::string(80, ' '), std::string(80, ' ')) +
-                           "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
-                           "  c00 h0 s01 to c79 h1 s18 (2880 sectors): not tried\n"
-                           "Time: T\n");
+  EXPECT_EQ(empty.out,
+            "Rescuing drive A: into out.img, map out.img.map\n" +
+                Picture(std::string(80, ' '), std::string(80, ' ')) +
+                "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
+                "  sector 0 (c00 h0 s01) to sector 2879 (c79 h1 s18) (2880 sectors): not tried\n"
+                "Time: T\n");
   EXPECT_EQ(empty.err,
             "trakkel-rescue: no disk in drive A:\nTo go on: trakkel-rescue -n A: out.img\n");
   EXPECT_TRUE(File("out.img") == MarkedFrom(disk_, 0));
@@ -327,7 +338,7 @@ TEST_F(RescueE2eTest, AnInterruptAtThePromptEndsTheRunWithTheMapWritten) {
               "Insert the disk in drive A: and press Return\n" +
                   Picture(std::string(80, ' '), std::string(80, ' ')) +
                   "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
-                  "  c00 h0 s01 to c79 h1 s18 (2880 sectors): not tried\n"
+                  "  sector 0 (c00 h0 s01) to sector 2879 (c79 h1 s18) (2880 sectors): not tried\n"
                   "Time: T\n");
     EXPECT_EQ(result.err, "trakkel-rescue: interrupted\nTo go on: trakkel-rescue A: out.img\n");
     EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  ?\n");
@@ -598,6 +609,7 @@ TEST_F(RescueListTest, NamesTheFilesForksAndBytesOnTheSectorsTheMapMarksBad) {
 
   const RunResult result = Rescue({"--list", "frag.img"}, Options(""));
   EXPECT_EQ(result.exit_code, 1) << Transcript(result);  // sectors unread
+  const RunResult every = Rescue({"--list", "-v", "frag.img"}, Options(""));
   const std::size_t files = frag.files.size();
   std::map<int, std::string> sector_lines = {
       {in_overflow, "data fork bytes 35840-36351 of Frag:BigFrag"},
@@ -605,17 +617,20 @@ TEST_F(RescueListTest, NamesTheFilesForksAndBytesOnTheSectorsTheMapMarksBad) {
       {in_big3, "data fork bytes 1024-1535 of Frag:Big3"},
       {in_free, "free space (block " + std::to_string(BlockOf(frag.image, in_free)) + ")"},
   };
-  std::string expected = "HFS volume Frag: " + std::to_string(files) + " files\n";
-  for (const auto& [lba, line] : sector_lines) {
-    expected += "sector " + std::to_string(lba) + ": " + line + "\n";
-  }
-  expected +=
-      "damaged: data fork bytes 1024-1535 of Frag:Big3\n"
-      "damaged: data fork bytes 35840-36351, 39936-39999 of Frag:BigFrag\n"
-      "intact files: " +
-      std::to_string(files - 2) + " of " + std::to_string(files) + "\n";
+  const std::string expected = "HFS volume Frag: " + std::to_string(files) +
+                               " files\n"
+                               "damaged: data fork bytes 1024-1535 of Frag:Big3\n"
+                               "damaged: data fork bytes 35840-36351, 39936-39999 of Frag:BigFrag\n"
+                               "intact files: " +
+                               std::to_string(files - 2) + " of " + std::to_string(files) +
+                               "\n"
+                               "1 unread sector in free space: nothing lost\n";
   EXPECT_EQ(result.out, expected);
   EXPECT_EQ(result.err, "");
+  // -v: every sector after it.
+  std::string every_sector;
+  for (const auto& [lba, line] : sector_lines) every_sector += Named(lba) + ": " + line + "\n";
+  EXPECT_EQ(every.out, expected + every_sector);
   EXPECT_EQ(Files(), before);
 
   // The same with the map named by -m, and with every sector read.
@@ -643,10 +658,10 @@ TEST_F(RescueListTest, ACatalogLeafUnreadSaysWhichFilesMayBeMissing) {
     }
     const int lba = static_cast<int>(node / 512);
     WriteFile(dir_ / "frag.img.map", MapWithBad({lba}));
-    const RunResult result = Rescue({"--list", "frag.img"}, Options(""));
+    const RunResult result = Rescue({"--list", "-v", "frag.img"}, Options(""));
     EXPECT_EQ(result.exit_code, 1) << Transcript(result);
     const std::string heading = "HFS volume Frag: ";
-    const std::string sector = "\nsector " + std::to_string(lba) + ": catalog node ";
+    const std::string sector = "\n" + Named(lba) + ": catalog node ";
     ASSERT_EQ(result.out.find(heading), 0u) << result.out;
     ASSERT_NE(result.out.find(sector), std::string::npos) << result.out;
     if (result.out.find(" (free)\n") != std::string::npos) {
@@ -667,9 +682,12 @@ TEST_F(RescueListTest, ACatalogLeafUnreadSaysWhichFilesMayBeMissing) {
     const int before = std::stoi(result.out.substr(before_at + before_text.size(), 4));
     EXPECT_LT(after, 101);
     EXPECT_GT(before, 101);
-    EXPECT_EQ(result.out.substr(before_at + before_text.size() + 4, 11), "\" in Frag\n")
+    EXPECT_EQ(result.out.substr(before_at + before_text.size() + 4, 10), "\" in Frag\n")
         << result.out;
-    EXPECT_EQ(result.out.find("\nintact files: 602 of 602\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("\nintact files: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(" files found intact; files may be missing (see below)\n"),
+              std::string::npos)
+        << result.out;
   }
   EXPECT_EQ(leaves_in_use, 1);
 }
@@ -704,9 +722,6 @@ TEST_F(RescueListTest, WithoutAMapTheSectorsHoldingTheirMarkerAreUnread) {
   EXPECT_EQ(result.out, std::string(kSmallListing) +
                             "no map for small.img: 1 sector holds the marker of an unread sector\n"
                             "HFS volume Small: 2 files\n"
-                            "sector " +
-                            std::to_string(unread) +
-                            ": data fork bytes 1024-1535 of Small:Letters:Aunt\n"
                             "damaged: data fork bytes 1024-1535 of Small:Letters:Aunt\n"
                             "intact files: 1 of 2\n");
   EXPECT_EQ(result.err, "");

@@ -13,10 +13,10 @@ std::string TriesText(int tries, int sectors) {
 }
 
 std::string RunLine(int first, int last, int tries) {
-  std::string line = "  " + drives::SectorName(first);
+  std::string line = "  " + SectorCalled(first);
   const int sectors = last - first + 1;
   if (sectors > 1) {
-    line += " to " + drives::SectorName(last) + " (" + std::to_string(sectors) + " sectors)";
+    line += " to " + SectorCalled(last) + " (" + std::to_string(sectors) + " sectors)";
   }
   return line + ": " + TriesText(tries, sectors) + "\n";
 }

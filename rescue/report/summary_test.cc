@@ -26,10 +26,10 @@ TEST(SummaryTest, UnreadSectorsInRunsOfTheSameTries) {
   map.Set(drives::SectorPosition(2001), 512 * 17, '*');
   EXPECT_EQ(SummaryText(map, tries, 125.0),
             "\nRead 1,463,708 of 1,474,560 bytes; 22 sectors unread:\n"
-            "  c27 h1 s06: 4 tries\n"
-            "  c50 h0 s18 to c50 h1 s01 (2 sectors): 4 tries each\n"
-            "  c50 h1 s02: 1 try\n"
-            "  c55 h1 s03 to c56 h0 s02 (18 sectors): not tried\n"
+            "  sector 995 (c27 h1 s06): 4 tries\n"
+            "  sector 1817 (c50 h0 s18) to sector 1818 (c50 h1 s01) (2 sectors): 4 tries each\n"
+            "  sector 1819 (c50 h1 s02): 1 try\n"
+            "  sector 2000 (c55 h1 s03) to sector 2017 (c56 h0 s02) (18 sectors): not tried\n"
             "Time: 2 min 05 s\n");
 }
 

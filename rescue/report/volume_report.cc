@@ -40,8 +40,11 @@ std::string Heading(const hfs::Volume& volume) {
          (files == 1 ? " file" : " files");
 }
 
-std::string Report(const hfs::Volume& volume, const hfs::SectorSet& unread) {
-  const std::vector<std::string> lines = hfs::DamageReport(volume, unread);
+std::string Report(const hfs::Volume& volume, const hfs::SectorSet& unread, bool every_sector) {
+  hfs::ReportStyle style;
+  style.every_sector = every_sector;
+  style.sector_name = [](std::uint32_t sector) { return SectorCalled(static_cast<int>(sector)); };
+  const std::vector<std::string> lines = hfs::DamageReport(volume, unread, style);
   const std::size_t files = FileCount(volume);
   const std::string all_intact =
       "intact files: " + std::to_string(files) + " of " + std::to_string(files);
@@ -93,9 +96,9 @@ hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map) {
   return unread;
 }
 
-std::string VolumeReport(hfs::Bytes disk, const hfs::SectorSet& unread) {
+std::string VolumeReport(hfs::Bytes disk, const hfs::SectorSet& unread, bool every_sector) {
   const hfs::ParsedVolume parsed = hfs::ParseVolume(disk, unread);
-  if (parsed.volume) return Report(*parsed.volume, unread);
+  if (parsed.volume) return Report(*parsed.volume, unread, every_sector);
   const bool no_signature = !unread.contains(2) && disk.size() >= kMdbOffset + 2 &&
                             hfs::Be16(disk, kMdbOffset) != kHfsSignature;
   return no_signature ? "" : parsed.error + "\n";
@@ -128,7 +131,7 @@ Outcome ListImage(const Settings& settings, common::Console& console) {
   if (!parsed.volume) return Outcome::Failed(Message(settings.image + ": " + parsed.error));
   if (!mapped) console.Write(Lines(hfs::Listing(*parsed.volume)));
   if (!mapped && !unread.empty()) console.Write(MarkedWithoutMap(settings.image, unread.size()));
-  console.Write(Report(*parsed.volume, unread));
+  console.Write(Report(*parsed.volume, unread, settings.verbose));
   return unread.empty() ? Outcome::Done() : Outcome::Failed("");
 }
 

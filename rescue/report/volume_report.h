@@ -19,8 +19,9 @@
 //   HFS volume Sample Disk: 14 files
 //
 // and the lines of hfs::DamageReport (see damage_report.h) as they are:
-// one per unread sector, one per damaged file, the count of intact files,
-// the B-trees' problems and what may be missing from the catalog.
+// the damaged files, the count of intact files, the structures lost, the
+// B-trees' problems, what may be missing from the catalog, and with -v
+// (settings.verbose) every unread sector, named "sector 995 (c27 h1 s06)".
 namespace rescue {
 
 // The sectors the map does not list as wholly read.
@@ -30,7 +31,7 @@ hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map);
 // disk whose master directory block was read and has no HFS signature is
 // not a Mac disk and has nothing to say; one whose master directory block
 // is unread gives the reason its volume could not be read.
-std::string VolumeReport(hfs::Bytes disk, const hfs::SectorSet& unread);
+std::string VolumeReport(hfs::Bytes disk, const hfs::SectorSet& unread, bool every_sector);
 
 // --list: the report of IMAGE by its map, never opening a drive and never
 // writing anything. Without a map (when -m was not given and IMAGE.map is

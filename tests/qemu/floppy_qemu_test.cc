@@ -563,6 +563,20 @@ std::string RescueLines(const std::vector<std::pair<int, std::string>>& cylinder
   return lines;
 }
 
+// The lines of the passes after the first, each under its heading.
+std::string LaterPasses(const std::vector<std::pair<int, std::string>>& second,
+                        const std::vector<std::pair<int, std::string>>& third = {}) {
+  std::string lines;
+  if (!second.empty()) {
+    lines += "Pass 2: the track sides that failed, sector by sector, one try each\n" +
+             RescueLines(second);
+  }
+  if (!third.empty()) {
+    lines += "Pass 3: the sectors still unread, 3 more tries each\n" + RescueLines(third);
+  }
+  return lines;
+}
+
 std::vector<std::pair<int, std::string>> Whole(int first, int end) {
   std::vector<std::pair<int, std::string>> cylinders;
   for (int cylinder = first; cylinder < end; ++cylinder) cylinders.push_back({cylinder, ".."});
@@ -641,39 +655,41 @@ emit third.map /work/disk.img.map
 )";
   const qemu_guest::Result result = Boot(setup);
 
-  // c63 h1 s15 is 2300: its side's request and its first sector read fail,
-  // the retry reads it.
+  // c63 h1 s15 is 2300: its side's request and its sector read in pass 2
+  // fail, the retry in pass 3 reads it.
   auto first_lines = Whole(0, 80);
-  first_lines[27].second = ".x";
-  first_lines[50].second = "xx";
-  first_lines[63].second = ".+";
-  ExpectRescue(result, "first",
-               "Rescuing drive A: into disk.img, map disk.img.map\n"
-               "Insert the disk in drive A: and press Return\n" +
-                   RescueLines(first_lines) +
-                   RescuePicture(Cells({{50, 'x'}}), Cells({{27, 'x'}, {50, 'x'}, {63, '+'}})) +
-                   "\nRead 1,472,512 of 1,474,560 bytes; 4 sectors unread:\n"
-                   "  c27 h1 s06: 4 tries\n"
-                   "  c27 h1 s11: 4 tries\n"
-                   "  c50 h0 s18 to c50 h1 s01 (2 sectors): 4 tries each\n"
-                   "Time: T\n"
-                   "To try them again, in this drive or another: trakkel-rescue A: disk.img\n",
-               1);
+  first_lines[27].second = ". ";
+  first_lines[50].second = "  ";
+  first_lines[63].second = ". ";
+  ExpectRescue(
+      result, "first",
+      "Rescuing drive A: into disk.img, map disk.img.map\n"
+      "Insert the disk in drive A: and press Return\n" +
+          RescueLines(first_lines) +
+          LaterPasses({{27, ". "}, {50, "  "}, {63, ". "}}, {{27, ".x"}, {50, "xx"}, {63, ".+"}}) +
+          RescuePicture(Cells({{50, 'x'}}), Cells({{27, 'x'}, {50, 'x'}, {63, '+'}})) +
+          "\nRead 1,472,512 of 1,474,560 bytes; 4 sectors unread:\n"
+          "  sector 995 (c27 h1 s06): 4 tries\n"
+          "  sector 1000 (c27 h1 s11): 4 tries\n"
+          "  sector 1817 (c50 h0 s18) to sector 1818 (c50 h1 s01) (2 sectors): 4 tries each\n"
+          "Time: T\n"
+          "To try them again, in this drive or another: trakkel-rescue A: disk.img\n",
+      1);
   EXPECT_EQ(Reported(result, "first.sector995"), Marker("c27 h1 s06"));
   ExpectRescue(result, "second",
                "Resuming disk.img from its map disk.img.map: 1,472,512 bytes read, 4 sectors to "
                "read\n" +
-                   RescueLines({{27, ".x"}, {50, "++"}}) +
+                   LaterPasses({{27, ". "}, {50, "++"}}, {{27, ".x"}}) +
                    RescuePicture(Cells({{50, '+'}}), Cells({{27, 'x'}, {50, '+'}})) +
                    "\nRead 1,474,048 of 1,474,560 bytes; 1 sector unread:\n"
-                   "  c27 h1 s11: 4 tries\n"
+                   "  sector 1000 (c27 h1 s11): 4 tries\n"
                    "Time: T\n"
                    "To try them again, in this drive or another: trakkel-rescue -n B: disk.img\n",
                1);
   ExpectRescue(result, "third",
                "Resuming disk.img from its map disk.img.map: 1,474,048 bytes read, 1 sector to "
                "read\n" +
-                   RescueLines({{27, ".+"}}) + RescuePicture(Cells({}), Cells({{27, '+'}})) +
+                   LaterPasses({{27, ".+"}}) + RescuePicture(Cells({}), Cells({{27, '+'}})) +
                    "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n",
                0);
   ExpectFile(result, "third.image", disk);
@@ -707,16 +723,17 @@ rescue none /dev/null -n B: disk.img
 )";
   const qemu_guest::Result result = Boot(setup);
   auto lines = Whole(0, 80);
-  lines[40].second = "XX";
-  ExpectRescue(result, "first",
-               "Rescuing drive A: into disk.img, map disk.img.map\n" + RescueLines(lines) +
-                   RescuePicture(Cells({{40, 'X'}}), Cells({{40, 'X'}})) +
-                   "\nRead 1,456,128 of 1,474,560 bytes; 36 sectors unread:\n"
-                   "  c40 h0 s01 to c40 h1 s18 (36 sectors): 1 try each\n"
-                   "Time: T\n"
-                   "To try them again, in this drive or another: trakkel-rescue -r 0 -n A: "
-                   "disk.img\n",
-               1);
+  lines[40].second = "  ";
+  ExpectRescue(
+      result, "first",
+      "Rescuing drive A: into disk.img, map disk.img.map\n" + RescueLines(lines) +
+          LaterPasses({{40, "XX"}}) + RescuePicture(Cells({{40, 'X'}}), Cells({{40, 'X'}})) +
+          "\nRead 1,456,128 of 1,474,560 bytes; 36 sectors unread:\n"
+          "  sector 1440 (c40 h0 s01) to sector 1475 (c40 h1 s18) (36 sectors): 1 try each\n"
+          "Time: T\n"
+          "To try them again, in this drive or another: trakkel-rescue -r 0 -n A: "
+          "disk.img\n",
+      1);
   std::string expected = disk;
   for (int lba = 40 * 36; lba < 41 * 36; ++lba) {
     char place[16];
@@ -751,13 +768,15 @@ rescue hfs /dev/null -n A: disk.img
 )";
   const qemu_guest::Result result = Boot(setup);
   auto lines = Whole(0, 80);
-  lines[cylinder].second = head == 0 ? "x." : ".x";
-  char place[16];
-  std::snprintf(place, sizeof place, "c%02d h%d s%02d", cylinder, head,
+  lines[cylinder].second = head == 0 ? " ." : ". ";
+  char place[48];
+  std::snprintf(place, sizeof place, "sector %ld (c%02d h%d s%02d)", lba, cylinder, head,
                 static_cast<int>(lba % 18 + 1));
   const std::string path = "Sample Disk:Docs:Letters:Deep File";
   ExpectRescue(result, "hfs",
                "Rescuing drive A: into disk.img, map disk.img.map\n" + RescueLines(lines) +
+                   LaterPasses({{cylinder, head == 0 ? " ." : ". "}},
+                               {{cylinder, head == 0 ? "x." : ".x"}}) +
                    RescuePicture(head == 0 ? Cells({{cylinder, 'x'}}) : Cells({}),
                                  head == 1 ? Cells({{cylinder, 'x'}}) : Cells({})) +
                    "\nRead 1,474,048 of 1,474,560 bytes; 1 sector unread:\n  " + place +
@@ -765,9 +784,6 @@ rescue hfs /dev/null -n A: disk.img
                    "Time: T\n"
                    "\n"
                    "HFS volume Sample Disk: 8 files\n"
-                   "sector " +
-                   std::to_string(lba) + ": data fork bytes 512-1023 of " + path +
-                   "\n"
                    "damaged: data fork bytes 512-1023 of " +
                    path +
                    "\n"
@@ -817,7 +833,7 @@ digest resumed.image /work/part.img
   ExpectRescue(result, "resumed",
                "Resuming part.img from its map part.img.map: 1,455,616 bytes read, 37 sectors to "
                "read\n" +
-                   RescueLines({{10, "+."}, {27, ".+"}, {70, ".."}}) +
+                   RescueLines({{70, ".."}}) + LaterPasses({{10, "+."}, {27, ".+"}}) +
                    RescuePicture(Cells({{10, '+'}}), Cells({{27, '+'}})) +
                    "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n",
                0);

@@ -94,18 +94,125 @@ void MissingLines(const Volume& volume, const std::set<std::uint64_t>& known, co
 
 }  // namespace
 
-std::vector<std::string> DamageReport(const Volume& volume, const SectorSet& unread) {
+namespace {
+
+// "catalog nodes 3, 4" from the kind's singular and plural and the numbers.
+std::string Numbered(const std::string& one, const std::string& many,
+                     const std::set<std::uint32_t>& numbers, const std::string& after = "") {
+  std::string text = numbers.size() == 1 ? one : many;
+  bool first = true;
+  for (const std::uint32_t number : numbers) {
+    text += (first ? " " : ", ") + std::to_string(number);
+    first = false;
+  }
+  return text + after;
+}
+
+// What the unread sectors took from the volume's own structures, a line
+// per kind, and what they took from nothing.
+struct Structures {
+  std::set<std::string> whole;  // "boot blocks", "volume bitmap", ...
+  std::set<std::uint32_t> extents_nodes, catalog_nodes, allocated_unowned, unowned;
+  int free = 0;
+  int unused = 0;
+
+  // False for a fork sector that holds file content: that is the file's.
+  bool Add(const SectorOwner& owner) {
+    using Kind = SectorOwner::Kind;
+    switch (owner.kind) {
+      case Kind::kBootBlocks:
+      case Kind::kMasterDirectoryBlock:
+      case Kind::kVolumeBitmap:
+      case Kind::kAlternateMdb:
+        whole.insert(KindName(owner.kind));
+        return true;
+      case Kind::kExtentsNode:
+        extents_nodes.insert(owner.node);
+        return true;
+      case Kind::kCatalogNode:
+        catalog_nodes.insert(owner.node);
+        return true;
+      case Kind::kAllocatedUnowned:
+        allocated_unowned.insert(owner.block);
+        return true;
+      case Kind::kUnowned:
+        unowned.insert(owner.block);
+        return true;
+      case Kind::kFree:
+        ++free;
+        return true;
+      case Kind::kLastSector:
+      case Kind::kReserved:
+      case Kind::kTreeFileSlack:
+        ++unused;
+        return true;
+      case Kind::kFork:
+        if (owner.data_bytes == 0) ++unused;
+        return owner.data_bytes == 0;
+    }
+    return true;
+  }
+
+  static std::string KindName(SectorOwner::Kind kind) {
+    using Kind = SectorOwner::Kind;
+    if (kind == Kind::kBootBlocks) return "boot blocks";
+    if (kind == Kind::kMasterDirectoryBlock) return "master directory block";
+    if (kind == Kind::kVolumeBitmap) return "volume bitmap";
+    return "alternate master directory block";
+  }
+
+  void Lines(std::vector<std::string>& lines) const {
+    for (const char* name : {"boot blocks", "master directory block", "volume bitmap"}) {
+      if (whole.contains(name)) lines.push_back(std::string("unread: ") + name);
+    }
+    if (!extents_nodes.empty()) {
+      lines.push_back("unread: " +
+                      Numbered("extents tree node", "extents tree nodes", extents_nodes));
+    }
+    if (!catalog_nodes.empty()) {
+      lines.push_back("unread: " + Numbered("catalog node", "catalog nodes", catalog_nodes));
+    }
+    if (!allocated_unowned.empty()) {
+      lines.push_back("unread: " + Numbered("allocated block", "allocated blocks",
+                                            allocated_unowned, ", no known owner"));
+    }
+    if (!unowned.empty()) {
+      lines.push_back("unread: " + Numbered("block", "blocks", unowned,
+                                            ", no known owner (the bitmap sector is unread)"));
+    }
+    if (whole.contains("alternate master directory block")) {
+      lines.push_back("unread: alternate master directory block");
+    }
+    if (free > 0) {
+      lines.push_back(std::to_string(free) + (free == 1 ? " unread sector" : " unread sectors") +
+                      " in free space: nothing lost");
+    }
+    if (unused > 0) {
+      lines.push_back(std::to_string(unused) +
+                      (unused == 1 ? " unread sector" : " unread sectors") +
+                      " past the end of a file or tree, or unused: nothing lost");
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> DamageReport(const Volume& volume, const SectorSet& unread,
+                                      const ReportStyle& style) {
   std::vector<std::string> lines;
+  std::vector<std::string> every_sector;
+  Structures structures;
   // Lost content per (entry, fork).
   std::map<std::pair<std::uint32_t, ForkKind>, std::vector<ByteRange>> lost;
   for (const std::uint32_t sector : unread) {
     if (sector >= volume.sector_count) continue;
     for (const SectorOwner& owner : OwnersOf(volume, sector)) {
-      lines.push_back("sector " + std::to_string(sector) + ": " + DescribeOwner(volume, owner));
-      if (owner.kind == SectorOwner::Kind::kFork && owner.data_bytes > 0) {
-        lost[{owner.entry, owner.fork}].push_back(
-            {owner.fork_offset, owner.fork_offset + owner.data_bytes});
-      }
+      every_sector.push_back(
+          (style.sector_name ? style.sector_name(sector) : "sector " + std::to_string(sector)) +
+          ": " + DescribeOwner(volume, owner));
+      if (structures.Add(owner)) continue;
+      lost[{owner.entry, owner.fork}].push_back(
+          {owner.fork_offset, owner.fork_offset + owner.data_bytes});
     }
   }
   std::size_t files = 0;
@@ -133,7 +240,15 @@ std::vector<std::string> DamageReport(const Volume& volume, const SectorSet& unr
     if (damaged.empty() && misplaced.empty()) ++intact;
   }
   lines.insert(lines.end(), unplaced.begin(), unplaced.end());
-  lines.push_back("intact files: " + std::to_string(intact) + " of " + std::to_string(files));
+  // Where catalog leaves are lost, the catalog's count of files is no
+  // count of the disk's.
+  if (volume.catalog_gaps.empty()) {
+    lines.push_back("intact files: " + std::to_string(intact) + " of " + std::to_string(files));
+  } else {
+    lines.push_back(std::to_string(intact) + (intact == 1 ? " file" : " files") +
+                    " found intact; files may be missing (see below)");
+  }
+  structures.Lines(lines);
   if (volume.mdb_sector != 2) {
     lines.push_back("master directory block read from the alternate (sector " +
                     std::to_string(volume.mdb_sector) + ")");
@@ -143,12 +258,14 @@ std::vector<std::string> DamageReport(const Volume& volume, const SectorSet& unr
   for (const auto& [id, path] : volume.folder_paths) known.insert(id);
   for (const CatalogEntry& entry : volume.entries) known.insert(entry.id);
   for (const CatalogGap& gap : volume.catalog_gaps) MissingLines(volume, known, gap, lines);
+  if (style.every_sector) lines.insert(lines.end(), every_sector.begin(), every_sector.end());
   return lines;
 }
 
-std::vector<std::string> DamageReport(const ParsedVolume& parsed, const SectorSet& unread) {
+std::vector<std::string> DamageReport(const ParsedVolume& parsed, const SectorSet& unread,
+                                      const ReportStyle& style) {
   if (!parsed.volume) return {parsed.error};
-  return DamageReport(*parsed.volume, unread);
+  return DamageReport(*parsed.volume, unread, style);
 }
 
 }  // namespace hfs

@@ -20,9 +20,12 @@ void MarkUnread(std::vector<std::uint8_t>& image, const SectorSet& unread) {
   }
 }
 
-std::vector<std::string> Report(std::vector<std::uint8_t> image, const SectorSet& unread) {
+std::vector<std::string> Report(std::vector<std::uint8_t> image, const SectorSet& unread,
+                                bool every_sector = false) {
   MarkUnread(image, unread);
-  return DamageReport(ParseVolume(image, unread), unread);
+  ReportStyle style;
+  style.every_sector = every_sector;
+  return DamageReport(ParseVolume(image, unread), unread, style);
 }
 
 std::string Lines(const std::vector<std::string>& lines) {
@@ -102,28 +105,40 @@ TEST_F(DamageReportTest, NamesTheFilesForksAndBytesOnUnreadSectors) {
       {big12, "data fork bytes 6144-6655 of Sample Disk:Big"},
   };
   SectorSet unread;
-  std::string expected;
+  std::string every_sector;
   for (const auto& [sector, owner] : sectors) {
     unread.insert(sector);
-    expected += "sector " + std::to_string(sector) + ": " + owner + "\n";
+    every_sector += "sector " + std::to_string(sector) + ": " + owner + "\n";
   }
-  // Catalog order: the root's files by name, then those of Docs, then of
-  // Docs:Letters.
-  expected +=
+  // The files first, in catalog order: the root's files by name, then
+  // those of Docs, then of Docs:Letters; then the structures, and what
+  // held nothing as counts.
+  const std::string expected =
       "damaged: data fork bytes 5120-5631, 6144-6655 of Sample Disk:Big\n"
       "damaged: data fork bytes 0-511 of Sample Disk:Even\n"
       "damaged: data fork bytes 1024-1499; resource fork bytes 512-699 of Sample Disk:Docs:Both\n"
       "damaged: data fork bytes 1024-2047 of Sample Disk:Docs:Letters:Deep File\n"
-      "intact files: 4 of 8\n";
+      "intact files: 4 of 8\n"
+      "unread: boot blocks\n"
+      "1 unread sector in free space: nothing lost\n"
+      "1 unread sector past the end of a file or tree, or unused: nothing lost\n";
   EXPECT_EQ(Lines(Report(image, unread)), expected);
+  // Every sector, last, when asked for.
+  EXPECT_EQ(Lines(Report(image, unread, true)), expected + every_sector);
   EXPECT_EQ(Lines(Report(image, {})), "intact files: 8 of 8\n");
 }
 
 TEST_F(DamageReportTest, AnUnreadBitmapLeavesFreeSpaceUnknown) {
-  EXPECT_EQ(Lines(Report(sample_.image, {3, 2877})),
+  EXPECT_EQ(Lines(Report(sample_.image, {3, 2877, 2876})),
+            "intact files: 8 of 8\n"
+            "unread: volume bitmap\n"
+            "unread: blocks 2872, 2873, no known owner (the bitmap sector is unread)\n");
+  EXPECT_EQ(Lines(Report(sample_.image, {3, 2877}, true)),
+            "intact files: 8 of 8\n"
+            "unread: volume bitmap\n"
+            "unread: block 2873, no known owner (the bitmap sector is unread)\n"
             "sector 3: volume bitmap\n"
-            "sector 2877: block 2873, no known owner (its bitmap sector is unread)\n"
-            "intact files: 8 of 8\n");
+            "sector 2877: block 2873, no known owner (its bitmap sector is unread)\n");
 }
 
 // The catalog of the sample volume: an index node (its root) over five
@@ -144,6 +159,11 @@ TEST_F(DamageReportTest, SaysWhatMayBeMissingAroundLostCatalogLeaves) {
   }
   ASSERT_EQ(leaves.size(), 5u);
   auto sector = [&](std::uint32_t node) { return catalog + node; };
+  auto nodes = [&](std::uint32_t a, std::uint32_t b) {
+    return "unread: catalog nodes " + std::to_string(std::min(a, b)) + ", " +
+           std::to_string(std::max(a, b)) + "\n";
+  };
+  const std::string maybe = " files found intact; files may be missing (see below)\n";
   auto line = [&](std::uint32_t node, const std::string& role) {
     return "sector " + std::to_string(sector(node)) + ": catalog node " + std::to_string(node) +
            " (" + role + ")\n";
@@ -154,16 +174,15 @@ TEST_F(DamageReportTest, SaysWhatMayBeMissingAroundLostCatalogLeaves) {
   };
 
   // The root lost: the leaves are followed through their links, nothing lost.
-  EXPECT_EQ(Lines(Report(image, {sector(root)})),
-            line(root, "index") + "intact files: 8 of 8\n" + unreadable(root));
+  EXPECT_EQ(Lines(Report(image, {sector(root)}, true)),
+            "intact files: 8 of 8\nunread: catalog node " + std::to_string(root) + "\n" +
+                unreadable(root) + line(root, "index"));
 
   // The first two leaves (in key order) lost: one gap, the root folder's
   // first entries up to the first key read after it.
   EXPECT_EQ(Lines(Report(image, {sector(leaves[0]), sector(leaves[1])})),
-            line(std::min(leaves[0], leaves[1]), "leaf") +
-                line(std::max(leaves[0], leaves[1]), "leaf") + "intact files: 5 of 5\n" +
-                unreadable(leaves[0]) + unreadable(leaves[1]) +
-                "may be missing: entries before \"Odd\" in Sample Disk\n");
+            "5" + maybe + nodes(leaves[0], leaves[1]) + unreadable(leaves[0]) +
+                unreadable(leaves[1]) + "may be missing: entries before \"Odd\" in Sample Disk\n");
 
   // The first and the third: a gap in the root folder, and one from the
   // root folder to Docs (folder 20, whose record and thread are lost), with
@@ -171,8 +190,8 @@ TEST_F(DamageReportTest, SaysWhatMayBeMissingAroundLostCatalogLeaves) {
   // and Over (19) are gone with them.
   ASSERT_LT(leaves[0], leaves[2]);
   EXPECT_EQ(Lines(Report(image, {sector(leaves[0]), sector(leaves[2])})),
-            line(leaves[0], "leaf") + line(leaves[2], "leaf") + "intact files: 4 of 4\n" +
-                unreadable(leaves[0]) + unreadable(leaves[2]) +
+            "4" + maybe + nodes(leaves[0], leaves[2]) + unreadable(leaves[0]) +
+                unreadable(leaves[2]) +
                 "may be missing: entries before \"Empty\" in Sample Disk\n"
                 "may be missing: entries after \"Even\" in Sample Disk\n"
                 "may be missing: entries of folders not found, with IDs in 17-19\n"
@@ -180,7 +199,7 @@ TEST_F(DamageReportTest, SaysWhatMayBeMissingAroundLostCatalogLeaves) {
 
   // Everything lost with the header node.
   EXPECT_EQ(Lines(Report(image, {sector(0)})),
-            line(0, "header") + "intact files: 0 of 0\n" + unreadable(0) +
+            "0" + maybe + "unread: catalog node 0\n" + unreadable(0) +
                 "may be missing: all entries in Sample Disk\n"
                 "may be missing: entries of folders not found, with IDs in 16-" +
                 std::to_string(next_id - 1) + "\n");
@@ -200,14 +219,17 @@ TEST(DamageReportFragTest, ALostLeafTakesTheFilesBetweenItsNeighbours) {
   const std::uint32_t leaf_sector = LeafWith(frag.image, *whole.volume, key);
   ASSERT_GT(leaf_sector, 0u);
   const std::uint32_t f0501 = SectorOf(frag.image, FileNamed(frag.files, "Frag:f0501").data, 0);
-  const std::vector<std::string> lines = Report(frag.image, {leaf_sector, f0501});
-  ASSERT_EQ(lines.size(), 5u) << Lines(lines);
+  const std::vector<std::string> lines = Report(frag.image, {leaf_sector, f0501}, true);
+  ASSERT_EQ(lines.size(), 7u) << Lines(lines);
   // The node and the block, as the whole volume has them.
   const std::string node = std::to_string(OwnersOf(*whole.volume, leaf_sector)[0].node);
   const std::string block = std::to_string(OwnersOf(*whole.volume, f0501)[0].block);
-  EXPECT_EQ(lines[0],
+  EXPECT_EQ(lines[1], "unread: catalog node " + node);
+  EXPECT_EQ(lines[2], "unread: allocated block " + block + ", no known owner");
+  ASSERT_LT(leaf_sector, f0501);
+  EXPECT_EQ(lines[5],
             "sector " + std::to_string(leaf_sector) + ": catalog node " + node + " (leaf)");
-  EXPECT_EQ(lines[1],
+  EXPECT_EQ(lines[6],
             "sector " + std::to_string(f0501) + ": allocated block " + block + ", no known owner");
   EXPECT_EQ(lines[3], "catalog unreadable at node " + node + ": it lies on unread sector " +
                           std::to_string(leaf_sector));
@@ -234,8 +256,8 @@ TEST(DamageReportFragTest, ALostLeafTakesTheFilesBetweenItsNeighbours) {
     missing += in_gap;
   }
   EXPECT_GT(missing, 0u);
-  EXPECT_EQ(lines[2], "intact files: " + std::to_string(frag.files.size() - missing) + " of " +
-                          std::to_string(frag.files.size() - missing));
+  EXPECT_EQ(lines[0], std::to_string(frag.files.size() - missing) +
+                          " files found intact; files may be missing (see below)");
 }
 
 // A lost leaf of the extents tree takes the overflow extents it held:
@@ -262,12 +284,13 @@ TEST(DamageReportFragTest, ALostExtentsLeafLeavesForksUnplaced) {
                            6};
   const std::uint32_t leaf_sector = LeafWith(frag.image, *whole.volume, key);
   ASSERT_GT(leaf_sector, 0u);
-  const std::vector<std::string> lines = Report(frag.image, {leaf_sector});
+  const std::vector<std::string> lines = Report(frag.image, {leaf_sector}, true);
   const std::string text = Lines(lines);
   EXPECT_NE(text.find("unplaced: data fork bytes 3072-39999 of Frag:BigFrag\n"), std::string::npos)
       << text;
   const std::string node = std::to_string(OwnersOf(*whole.volume, leaf_sector)[0].node);
-  EXPECT_EQ(lines[0],
+  EXPECT_NE(text.find("\nunread: extents tree node " + node + "\n"), std::string::npos) << text;
+  EXPECT_EQ(lines.back(),
             "sector " + std::to_string(leaf_sector) + ": extents tree node " + node + " (leaf)");
   EXPECT_NE(text.find("\nextents tree unreadable at node " + node + ": it lies on unread sector " +
                       std::to_string(leaf_sector) + "\n"),
