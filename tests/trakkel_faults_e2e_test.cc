@@ -38,7 +38,7 @@ std::vector<Fault> TrakkelMediumFaults() {
   std::vector<Fault> rows;
   // A medium holding only cylinders 0 to k - 1 fails at cylinder k; what was
   // read stays in the image, the container keeps its header and tail.
-  for (const int k : {0, 39, 79}) {
+  for (const int k : {0, 39, 40, 50, 79}) {
     for (const bool container : {false, true}) {
       for (const bool split : {false, true}) {
         std::vector<std::string> args;
@@ -93,6 +93,35 @@ std::vector<Fault> TrakkelMediumFaults() {
                              {"DISK.ZLB", Cylinders(0, 39)},
                              {"DISK.Z01", ""}};
            }});
+  rows.push_back(
+      {.name = "ShortMediumInHead1OfCylinder40LosesTheWholeCylinder",
+       .program = "trakkel",
+       .args = {"R", "A:", "DISK"},
+       .make =
+           [](const TempDir& dir) {
+             MakeMedium(dir, Cylinders(0, 40) + Disk().substr(40 * kCylinder, kSide));
+           },
+       .env = {{"TRAKKEL_DRIVE_A", "a.img"}},
+       .input = "\n",
+       .out = kReadPrompt + ReadProgress(0, 40) + ReadFails(40, "Sector not found error"),
+       .exit_code = 1,
+       .files =
+           [] {
+             return Expected{{"DISK.RAW", Cylinders(0, 40)}};
+           }});
+  // A read that failed is not copied onto diskettes: no copy prompt.
+  rows.push_back({.name = "ShortMediumAt0ContainerSkipsTheCopyStep",
+                  .program = "trakkel",
+                  .args = {"/m", "/cB", "/d", "R", "A:", "DISK"},
+                  .make = [](const TempDir& dir) { MakeMedium(dir, ""); },
+                  .env = {{"TRAKKEL_DRIVE_A", "a.img"}, {"TRAKKEL_DRIVE_B", "b.img"}},
+                  .input = "\n\n",
+                  .out = kReadPrompt + ReadFails(0, "Sector not found error"),
+                  .exit_code = 1,
+                  .files =
+                      [] {
+                        return Expected{{"DISK.BIN", Header() + Tail()}};
+                      }});
   rows.push_back({.name = "NoMediumModeR",
                   .program = "trakkel",
                   .args = {"R", "A:", "DISK"},
@@ -164,18 +193,33 @@ std::vector<Fault> TrakkelMediumFaults() {
   // Mode W writes only onto a medium of one diskette: a smaller one fails
   // the first write request, a larger one is refused with its path and
   // size; nothing is written onto either.
-  rows.push_back({.name = "ShortMediumModeWWritesNothing",
-                  .program = "trakkel",
-                  .args = {"W", "A:", "DISK"},
-                  .make =
-                      [](const TempDir& dir) {
-                        MakeMedium(dir, Cylinders(0, 39, OtherDisk()));
-                        WriteFile(dir / "DISK.RAW", Disk());
-                      },
-                  .env = {{"TRAKKEL_DRIVE_A", "a.img"}},
-                  .out = WriteFails(0, "Sector not found error"),
-                  .exit_code = 1,
-                  .files = [] { return Expected{}; }});
+  for (const std::size_t size :
+       {39 * kCylinder, 40 * kCylinder, 40 * kCylinder + kSide, kDiskSize - 1}) {
+    for (const bool container : {false, true}) {
+      const std::string what = container ? "ContainerVerified" : "";
+      rows.push_back({
+          .name = size == 39 * kCylinder && !container ? "ShortMediumModeWWritesNothing"
+                                                       : "ShortMediumOf" + std::to_string(size) +
+                                                             "BytesModeW" + what + "WritesNothing",
+          .program = "trakkel",
+          .args = container ? std::vector<std::string>{"/m", "/vw", "W", "A:", "DISK"}
+                            : std::vector<std::string>{"W", "A:", "DISK"},
+          .make =
+              [size, container](const TempDir& dir) {
+                MakeMedium(dir, OtherDisk().substr(0, size));
+                if (container) {
+                  WriteFile(dir / "DISK.BIN", ContainerOf(Disk()));
+                } else {
+                  WriteFile(dir / "DISK.RAW", Disk());
+                }
+              },
+          .env = {{"TRAKKEL_DRIVE_A", "a.img"}},
+          .out = WriteFails(0, "Sector not found error"),
+          .exit_code = 1,
+          .files = [] { return Expected{}; },
+      });
+    }
+  }
   rows.push_back({.name = "LargerFileModeWIsRefused",
                   .program = "trakkel",
                   .args = {"W", "A:", "mydisk"},
@@ -508,6 +552,51 @@ std::vector<Fault> NameFaults() {
            [] {
              Expected files = {{LongPath(".img").substr(0, 296) + ".RAW", Disk()}};
              return files;
+           }},
+      {.name = "TrakkelName300CharactersContainer",
+       .program = "trakkel",
+       .args = {"/m", "R", "A:", LongPath(".IMG")},
+       .make =
+           [](const TempDir& dir) {
+             MakeLongPathDirs(dir);
+             MakeMedium(dir, Disk());
+           },
+       .env = env,
+       .input = "\n",
+       .out = kRead,
+       .exit_code = 0,
+       .files =
+           [] {
+             return Expected{{LongPath(".IMG").substr(0, 296) + ".BIN", ContainerOf(Disk())}};
+           }},
+      {.name = "TrakkelName300CharactersSplit",
+       .program = "trakkel",
+       .args = {"/s", "R", "A:", LongPath("")},
+       .make =
+           [](const TempDir& dir) {
+             MakeLongPathDirs(dir);
+             MakeMedium(dir, Disk());
+           },
+       .env = env,
+       .input = "\n",
+       .out = kRead,
+       .exit_code = 0,
+       .files = [] { return ImagerSplitOf(LongPath("")); }},
+      {.name = "TrakkelName300CharactersModeW",
+       .program = "trakkel",
+       .args = {"/m", "W", "A:", LongPath(".IMG")},
+       .make =
+           [](const TempDir& dir) {
+             MakeLongPathDirs(dir);
+             MakeMedium(dir, OtherDisk());
+             WriteFile(dir / (LongPath(".IMG").substr(0, 296) + ".BIN"), ContainerOf(Disk()));
+           },
+       .env = env,
+       .out = WriteProgress(0, 80),
+       .exit_code = 0,
+       .files =
+           [] {
+             return Expected{{"a.img", Disk()}};
            }},
   };
 }
