@@ -1,6 +1,7 @@
 #include "rescue/read/read_strategy.h"
 
 #include <algorithm>
+#include <array>
 
 namespace rescue {
 namespace {
@@ -29,7 +30,7 @@ ReadResult EndedBy(std::uint8_t status, int lba, bool sector_read) {
 
 class Reader {
  public:
-  Reader(Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
+  Reader(const Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
          ImageWriter& image, ReadObserver& observer, Tries& tries)
       : settings_(settings),
         drive_(drive),
@@ -83,7 +84,7 @@ class Reader {
       for (int head = 0; head < drives::kHeads; ++head) {
         const int lba = drives::Lba(head, cylinder, 1);
         if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, lba);
-        const std::uint8_t status = drive_.ReadSector(head, cylinder, 1, settings_.sector.data());
+        const std::uint8_t status = drive_.ReadSector(head, cylinder, 1, sector_.data());
         if (first && drive_.MediumSize() == kDisk720KBytes) {
           return Ended(ReadEnd::kDisk720K, lba, status);
         }
@@ -117,9 +118,9 @@ class Reader {
     const std::int64_t pos = drives::SectorPosition(first);
     if (medium_ended_ || !map_.All(pos, drives::kTrackSideSize, images::kNonTried)) return {};
     if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, first);
-    const std::uint8_t status = drive_.Read(head, cylinder, settings_.side.data());
+    const std::uint8_t status = drive_.Read(head, cylinder, side_.data());
     if (status == kStatusOk) {
-      if (!Store(pos, drives::kTrackSideSize, settings_.side.data())) {
+      if (!Store(pos, drives::kTrackSideSize, side_.data())) {
         return Ended(ReadEnd::kImageFailed, first);
       }
       how = SideRead::kWhole;
@@ -184,9 +185,9 @@ class Reader {
     if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, lba);
     observer_.Trying(lba, tries_[lba] + 1, 1 + settings_.retries);
     ++tries_[lba];
-    const std::uint8_t status = drive_.ReadSector(head, cylinder, sector, settings_.sector.data());
+    const std::uint8_t status = drive_.ReadSector(head, cylinder, sector, sector_.data());
     if (status == kStatusOk) {
-      if (!Store(drives::SectorPosition(lba), drives::kSectorSize, settings_.sector.data())) {
+      if (!Store(drives::SectorPosition(lba), drives::kSectorSize, sector_.data())) {
         return Ended(ReadEnd::kImageFailed, lba);
       }
       read = true;
@@ -216,18 +217,20 @@ class Reader {
     }
   }
 
-  Settings& settings_;
+  const Settings& settings_;
   drives::DriveBackend& drive_;
   images::RescueMap& map_;
   ImageWriter& image_;
   ReadObserver& observer_;
   Tries& tries_;
   bool medium_ended_ = false;
+  std::array<std::uint8_t, drives::kTrackSideSize> side_{};  // one track side as read
+  std::array<std::uint8_t, drives::kSectorSize> sector_{};   // one sector as read
 };
 
 }  // namespace
 
-ReadResult ReadUnread(Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
+ReadResult ReadUnread(const Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
                       ImageWriter& image, ReadObserver& observer, Tries& tries) {
   return Reader(settings, drive, map, image, observer, tries).ReadAll();
 }

@@ -81,7 +81,7 @@ using Tries = std::array<int, drives::kSectors>;
 // list as read: a byte read once is never written again) and is then
 // marked read. Any other status (no disk, another disk, a fault of the
 // drive) ends the reading.
-ReadResult ReadUnread(Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
+ReadResult ReadUnread(const Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
                       ImageWriter& image, ReadObserver& observer, Tries& tries);
 
 }  // namespace rescue
