@@ -2,7 +2,6 @@
 
 #include <getopt.h>
 
-#include <climits>
 #include <cstring>
 
 #include "rescue/texts.h"
@@ -17,7 +16,7 @@ const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"format", required_argument, nullptr, 'f'},
-    {"batch", required_argument, nullptr, 'b'},
+    {"batch", optional_argument, nullptr, 'b'},
     {"list", no_argument, nullptr, 'l'},
     {"force", no_argument, nullptr, 'F'},
     {"verbose", no_argument, nullptr, 'v'},
@@ -58,12 +57,15 @@ bool ParseForm(const std::string& text, images::ImageForm& form) {
   return true;
 }
 
+// 0 to 100: more tries than that only wear the disk.
+constexpr int kMostRetries = 100;
+
 bool ParseRetries(const std::string& text, int& retries) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
   long long value = 0;
   for (const char c : text) {
     value = value * 10 + (c - '0');
-    if (value >= INT_MAX) return false;  // 1 + N tries must still be counted
+    if (value > kMostRetries) return false;
   }
   retries = static_cast<int>(value);
   return true;
@@ -118,7 +120,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
   opterr = 0;  // every message is ours, printed by the caller
   bool help = false, version = false;
   for (;;) {
-    const int result = getopt_long(argc, argv.data(), ":m:r:nf:b:hVlv", kLongOptions, nullptr);
+    const int result = getopt_long(argc, argv.data(), ":m:r:nf:b::hVlv", kLongOptions, nullptr);
     if (result == -1) break;
     switch (result) {
       case 'm':
@@ -139,8 +141,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
         settings.form_given = true;
         break;
       case 'b':
+        // DIR as --batch=DIR, or the next word when it is no option:
+        // "--batch -n disk.img" names no folder "-n".
         settings.batch = true;
-        settings.directory = optarg;
+        if (optarg != nullptr) {
+          settings.directory = optarg;
+        } else if (optind < argc && argv[optind][0] != '-') {
+          settings.directory = argv[optind++];
+        } else {
+          return Refuse(LongOptionNeedsArgument("--batch"));
+        }
         if (settings.directory.empty()) return Refuse(kEmptyBatchDirectory);
         break;
       case 'h':

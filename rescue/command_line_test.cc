@@ -112,6 +112,9 @@ TEST(CommandLineTest, RefusalsSayWhatIsWrong) {
       {{"-r", "three", "A:", "x"}, "invalid number of retries: 'three'"},
       {{"-r", "", "A:", "x"}, "invalid number of retries: ''"},
       {{"-r", "2147483647", "A:", "x"}, "invalid number of retries: '2147483647'"},
+      {{"-r", "101", "A:", "x"}, "invalid number of retries: '101'"},
+      {{"--batch", "-n", "disk.img"}, "option '--batch' requires an argument"},
+      {{"A:", "--batch"}, "option '--batch' requires an argument"},
       {{"-m", "", "A:", "x"}, "the map's file name is empty"},
   };
   for (const Case& c : cases) {
@@ -128,6 +131,12 @@ TEST(CommandLineTest, FormsImagesNamedAfterTheirVolumeAndBatches) {
   EXPECT_TRUE(named.name_after_volume);
   EXPECT_EQ(named.form, images::ImageForm::kDiskCopy);
   EXPECT_TRUE(named.image.empty());
+  Settings hundred;
+  ASSERT_EQ(Parse({"-r", "100", "A:", "x"}, hundred).action, Action::kRun);
+  EXPECT_EQ(hundred.retries, 100);
+  Settings attached;
+  ASSERT_EQ(Parse({"-n", "--batch=-box", "A:"}, attached).action, Action::kRun);
+  EXPECT_EQ(attached.directory, "-box");
   Settings batch;
   ASSERT_EQ(Parse({"--batch", "box", "--format=macbinary", "B:"}, batch).action, Action::kRun);
   EXPECT_TRUE(batch.batch);

@@ -24,7 +24,8 @@ std::string HelpText() {
          "(/dev/sdX) or an image file. The drive is only ever read.\n"
          "\n"
          "  -m, --map=FILE      the rescue map, a GNU ddrescue mapfile (default IMAGE.map)\n"
-         "  -r, --retries=N     tries of a sector after its first failure (default 3)\n"
+         "  -r, --retries=N     tries of a sector after its first failure, 0 to 100\n"
+         "                      (default 3)\n"
          "  -f, --format=FORM   after every run also write the image as FORM beside\n"
          "                      IMAGE: raw (IMAGE alone, the default), dc42 (a DiskCopy\n"
          "                      4.2 image, IMAGE's stem + .dc42) or macbinary (that\n"
@@ -303,6 +304,11 @@ std::string DriveName(const Settings& settings) {
   return settings.drive_argument;
 }
 
+std::string ShortWithoutMap(const std::string& image, std::size_t size, std::size_t sectors) {
+  return "no map for " + image + ": it ends at byte " + Grouped(static_cast<std::int64_t>(size)) +
+         ", and the " + std::to_string(sectors) + (sectors == 1 ? " sector" : " sectors") +
+         " past its end are unread\n";
+}
 std::string MarkedWithoutMap(const std::string& image, std::size_t sectors) {
   return "no map for " + image + ": " + std::to_string(sectors) +
          (sectors == 1 ? " sector holds" : " sectors hold") + " the marker of an unread sector\n";

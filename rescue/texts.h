@@ -47,6 +47,8 @@ std::string LongOptionTakesNoArgument(const std::string& option);
 std::string CantOpen(const std::string& path, const std::string& reason);
 // --list of an image without a map whose sectors hold unread markers.
 std::string MarkedWithoutMap(const std::string& image, std::size_t sectors);
+// --list of an image shorter than a disk without a map: `sectors` not in it.
+std::string ShortWithoutMap(const std::string& image, std::size_t size, std::size_t sectors);
 std::string CantCreate(const std::string& path, const std::string& reason);
 std::string NotARegularFile(const std::string& path);
 std::string MapListsMissingImage(const std::string& map, std::int64_t bytes_read,

@@ -60,7 +60,8 @@ const std::string kHelp =
     "(/dev/sdX) or an image file. The drive is only ever read.\n"
     "\n"
     "  -m, --map=FILE      the rescue map, a GNU ddrescue mapfile (default IMAGE.map)\n"
-    "  -r, --retries=N     tries of a sector after its first failure (default 3)\n"
+    "  -r, --retries=N     tries of a sector after its first failure, 0 to 100\n"
+    "                      (default 3)\n"
     "  -f, --format=FORM   after every run also write the image as FORM beside\n"
     "                      IMAGE: raw (IMAGE alone, the default), dc42 (a DiskCopy\n"
     "                      4.2 image, IMAGE's stem + .dc42) or macbinary (that\n"
@@ -398,6 +399,10 @@ TEST_F(RescueE2eTest, HelpVersionAndRefusedCommandLines) {
       {{"A:", "x", "--map"}, "option '--map' requires an argument"},
       {{"-r", "x", "A:", "x"}, "invalid number of retries: 'x'"},
       {{"D:", "x"}, "unknown drive 'D:': A:, B: or a path"},
+      {{"-r", "101", "A:", "x"}, "invalid number of retries: '101'"},
+      // No folder named "-n", and no batch without its folder.
+      {{"--batch", "-n", "x"}, "option '--batch' requires an argument"},
+      {{"A:", "--batch"}, "option '--batch' requires an argument"},
   };
   for (const Case& c : cases) {
     const RunResult result = Rescue(c.args, Options(dir_ / "disk.img"));
@@ -407,6 +412,7 @@ TEST_F(RescueE2eTest, HelpVersionAndRefusedCommandLines) {
   }
   EXPECT_FALSE(FileExists(dir_ / "x"));
   EXPECT_FALSE(FileExists(dir_ / "x.map"));
+  EXPECT_FALSE(FileExists(dir_ / "-n"));
 }
 
 // ---------------------------------------------------------------------------
@@ -725,6 +731,25 @@ TEST_F(RescueListTest, WithoutAMapTheSectorsHoldingTheirMarkerAreUnread) {
                             "damaged: data fork bytes 1024-1535 of Small:Letters:Aunt\n"
                             "intact files: 1 of 2\n");
   EXPECT_EQ(result.err, "");
+}
+
+// ddrescue stops where reading stopped: without a map, what an image
+// shorter than a disk does not hold is unread, never "all intact".
+TEST_F(RescueListTest, WithoutAMapTheBytesPastTheEndOfAShortImageAreUnread) {
+  std::vector<std::uint8_t> image = SmallVolume();
+  image.resize(1000 * 512);
+  Put("small.img", image);
+  const RunResult result = Rescue({"--list", "small.img"}, Options(""));
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+  EXPECT_EQ(result.out.find(std::string(kSmallListing) +
+                            "no map for small.img: it ends at byte 512,000, and the 1880 sectors "
+                            "past its end are unread\n"
+                            "HFS volume Small: 2 files\n"),
+            0u)
+      << result.out;
+  EXPECT_EQ(result.out.find("all intact"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" unread sectors in free space: nothing lost\n"), std::string::npos)
+      << result.out;
 }
 
 TEST_F(RescueListTest, WhatCantBeListedIsSaid) {

@@ -124,13 +124,30 @@ Outcome ListImage(const Settings& settings, common::Console& console) {
     }
     image.resize(drives::kDiskBytes);  // what ddrescue never reached is unread anyway
     unread = UnreadSectorsOf(loaded.map);
-  } else {
+  }
+  // Without a map: the sectors holding their marker, and every sector an
+  // image shorter than a disk (ddrescue stops where reading stopped) does
+  // not hold whole.
+  // (One too short for its master directory block holds no volume, and is
+  // told so.)
+  const std::size_t size = image.size();
+  std::size_t marked = 0;
+  if (!mapped && size >= kMdbOffset + drives::kSectorSize) {
     unread = MarkedSectorsOf(image);
+    marked = unread.size();
+    for (std::size_t lba = size / drives::kSectorSize;
+         lba < static_cast<std::size_t>(drives::kSectors); ++lba) {
+      unread.insert(static_cast<std::uint32_t>(lba));
+    }
+    image.resize(drives::kDiskBytes);
   }
   const hfs::ParsedVolume parsed = hfs::ParseVolume(BytesOf(image), unread);
   if (!parsed.volume) return Outcome::Failed(Message(settings.image + ": " + parsed.error));
   if (!mapped) console.Write(Lines(hfs::Listing(*parsed.volume)));
-  if (!mapped && !unread.empty()) console.Write(MarkedWithoutMap(settings.image, unread.size()));
+  if (!mapped && marked > 0) console.Write(MarkedWithoutMap(settings.image, marked));
+  if (!mapped && size < static_cast<std::size_t>(drives::kDiskBytes) && unread.size() > marked) {
+    console.Write(ShortWithoutMap(settings.image, size, unread.size() - marked));
+  }
   console.Write(Report(*parsed.volume, unread, settings.verbose));
   return unread.empty() ? Outcome::Done() : Outcome::Failed("");
 }
