@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "drives/drive_binding.h"
 #include "rescue/batch/batch.h"
 #include "rescue/command_line.h"
+#include "rescue/report/progress_picture.h"
 #include "rescue/report/volume_report.h"
 #include "rescue/rescue_run.h"
 #include "rescue/signals.h"
@@ -43,6 +45,18 @@ class SystemEnvironment : public rescue::RunEnvironment {
 
 }  // namespace
 
+// Standard output is a terminal at least as wide as the picture: the
+// picture is redrawn in place there. On a narrower one the redraw breaks
+// (its rows wrap), so it gets the plain line per cylinder of a log.
+namespace {
+bool RedrawsInPlace() {
+  if (::isatty(STDOUT_FILENO) != 1) return false;
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return true;
+  return size.ws_col >= rescue::kPictureColumns;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
@@ -69,7 +83,7 @@ int main(int argc, char** argv) {
     case rescue::Action::kRun: {
       settings.drive_path = settings.drive_letter >= 0 ? drives::DrivePath(settings.drive_letter)
                                                        : settings.drive_argument;
-      settings.terminal = ::isatty(STDOUT_FILENO) == 1;
+      settings.terminal = RedrawsInPlace();
       settings.command_line = rescue::CommandText(args);
       const auto drive = drives::MakeDriveBackend(settings.drive_path, drives::Access::kReadOnly);
       SystemEnvironment environment;

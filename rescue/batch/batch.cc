@@ -176,6 +176,8 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
     };
     const common::Outcome outcome = Rescue(disk, drive, console, environment, &run);
     console.Error(outcome.message);
+    // The disk is done: a bell calls whoever is sorting the box.
+    if (settings.terminal) console.Write("\a");
     if (!run.same_as.empty()) {
       console.Write(AlreadyRead(number, FileName(run.same_as)));
       continue;

@@ -1,5 +1,10 @@
 #include "rescue/report/progress_picture.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "rescue/texts.h"
+
 namespace rescue {
 namespace {
 
@@ -7,6 +12,17 @@ namespace {
 // of the first row, and erase to the end of the line.
 constexpr const char* kToFirstRow = "\033[3A\r";
 constexpr const char* kEraseLine = "\033[K";
+
+std::string Clock(double seconds) {
+  const long whole = seconds < 0 ? 0 : static_cast<long>(seconds);
+  char text[32];
+  if (whole < 3600) {
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -67,12 +83,57 @@ void ProgressPicture::Begin(const images::RescueMap& map) {
       cells_[drives::SideIndex(head, cylinder)] = CellOf(map, head, cylinder, false);
     }
   }
+  map_ = &map;
+  started_ = seconds_();
+  requests_ = 0;
   if (!terminal_) return;
   console_.Write(Scale() + "\n" + Row(0) + "\n" + Row(1) + "\n\n");
 }
 
+std::string ProgressPicture::LiveLine(const std::string& activity) const {
+  int read = 0, unread = 0, to_try = 0, untried_sides = 0, retries_left = 0;
+  if (map_ != nullptr) {
+    for (int lba = 0; lba < drives::kSectors; ++lba) {
+      switch (map_->Sector(lba)) {
+        case images::SectorState::kRead:
+          ++read;
+          break;
+        case images::SectorState::kBad:
+          ++unread;
+          break;
+        case images::SectorState::kNotTried:
+        case images::SectorState::kPending:
+          ++to_try;
+          // A sector waiting for its retries ('/') takes them all; one
+          // still to be tried alone, one request.
+          retries_left +=
+              map_->All(drives::SectorPosition(lba), drives::kSectorSize, images::kNonScraped)
+                  ? retries_
+                  : 1;
+          break;
+      }
+    }
+    for (int side = 0; side < drives::kSides; ++side) {
+      untried_sides += map_->All(drives::SectorPosition(side * drives::kSectorsPerSide),
+                                 drives::kTrackSideSize, images::kNonTried);
+    }
+  }
+  const double elapsed = seconds_() - started_;
+  std::string line = Clock(elapsed) + "  pass " + std::to_string(pass_) + "  read " +
+                     Grouped(read) + "  unread " + Grouped(unread) + "  to try " + Grouped(to_try);
+  if (requests_ > 0) {
+    // In pass 1 every untried side is one request, and its sectors wait
+    // for it; what is left after that is one request per try.
+    const int untried_sectors = untried_sides * drives::kSectorsPerSide;
+    const int requests_left = untried_sides + std::max(0, retries_left - untried_sectors);
+    line += "  about " + Clock(elapsed / requests_ * requests_left) + " left";
+  }
+  return activity.empty() ? line : line + "  " + activity;
+}
+
 void ProgressPicture::Redraw(const std::string& activity) {
-  console_.Write(kToFirstRow + Row(0) + "\n" + Row(1) + "\n" + kEraseLine + activity + "\n");
+  console_.Write(kToFirstRow + Row(0) + "\n" + Row(1) + "\n" + kEraseLine + LiveLine(activity) +
+                 "\n");
   console_.Flush();
 }
 
@@ -81,6 +142,7 @@ void ProgressPicture::SideDone(const images::RescueMap& map, int head, int cylin
   by_sectors_[side] = by_sectors_[side] || how == SideRead::kSectorBySector;
   cells_[side] = CellOf(map, head, cylinder, by_sectors_[side]);
   cylinder_touched_ = cylinder_touched_ || how != SideRead::kUntouched;
+  if (how == SideRead::kWhole || how == SideRead::kFailedWhole) ++requests_;
   if (terminal_) {
     if (how != SideRead::kUntouched) Redraw("");
     return;
@@ -104,9 +166,10 @@ void ProgressPicture::Pass(int pass, int retries) {
 }
 
 void ProgressPicture::Trying(int lba, int attempt, int attempts) {
+  ++requests_;
   if (!terminal_) return;
-  Redraw("pass " + std::to_string(pass_) + ": " + drives::SectorName(lba) + ": try " +
-         std::to_string(attempt) + " of " + std::to_string(attempts));
+  Redraw(drives::SectorName(lba) + ": try " + std::to_string(attempt) + " of " +
+         std::to_string(attempts));
 }
 
 void ProgressPicture::End(const images::RescueMap& map) {

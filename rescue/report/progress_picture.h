@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 
 #include "common/console.h"
@@ -17,6 +18,9 @@ enum class Cell : char {
   kNothing = 'X',   // no sector read, every try used
 };
 
+// The width of the picture and of its live line: one column a cylinder.
+inline constexpr int kPictureColumns = drives::kCylinders;
+
 // What pass 1, 2 or 3 of the reading does, as the picture tells it.
 std::string PassLine(int pass, int retries);
 
@@ -30,14 +34,21 @@ Cell CellOf(const images::RescueMap& map, int head, int cylinder, bool by_sector
 //   ...........................x................................            (head 1)
 //
 // On a terminal it is drawn once and then redrawn in place after every
-// track side, with a line below it that names the sector being tried.
+// track side, with the live line below it: the time since the reading
+// began, the pass, the sectors read, unread (every try used) and still to
+// try, an estimate of the time left from the time per request so far, and
+// the sector being tried:
+//
+//   0:41  pass 3  read 2,870  unread 4  to try 6  about 0:12 left  c27 h1 s06: try 2 of 4
 // Elsewhere (a log file, a pipe) every cylinder the run read from gets a
 // line of its own, "cylinder 27: .x" (head 0, head 1), for each pass that
 // read from it, and the whole picture follows at the end.
 class ProgressPicture {
  public:
-  ProgressPicture(common::Console& console, bool terminal)
-      : console_(console), terminal_(terminal) {}
+  // `seconds`: a steady clock, for the live line.
+  ProgressPicture(
+      common::Console& console, bool terminal, std::function<double()> seconds = [] { return 0.0; })
+      : console_(console), terminal_(terminal), seconds_(std::move(seconds)) {}
 
   void Begin(const images::RescueMap& map);
   void SideDone(const images::RescueMap& map, int head, int cylinder, SideRead how);
@@ -54,9 +65,14 @@ class ProgressPicture {
 
  private:
   void Redraw(const std::string& activity);
+  std::string LiveLine(const std::string& activity) const;
 
   common::Console& console_;
   bool terminal_;
+  std::function<double()> seconds_;
+  const images::RescueMap* map_ = nullptr;  // the run's, from Begin on
+  double started_ = 0;
+  int requests_ = 0;  // made in this run: side reads and sector tries
   std::array<Cell, drives::kSides> cells_{};
   std::array<bool, drives::kSides> by_sectors_{};
   bool cylinder_touched_ = false;

@@ -65,22 +65,30 @@ TEST(ProgressPictureTest, AwayFromATerminalEveryCylinderReadGetsALineAndThePictu
                               std::string(79, '.') + "\n");
 }
 
-TEST(ProgressPictureTest, OnATerminalThePictureIsRedrawnInPlace) {
+TEST(ProgressPictureTest, OnATerminalThePictureIsRedrawnInPlaceWithTheLiveLine) {
   Drawn drawn;
-  ProgressPicture picture(drawn.console, true);
+  double now = 100;
+  ProgressPicture picture(drawn.console, true, [&now] { return now; });
   images::RescueMap map;
   picture.Begin(map);
   const std::string blank(80, ' ');
   EXPECT_EQ(drawn.Text(), kScale + "\n" + blank + "\n" + blank + "\n\n");
+  now = 102;
   map.Set(0, drives::kTrackSideSize, '+');
   picture.SideDone(map, 0, 0, SideRead::kWhole);
   const std::string row0 = "." + std::string(79, ' ');
-  const std::string after_side = "\033[3A\r" + row0 + "\n" + blank + "\n\033[K\n";
+  // 2 s for one request: 159 sides to come, 5 min 18 s.
+  const std::string after_side = "\033[3A\r" + row0 + "\n" + blank +
+                                 "\n\033[K0:02  pass 1  read 18  unread 0  to try 2,862  about "
+                                 "5:18 left\n";
   EXPECT_EQ(drawn.Text(), kScale + "\n" + blank + "\n" + blank + "\n\n" + after_side);
+  now = 103;
   picture.Trying(18, 2, 4);
   picture.End(map);
   EXPECT_EQ(drawn.Text(), kScale + "\n" + blank + "\n" + blank + "\n\n" + after_side + "\033[3A\r" +
-                              row0 + "\n" + blank + "\n\033[Kpass 1: c00 h1 s01: try 2 of 4\n" +
+                              row0 + "\n" + blank +
+                              "\n\033[K0:03  pass 1  read 18  unread 0  to try 2,862  about 3:58 "
+                              "left  c00 h1 s01: try 2 of 4\n" +
                               "\033[3A\r" + row0 + "\n" + blank + "\n\033[K");
 }
 
