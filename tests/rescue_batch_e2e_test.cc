@@ -69,7 +69,8 @@ std::uint32_t Checksum(const std::string& data) {
 
 std::uint32_t Be32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -201,7 +202,8 @@ TEST_F(RescueBatchTest, TheDiskCopyFormIsWhatFileAndAnIndependentChecksumSay) {
   EXPECT_TRUE(dc42.substr(84) == games);
   EXPECT_TRUE(File("games.img") == games);
   const RunResult file = Tool("file", {"-b", dir_ / "games.dc42"});
-  EXPECT_EQ(file.out, "Apple DiskCopy 4.2 image Games, 1474560 bytes, MFM CAV dshd (1440k), 0x2 format\n");
+  EXPECT_EQ(file.out,
+            "Apple DiskCopy 4.2 image Games, 1474560 bytes, MFM CAV dshd (1440k), 0x2 format\n");
 
   // An all-zero disk, no volume: checksum 0, the image's name as disk name.
   Insert(std::string(kDisk, '\0'));
@@ -213,7 +215,9 @@ TEST_F(RescueBatchTest, TheDiskCopyFormIsWhatFileAndAnIndependentChecksumSay) {
       << zero.out;
   const std::string zero_dc42 = File("DISK001.dc42");
   EXPECT_EQ(Be32(zero_dc42, 72), 0u);
-  EXPECT_EQ(zero_dc42.substr(0, 8), std::string("\x07" "DISK001", 8));
+  EXPECT_EQ(zero_dc42.substr(0, 8), std::string("\x07"
+                                                "DISK001",
+                                                8));
 
   // A new rescue whose DiskCopy file stands there already is refused.
   WriteFile(dir_ / "mine.dc42", "mine");
@@ -249,7 +253,8 @@ TEST_F(RescueBatchTest, UnreadSectorsAreInTheChecksumAndAResumeRewritesTheForm) 
 
   // The rest from drive B:: the DiskCopy file is made again, from the whole disk.
   WriteFile(dir_ / "b.img", games);
-  const RunResult rest = Rescue({"-n", "-f", "dc42", "B:", "Games.img"}, Options("", dir_ / "b.img"));
+  const RunResult rest =
+      Rescue({"-n", "-f", "dc42", "B:", "Games.img"}, Options("", dir_ / "b.img"));
   EXPECT_EQ(rest.exit_code, 0) << Transcript(rest);
   EXPECT_TRUE(File("Games.dc42").substr(84) == games);
   EXPECT_EQ(Be32(File("Games.dc42"), 72), Checksum(games));
@@ -361,20 +366,20 @@ TEST_F(RescueBatchTest, TheEndOfInputEndsTheBatchAndNamesAreQuotedInTheCsv) {
   Insert(HfsDisk("Tom, \"Jerry\"", 1));
   const RunResult result = Rescue({"--batch=box", "-f", "dc42", "A:"}, Options("\n"));
   EXPECT_EQ(result.exit_code, 0) << Transcript(result);
-  EXPECT_EQ(result.out,
-            Prompt(1) + kIntoBox + WholeRead() +
-                "Volume \"Tom, \"Jerry\"\": image box/Tom, \"Jerry\".img, map box/Tom, "
-                "\"Jerry\".img.map\n"
-                "Wrote box/Tom, \"Jerry\".dc42, the DiskCopy 4.2 image (data checksum " +
-                [&] {
-                  char sum[16];
-                  std::snprintf(sum, sizeof sum, "%08X", Checksum(File("drive.img")));
-                  return std::string(sum);
-                }() +
-                ")\n" + Prompt(2) +
-                "\n1 disk read into box (summary.csv):\n"
-                "disk  image             volume        files  unread  damaged files\n"
-                "   1  Tom, \"Jerry\".img  Tom, \"Jerry\"      1       0              0\n");
+  EXPECT_EQ(
+      result.out, Prompt(1) + kIntoBox + WholeRead() +
+                      "Volume \"Tom, \"Jerry\"\": image box/Tom, \"Jerry\".img, map box/Tom, "
+                      "\"Jerry\".img.map\n"
+                      "Wrote box/Tom, \"Jerry\".dc42, the DiskCopy 4.2 image (data checksum " +
+                      [&] {
+                        char sum[16];
+                        std::snprintf(sum, sizeof sum, "%08X", Checksum(File("drive.img")));
+                        return std::string(sum);
+                      }() +
+                      ")\n" + Prompt(2) +
+                      "\n1 disk read into box (summary.csv):\n"
+                      "disk  image             volume        files  unread  damaged files\n"
+                      "   1  Tom, \"Jerry\".img  Tom, \"Jerry\"      1       0              0\n");
   EXPECT_EQ(File("box/summary.csv"),
             "disk,image,volume,files,unread_sectors,damaged_files\n"
             "1,\"Tom, \"\"Jerry\"\".img\",\"Tom, \"\"Jerry\"\"\",1,0,0\n");
@@ -390,12 +395,25 @@ TEST_F(RescueBatchTest, AnInterruptEndsTheBatchWithTheTableSoFar) {
   ASSERT_TRUE(program.Signal(SIGINT));
   RunResult result = program.Finish();
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(WithoutRescueTime(result.out)
-                .find(Prompt(2) + "\n1 disk read into box (summary.csv):\n"),
-            std::string::npos)
+  EXPECT_NE(
+      WithoutRescueTime(result.out).find(Prompt(2) + "\n1 disk read into box (summary.csv):\n"),
+      std::string::npos)
       << result.out;
   EXPECT_EQ(File("box/summary.csv"),
             "disk,image,volume,files,unread_sectors,damaged_files\n1,Games.img,Games,1,0,0\n");
+}
+
+TEST_F(RescueBatchTest, WithoutPromptCtrlCEndsWithFailureWhenADiskHasUnreadSectors) {
+  Insert(HfsDisk("Short", 0).substr(0, 50 * 18432));  // a drive that ends at cylinder 50
+  InteractiveProgram program(ProgramPath("trakkel-rescue"), {"-n", "--batch", "box", "A:"},
+                             Options());
+  ASSERT_TRUE(program.WaitFor("Waiting for disk 2 in drive A: (Ctrl-C to stop)\n"));
+  ASSERT_TRUE(program.Signal(SIGINT));
+  const RunResult result = program.Finish();
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  EXPECT_NE(result.out.find("   1  Short.img  Short       0    1080              0\n"),
+            std::string::npos)
+      << result.out;
 }
 
 TEST_F(RescueBatchTest, WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath) {
@@ -410,10 +428,11 @@ TEST_F(RescueBatchTest, WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath)
   ASSERT_TRUE(program.WaitFor("Waiting for disk 3 in drive A: (Ctrl-C to stop)\n"));
   ASSERT_TRUE(program.Signal(SIGINT));
   RunResult result = program.Finish();
-  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.exit_code, 0);  // Ctrl-C ends it; every disk was read whole
   EXPECT_EQ(WithoutRescueTime(result.out),
-            kIntoBox + WholeRead() + "Volume \"First\": image box/First.img, map box/First.img.map\n" +
-                waiting + kIntoBox + WholeRead() +
+            kIntoBox + WholeRead() +
+                "Volume \"First\": image box/First.img, map box/First.img.map\n" + waiting +
+                kIntoBox + WholeRead() +
                 "Volume \"Second\": image box/Second.img, map box/Second.img.map\n"
                 "Waiting for disk 3 in drive A: (Ctrl-C to stop)\n"
                 "\n2 disks read into box (summary.csv):\n"
@@ -423,8 +442,7 @@ TEST_F(RescueBatchTest, WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath)
   EXPECT_TRUE(File("box/Second.img") == second);
 
   // A real drive's change of disk is not seen without a request: refused.
-  const RunResult refused =
-      Rescue({"-n", "--batch", "box2", "/dev/null"}, Options());
+  const RunResult refused = Rescue({"-n", "--batch", "box2", "/dev/null"}, Options());
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err,
             "trakkel-rescue: --batch with --no-prompt needs an image file as the drive (/dev/null "

@@ -85,11 +85,20 @@ std::string CsvField(const std::string& field) {
   return quoted + "\"";
 }
 
+// The columns a UTF-8 text takes on a terminal: one a character (a
+// volume name is Mac Roman made UTF-8: no wide or combining characters).
+std::size_t DisplayWidth(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
 std::string PadRight(const std::string& text, std::size_t width) {
-  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+  const std::size_t shown = DisplayWidth(text);
+  return text + std::string(width > shown ? width - shown : 0, ' ');
 }
 std::string PadLeft(const std::string& text, std::size_t width) {
-  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+  const std::size_t shown = DisplayWidth(text);
+  return std::string(width > shown ? width - shown : 0, ' ') + text;
 }
 
 }  // namespace
@@ -107,7 +116,9 @@ std::string BatchTable(const std::vector<BatchRow>& rows) {
   std::vector<std::size_t> widths;
   for (const std::string& head : heads) widths.push_back(head.size());
   for (const auto& line : cells) {
-    for (std::size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], line[c].size());
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      widths[c] = std::max(widths[c], DisplayWidth(line[c]));
+    }
   }
   // Names to the left, numbers to the right.
   const auto format = [&](const std::vector<std::string>& line) {
@@ -176,6 +187,10 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
     };
     const common::Outcome outcome = Rescue(disk, drive, console, environment, &run);
     console.Error(outcome.message);
+    // An interrupt that cut this disk's reading short leaves it not whole.
+    if (environment.StopRequested() && !outcome.ok()) {
+      all_whole = false;
+    }
     // The disk is done: a bell calls whoever is sorting the box.
     if (settings.terminal) console.Write("\a");
     if (!run.same_as.empty()) {
@@ -200,8 +215,10 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
   if (const auto failure = ReplaceFile(csv_path, BatchCsv(rows))) {
     return common::Outcome::Failed(Message(CantWriteConverted(csv_path, failure->message)));
   }
+  // With a prompt, q ends the batch and an interrupt is a failure; without
+  // one, Ctrl-C is how a batch ends, and a box read whole is a success.
   // The interrupted disk's run has said so.
-  if (environment.StopRequested()) return common::Outcome::Failed("");
+  if (environment.StopRequested() && settings.prompt) return common::Outcome::Failed("");
   return all_whole ? common::Outcome::Done() : common::Outcome::Failed("");
 }
 
