@@ -132,7 +132,6 @@ TEST_F(DamageReportTest, SaysWhatMayBeMissingAroundLostCatalogLeaves) {
   const auto& image = sample_.image;
   const std::uint32_t catalog = 4 + (image[1024 + 150] << 8 | image[1024 + 151]);
   const std::uint32_t root = image[catalog * 512 + 14 + 5];
-  const std::uint32_t next_id = image[1024 + 32] << 8 | image[1024 + 33];
   ASSERT_EQ(image[catalog * 512 + 14 + 1], 2);  // depth 2
   // The root's children, leaves, from its offsets table and records.
   std::vector<std::uint32_t> leaves;
@@ -178,12 +177,12 @@ TEST_F(DamageReportTest, SaysWhatMayBeMissingAroundLostCatalogLeaves) {
                 "may be missing: entries of folders not found, with IDs in 17-19\n"
                 "may be missing: entries before \"Empty Folder\" in <unknown folder 20>\n");
 
-  // Everything lost with the header node.
+  // The header node lost: the leaf chain, rebuilt from the leaves that link
+  // to each other both ways, gives every file back.
   EXPECT_EQ(Lines(Report(image, {sector(0)})),
-            line(0, "header") + "intact files: 0 of 0\n" + unreadable(0) +
-                "may be missing: all entries in Sample Disk\n"
-                "may be missing: entries of folders not found, with IDs in 16-" +
-                std::to_string(next_id - 1) + "\n");
+            line(0, "header") + "intact files: 8 of 8\n" + unreadable(0) +
+                "catalog leaf chain rebuilt without its header node: 5 leaf nodes that link to "
+                "each other both ways, in 1 piece\n");
 }
 
 // In the fragmented volume the root folder's files fill some 200 leaves.
