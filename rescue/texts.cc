@@ -84,7 +84,7 @@ std::string CantOpen(const std::string& path, const std::string& reason) {
   return "can't open " + path + ": " + reason;
 }
 std::string CantCatchStopSignals(const std::string& reason) {
-  return "cannot catch the stop signals: " + reason;
+  return "can't catch the stop signals: " + reason;
 }
 
 std::string CantCreate(const std::string& path, const std::string& reason) {
