@@ -221,13 +221,16 @@ std::string InputFile::ErrorText() const {
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-void ReserveStandardStreams() {
+ReservedStreams ReserveStandardStreams() {
+  ReservedStreams reserved;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 1) reserved.output_closed = true;
     // The lower numbers are open by now, so open() gives exactly `fd`.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) ::close(opened);
   }
+  return reserved;
 }
 
 }  // namespace common

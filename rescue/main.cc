@@ -44,10 +44,11 @@ class SystemEnvironment : public rescue::RunEnvironment {
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::ReserveStandardStreams();
+  const common::ReservedStreams reserved = common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
   rescue::CatchStopSignals();
   common::Console console(stdin, stdout, stderr);
+  if (reserved.output_closed) console.OutputWasClosed();
   const std::vector<std::string> args(argv + 1, argv + argc);
   rescue::Settings settings;
   const rescue::CommandLine command_line = rescue::ParseCommandLine(args, settings);
