@@ -50,8 +50,6 @@ class Run : public ReadObserver {
       }
       settings_.image = work_.image;
       settings_.map = work_.map;
-    } else if (const std::string refusal = ConvertedInTheWay(); !refusal.empty()) {
-      return Outcome::Failed(Message(refusal));
     }
     if (const std::string refusal = OpenRunFiles(settings_, format, files_); !refusal.empty()) {
       DropWorkFiles();
@@ -136,16 +134,6 @@ class Run : public ReadObserver {
         (result.end == ReadEnd::kDiskChanged ? GoOnWithThatDisk(command) : rescue::GoOn(command)));
   }
 
-  // A DiskCopy or MacBinary file to be made beside a new rescue's IMAGE
-  // must not be one that stands there already: it may be anything.
-  std::string ConvertedInTheWay() const {
-    const std::string converted = ConvertedPath(settings_.image, settings_.form);
-    struct stat info;
-    if (converted.empty() || ::stat(settings_.map.c_str(), &info) == 0) return "";
-    if (::lstat(converted.c_str(), &info) != 0) return "";
-    return ConvertedExists(converted, settings_.image);
-  }
-
   // An unnamed rescue that could not begin leaves nothing behind.
   void DropWorkFiles() {
     if (!settings_.name_after_volume) return;
@@ -202,6 +190,11 @@ class Run : public ReadObserver {
         !reason.empty()) {
       return finish_failure_ = CantWriteConverted(converted, reason);
     }
+    // The map records the file, so that the next run may replace it.
+    files_.form = RecordOf(converted);
+    if (const std::string failure = SaveMap(settings_.map, MapText(files_.map)); !failure.empty()) {
+      return finish_failure_ = CantWriteMap(settings_.map, failure);
+    }
     console_.Write(WroteConverted(converted, settings_.form, images::DiskCopyChecksum(disk)));
     if (const int unread = files_.map.UnreadSectors(); unread > 0) {
       console_.Write(ConvertedWithUnread(unread, settings_.map));
@@ -257,9 +250,11 @@ class Run : public ReadObserver {
 
   std::string MapText(images::RescueMap& map) {
     map.UpdateStatusLine();
-    return images::FormatMap(
-        map, {MapCreator(), "Command line: " + settings_.command_line,
-              "Start time:   " + start_time_, "Current time: " + environment_.LocalTime()});
+    std::vector<std::string> heading = {MapCreator(), "Command line: " + settings_.command_line,
+                                        "Start time:   " + start_time_,
+                                        "Current time: " + environment_.LocalTime()};
+    if (files_.form) heading.push_back(FormRecordLine(*files_.form));
+    return images::FormatMap(map, heading);
   }
 
   // The image first, then the map that lists it as read: "" or the failure.

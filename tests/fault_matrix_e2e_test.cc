@@ -1789,7 +1789,8 @@ TEST(StandardOutputGoesAway, TheRunEndsCleanlyAndSaysSo) {
 // A program started with standard input or output closed: the first files
 // it opens would get those descriptor numbers, and its console texts must
 // never end up in one of them (a diskette image opened for writing above
-// all). Only the files are compared; the texts go nowhere.
+// all). The files are written whole; the texts go nowhere, and the first
+// of them fails the run as a full disk behind standard output does.
 
 struct ClosedStreams {
   std::string name;
@@ -1817,8 +1818,8 @@ TEST_P(StandardStreamsClosed, NoTextGoesIntoAFile) {
   options.env["TRAKKEL_DRIVE_A"] = "a.img";
   const RunResult result = RunProgram(kTimeoutTool, args, options);
   EXPECT_FALSE(TimedOut(result));
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "\nWrite error on standard output: Bad file descriptor\n");
   ExpectFiles(before, Snapshot(dir.path()), row.files());
 }
 

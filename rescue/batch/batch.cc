@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "rescue/files/run_outputs.h"
 #include "rescue/files/whole_file.h"
 #include "rescue/texts.h"
 
@@ -146,6 +147,15 @@ common::Outcome RescueBatch(Settings& settings, drives::DriveBackend& drive,
   if (::mkdir(settings.directory.c_str(), 0777) != 0 && errno != EEXIST) {
     return common::Outcome::Failed(Message(CantCreate(settings.directory, std::strerror(errno))));
   }
+  if (::stat(settings.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return common::Outcome::Failed(Message(CantCreate(settings.directory, std::strerror(ENOTDIR))));
+  }
+  const std::string csv_path =
+      settings.directory + (settings.directory.ends_with('/') ? "" : "/") + "summary.csv";
+  if (const std::string refusal = CheckOutputs(settings, {{OutputRole::kSummary, csv_path}});
+      !refusal.empty()) {
+    return common::Outcome::Failed(Message(refusal));
+  }
   std::vector<ReadDisk> disks;
   bool all_whole = true;
   DriveFile last_disk;
@@ -193,8 +203,6 @@ common::Outcome RescueBatch(Settings& settings, drives::DriveBackend& drive,
   }
   std::vector<BatchRow> rows;
   for (const ReadDisk& disk : disks) rows.push_back(disk.row);
-  const std::string csv_path =
-      settings.directory + (settings.directory.ends_with('/') ? "" : "/") + "summary.csv";
   console.Write(BatchEnd(rows.size(), settings.directory) + BatchTable(rows));
   if (const std::string failure = ReplaceFile(csv_path, BatchCsv(rows)); !failure.empty()) {
     return common::Outcome::Failed(Message(CantWriteConverted(csv_path, failure)));
