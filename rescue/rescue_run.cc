@@ -171,7 +171,7 @@ class Run : public ReadObserver {
       settings_.image = named.image;
       settings_.map = named.map;
       settings_.name_after_volume = false;  // a resume names its IMAGE
-      console_.Write(identity.hfs ? NamedAfterVolume(identity.volume_name, named.image, named.map)
+      console_.Write(identity.hfs ? NamedAfterVolume(identity.shown_name, named.image, named.map)
                                   : NamedNotHfs(named.image, named.map));
     }
     if (disk_run_) {

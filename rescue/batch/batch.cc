@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "common/csv.h"
 #include "rescue/files/run_outputs.h"
 #include "rescue/files/whole_file.h"
 #include "rescue/texts.h"
@@ -73,19 +74,6 @@ std::string ReportText(const DiskRun& run) {
   return text;
 }
 
-std::string CsvField(const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos && !field.starts_with(' ') &&
-      !field.ends_with(' ')) {
-    return field;
-  }
-  std::string quoted = "\"";
-  for (const char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 std::string PadRight(const std::string& text, std::size_t width) {
   return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
 }
@@ -130,9 +118,9 @@ std::string BatchCsv(const std::vector<BatchRow>& rows) {
   std::string csv = "disk,image,volume,files,unread_sectors,damaged_files\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const BatchRow& row = rows[i];
-    csv += std::to_string(i + 1) + "," + CsvField(row.image) + "," + CsvField(row.volume) + "," +
-           (row.hfs ? std::to_string(row.files) : "") + "," + std::to_string(row.unread) + "," +
-           (row.hfs ? std::to_string(row.damaged) : "") + "\n";
+    csv += common::CsvRow({std::to_string(i + 1), row.image, row.volume,
+                           row.hfs ? std::to_string(row.files) : "", std::to_string(row.unread),
+                           row.hfs ? std::to_string(row.damaged) : ""});
   }
   return csv;
 }
@@ -195,7 +183,7 @@ common::Outcome RescueBatch(Settings& settings, drives::DriveBackend& drive,
         !failure.empty()) {
       console.Error(Message(CantWriteConverted(ReportPath(run.image), failure)));
     }
-    BatchRow row{FileName(run.image), run.identity.hfs, run.identity.volume_name,
+    BatchRow row{FileName(run.image), run.identity.hfs, run.identity.shown_name,
                  run.identity.files,  run.unread,       run.identity.damaged_files};
     disks.push_back({row, run.image, HashOf(run.disk)});
     if (run.unread > 0) all_whole = false;
