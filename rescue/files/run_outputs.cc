@@ -14,9 +14,12 @@ namespace {
 bool SameName(const std::string& a, const std::string& b) {
   if (a == b) return true;
   std::error_code error;
-  const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
+  const auto full = [&error](const std::string& name) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+  };
+  const std::filesystem::path first = full(a);
   if (error) return false;
-  const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
+  const std::filesystem::path second = full(b);
   return !error && first == second;
 }
 
