@@ -81,6 +81,18 @@ std::string PadLeft(const std::string& text, std::size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
+// The disk's report beside its image, in the name NameAfterVolume held
+// for it, checked like every output first.
+void WriteReport(const Settings& settings, const DiskRun& run, common::Console& console) {
+  const std::string path = ReportPath(run.image);
+  std::string failure = CheckOutputs(settings, {{OutputRole::kReport, path}});
+  if (failure.empty()) {
+    failure = ReplaceFile(path, ReportText(run));
+    if (!failure.empty()) failure = CantWriteConverted(path, failure);
+  }
+  if (!failure.empty()) console.Error(Message(failure));
+}
+
 }  // namespace
 
 std::string BatchTable(const std::vector<BatchRow>& rows) {
@@ -179,10 +191,7 @@ common::Outcome RescueBatch(Settings& settings, drives::DriveBackend& drive,
       continue;
     }
     if (run.image.empty()) continue;  // nothing read: the same disk is asked for again
-    if (const std::string failure = ReplaceFile(ReportPath(run.image), ReportText(run));
-        !failure.empty()) {
-      console.Error(Message(CantWriteConverted(ReportPath(run.image), failure)));
-    }
+    WriteReport(settings, run, console);
     BatchRow row{FileName(run.image), run.identity.hfs, run.identity.shown_name,
                  run.identity.files,  run.unread,       run.identity.damaged_files};
     disks.push_back({row, run.image, HashOf(run.disk)});

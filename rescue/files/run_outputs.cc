@@ -32,6 +32,7 @@ std::string IsTheDisk(const RunOutput& output, const Settings& settings) {
     case OutputRole::kMap:
       return MapIsTheDisk(output.path, DriveName(settings));
     case OutputRole::kForm:
+    case OutputRole::kReport:
     case OutputRole::kSummary:
       break;
   }

@@ -6,8 +6,8 @@
 #include "common/file_identity.h"
 #include "rescue/settings.h"
 
-// Every file a rescue writes (IMAGE, its map, the form's file beside it,
-// a batch's summary.csv) is checked before the run begins, as the other
+// Every file a rescue writes (IMAGE or the work file, its map, the form's
+// file beside it, a batch's reports and summary.csv) is checked before the run begins, as the other
 // programs check theirs (common/file_identity.h): none may be the drive's
 // medium under any name (a link, another node of its device, a loop device
 // over it), a standard stream, or another of the run's outputs. A name that
@@ -15,7 +15,7 @@
 // file can't be written over one another, nor where the disk will be.
 namespace rescue {
 
-enum class OutputRole { kImage, kMap, kForm, kSummary };
+enum class OutputRole { kImage, kMap, kForm, kReport, kSummary };
 
 struct RunOutput {
   OutputRole role;
