@@ -61,8 +61,8 @@ const ReadDisk* SameDisk(const std::vector<ReadDisk>& disks,
   const std::size_t hash = HashOf(bytes);
   for (const ReadDisk& disk : disks) {
     if (disk.hash != hash) continue;
-    std::vector<std::uint8_t> earlier;
-    if (ReadImage(disk.path, earlier).empty() && earlier == bytes) return &disk;
+    const common::Result<std::vector<std::uint8_t>> earlier = ReadImage(disk.path);
+    if (earlier && *earlier == bytes) return &disk;
   }
   return nullptr;
 }
@@ -87,8 +87,9 @@ void WriteReport(const Settings& settings, const DiskRun& run, common::Console& 
   const std::string path = ReportPath(run.image);
   std::string failure = CheckOutputs(settings, {{OutputRole::kReport, path}});
   if (failure.empty()) {
-    failure = ReplaceFile(path, ReportText(run));
-    if (!failure.empty()) failure = CantWriteConverted(path, failure);
+    if (const auto replaced = ReplaceFile(path, ReportText(run))) {
+      failure = CantWriteConverted(path, replaced->message);
+    }
   }
   if (!failure.empty()) console.Error(Message(failure));
 }
@@ -137,7 +138,7 @@ std::string BatchCsv(const std::vector<BatchRow>& rows) {
   return csv;
 }
 
-common::Outcome RescueBatch(Settings& settings, drives::DriveBackend& drive,
+common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& drive,
                             common::Console& console, RunEnvironment& environment) {
   struct stat info;
   if (!settings.prompt &&
@@ -201,8 +202,8 @@ common::Outcome RescueBatch(Settings& settings, drives::DriveBackend& drive,
   std::vector<BatchRow> rows;
   for (const ReadDisk& disk : disks) rows.push_back(disk.row);
   console.Write(BatchEnd(rows.size(), settings.directory) + BatchTable(rows));
-  if (const std::string failure = ReplaceFile(csv_path, BatchCsv(rows)); !failure.empty()) {
-    return common::Outcome::Failed(Message(CantWriteConverted(csv_path, failure)));
+  if (const auto failure = ReplaceFile(csv_path, BatchCsv(rows))) {
+    return common::Outcome::Failed(Message(CantWriteConverted(csv_path, failure->message)));
   }
   // The interrupted disk's run has said so.
   if (environment.StopRequested()) return common::Outcome::Failed("");

@@ -66,36 +66,40 @@ std::string FormInTheWay(const Settings& settings, const RunFiles& files) {
 
 }  // namespace
 
-std::string OpenRunFiles(const Settings& settings,
-                         const std::function<std::string(const images::RescueMap&)>& format,
-                         RunFiles& files) {
+std::optional<common::Error> OpenRunFiles(
+    const Settings& settings, const std::function<std::string(const images::RescueMap&)>& format,
+    RunFiles& files) {
   if (std::string refusal = CheckOutputs(settings, RescueOutputs(settings)); !refusal.empty()) {
-    return refusal;
+    return common::Error{refusal};
   }
   LoadedMap loaded = LoadMap(settings.map);
-  if (loaded.state == LoadedMap::State::kRefused) return loaded.message;
+  if (loaded.state == LoadedMap::State::kRefused) return common::Error{loaded.message};
   files.resumed = loaded.state == LoadedMap::State::kLoaded;
   files.map = files.resumed ? loaded.map : images::RescueMap();
   files.form = loaded.form;
-  if (std::string refusal = FormInTheWay(settings, files); !refusal.empty()) return refusal;
+  if (std::string refusal = FormInTheWay(settings, files); !refusal.empty()) {
+    return common::Error{refusal};
+  }
 
-  if (std::string refusal = OpenImage(settings, files); !refusal.empty()) return refusal;
+  if (std::string refusal = OpenImage(settings, files); !refusal.empty()) {
+    return common::Error{refusal};
+  }
   if (std::string refusal = CheckIdentities(settings, files); !refusal.empty()) {
     files.image.RemoveCreated();
-    return refusal;
+    return common::Error{refusal};
   }
   RemoveStaleSaves(settings.map);
   if (!files.resumed) {
-    if (const std::string failure = SaveMap(settings.map, format(files.map)); !failure.empty()) {
+    if (const auto failure = SaveMap(settings.map, format(files.map))) {
       files.image.RemoveCreated();
-      return CantWriteMap(settings.map, failure);
+      return common::Error{CantWriteMap(settings.map, failure->message), failure->code};
     }
   }
   const std::int64_t size = files.image.Size();
   if (size < 0 || (size < drives::kDiskBytes && !files.image.Extend(drives::kDiskBytes))) {
-    return CantExtend(settings.image, files.image.Reason());
+    return common::Error{CantExtend(settings.image, files.image.Reason())};
   }
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace rescue

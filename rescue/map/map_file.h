@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "common/error.h"
 #include "images/rescue_map.h"
 #include "rescue/map/form_record.h"
 
@@ -21,9 +22,9 @@ LoadedMap LoadMap(const std::string& path);
 
 // Puts `text` at `path` in one step: written to a new file beside it,
 // synced, then renamed over it, so the file at `path` is always a whole
-// map, the old or the new. Returns "" or the reason of a failure; on a
-// failure the old file stays.
-std::string SaveMap(const std::string& path, const std::string& text);
+// map, the old or the new. On a failure (its reason and errno) the old
+// file stays.
+std::optional<common::Error> SaveMap(const std::string& path, const std::string& text);
 
 // Removes what a run killed in the middle of a save left beside the map at
 // `path`: files named PATH.XXXXXX (six letters and digits) that hold a map
