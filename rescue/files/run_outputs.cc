@@ -47,6 +47,14 @@ std::string IsAnother(const RunOutput& output, const RunOutput& other) {
                          other.role == OutputRole::kMap ? "the map " + other.path : other.path);
 }
 
+// The output kept under `path` (the names are told apart by then).
+const RunOutput& OutputNamed(const std::vector<RunOutput>& outputs, const std::string& path) {
+  for (const RunOutput& output : outputs) {
+    if (output.path == path) return output;
+  }
+  return outputs.front();
+}
+
 }  // namespace
 
 std::vector<RunOutput> RescueOutputs(const Settings& settings) {
@@ -82,10 +90,10 @@ std::string CheckOutputs(const Settings& settings, const std::vector<RunOutput>&
           return OutputIsAStream(output.path, clash->name);
         case common::Kept::kInput:
         case common::Kept::kOutput:
-          return IsAnother(output, outputs[std::stoul(clash->name)]);
+          return IsAnother(output, OutputNamed(outputs, clash->name));
       }
     }
-    kept.Add(common::Kept::kOutput, std::to_string(index), *file);
+    kept.Add(common::Kept::kOutput, output.path, *file);
   }
   return "";
 }
