@@ -75,7 +75,13 @@ Outcome OpenFirstFiles(Settings& settings, common::Console& console, FirstFiles&
       return opened;
     }
   }
-  if (waiting.first_waits) return Outcome::Done();
+  if (waiting.first_waits) {
+    // Until the drive answers, an interrupt leaves the files as they were.
+    if (settings.nod == 1 || waiting.info_waits) {
+      common::SetInterruptText(kInterruptedNothingWritten);
+    }
+    return Outcome::Done();
+  }
   const auto& header = settings.format->header;
   if (!settings.out.Write(header.data(), header.size())) return WriteFailed(settings);
   return Outcome::Done();
@@ -96,6 +102,7 @@ Outcome WriteFirstFiles(Settings& settings, const FirstFiles& waiting) {
     }
   }
   if (!waiting.first_waits) return Outcome::Done();
+  common::SetInterruptText(Formatted(kInterruptedIncomplete, settings.out.Path().c_str()));
   const auto& header = settings.format->header;
   if (!settings.out.Empty() || !settings.out.Write(header.data(), header.size())) {
     return WriteFailed(settings);
