@@ -13,14 +13,17 @@ namespace {
 // or not a file stands there yet.
 bool SameName(const std::string& a, const std::string& b) {
   if (a == b) return true;
-  std::error_code error;
-  const auto full = [&error](const std::string& name) {
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+  const auto full = [](const std::string& name) -> std::optional<std::filesystem::path> {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    if (error) return std::nullopt;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    if (error) return std::nullopt;
+    return resolved;
   };
-  const std::filesystem::path first = full(a);
-  if (error) return false;
-  const std::filesystem::path second = full(b);
-  return !error && first == second;
+  const std::optional<std::filesystem::path> first = full(a);
+  const std::optional<std::filesystem::path> second = full(b);
+  return first && second && *first == *second;
 }
 
 // The refusal of `output` being the drive's medium, the file `clash` of
