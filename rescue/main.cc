@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <optional>
@@ -37,6 +40,17 @@ class SystemEnvironment : public rescue::RunEnvironment {
     return text;
   }
   bool StopRequested() override { return rescue::StopRequested(); }
+  int DriveOpenError(const std::string& path) override {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    // Without blocking: an empty floppy drive still opens, and tells that
+    // it has no disk at its first request.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+  }
   void Sleep(double seconds) override {
     const auto nanoseconds = static_cast<long>(seconds * 1e9);
     const timespec pause{nanoseconds / 1000000000L, nanoseconds % 1000000000L};

@@ -77,6 +77,15 @@ class Run : public ReadObserver {
     if (settings_.prompt) {
       console_.Write(InsertDisk(DriveName(settings_)));
       console_.WaitChar();
+      // Stopped before anything was read: a new rescue leaves nothing.
+      if (environment_.StopRequested()) {
+        DropNewFiles();
+        return Outcome::Failed(Message(kInterrupted));
+      }
+    }
+    if (const int error = environment_.DriveOpenError(settings_.drive_path); error != 0) {
+      DropNewFiles();
+      return Outcome::Failed(Message(CantOpenDrive(settings_, std::strerror(error))));
     }
     // Whatever is in the drive now is the disk of the run.
     drive_.AcceptNewMedium();
@@ -178,6 +187,15 @@ class Run : public ReadObserver {
     run.map = map_;
     run.name_after_volume = naming_;
     return run;
+  }
+
+  // A new rescue that never came to read leaves no image full of markers
+  // and no map behind; a resumed one keeps its files as they were.
+  void DropNewFiles() {
+    if (naming_) return DropWorkFiles();
+    if (files_.resumed) return;
+    files_.image.RemoveCreated();
+    ::unlink(map_.c_str());
   }
 
   // An unnamed rescue that could not begin leaves nothing behind.

@@ -26,6 +26,13 @@ class RunEnvironment {
   // Waits `seconds` (or less, when a signal comes): the pace at which a
   // batch looks for the next disk.
   virtual void Sleep(double seconds) { (void)seconds; }
+  // 0 when the drive at `path` can be opened for reading, else the errno
+  // that refused it (no such file, a directory, no permission, a device
+  // without its driver).
+  virtual int DriveOpenError(const std::string& path) {
+    (void)path;
+    return 0;
+  }
 };
 
 // While track sides read without trouble, the map is saved after one only

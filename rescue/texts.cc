@@ -266,6 +266,12 @@ std::string NotConfirmed(const std::string& drive, const std::string& image) {
   return "The disk in " + drive + " could not be confirmed as the disk of " + image +
          ": no sector it holds could be compared; reading on\n";
 }
+std::string CantOpenDrive(const Settings& settings, const std::string& reason) {
+  if (settings.drive_letter < 0)
+    return "can't open the drive " + settings.drive_path + ": " + reason;
+  return "can't open " + DriveName(settings) + " (" + settings.drive_path + "): " + reason +
+         "; for a USB drive name its device, e.g. /dev/sdb";
+}
 std::string NoSectorFound() {
   return "No sector found on cylinders 0, 40 and 79: this is not a 1.44 MB disk. A 400K or 800K "
          "Mac disk can't be read by a PC drive: use a flux reader or an old Mac. (Or the disk is "

@@ -105,6 +105,8 @@ std::string TryAgain(const std::string& command);
 // What ended a run, on standard error.
 inline constexpr char kInterrupted[] = "interrupted";
 std::string NoDisk(const std::string& drive);
+// The drive refused to open, with the reason.
+std::string CantOpenDrive(const Settings& settings, const std::string& reason);
 std::string DiskChanged(const std::string& drive);
 std::string NoSuchSector(const std::string& drive, const std::string& place);
 // "sector 995 (c27 h1 s06)": how every text names a sector.

@@ -11,6 +11,7 @@
 // (rescue/*_test.cc).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -302,51 +303,72 @@ TEST_F(RescueE2eTest, AResumeWithAnotherDiskInTheDriveIsRefusedWithNothingWritte
   EXPECT_EQ(File("a.img.map"), map);
 }
 
-TEST_F(RescueE2eTest, NoDiskInTheDriveKeepsTheMapAndAResumeReadsItAll) {
-  const RunResult empty = Rescue({"-n", "A:", "out.img"}, Options(dir_ / "not-there.img"));
-  EXPECT_EQ(empty.exit_code, 1);
-  EXPECT_EQ(empty.out,
-            "Rescuing drive A: into out.img, map out.img.map\n" +
-                Picture(std::string(80, ' '), std::string(80, ' ')) +
-                "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
-                "  sector 0 (c00 h0 s01) to sector 2879 (c79 h1 s18) (2880 sectors): not tried\n"
-                "Time: T\n");
-  EXPECT_EQ(empty.err,
-            "trakkel-rescue: no disk in drive A:\nTo go on: trakkel-rescue -n A: out.img\n");
-  EXPECT_TRUE(File("out.img") == MarkedFrom(disk_, 0));
-  EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  ?\n");
+// A drive that can't be opened is told with its reason, and a new rescue
+// leaves no image full of markers and no map behind.
+TEST_F(RescueE2eTest, ADriveThatCantBeOpenedIsToldAndLeavesNothingBehind) {
+  std::filesystem::create_directory(dir_ / "folder");
+  WriteFile(dir_ / "locked.img", disk_);
+  std::filesystem::permissions(dir_ / "locked.img", std::filesystem::perms::none);
+  const bool root = ::geteuid() == 0;  // permissions don't stop root
+  struct Case {
+    std::vector<std::string> args;
+    std::string drive_a;
+    std::string message;
+  };
+  const std::string missing = dir_ / "not-there.img";
+  const Case cases[] = {
+      {{"-n", "A:", "out.img"},
+       missing,
+       "trakkel-rescue: can't open drive A: (" + missing +
+           "): No such file or directory; for a USB drive name its device, e.g. /dev/sdb\n"},
+      {{"-n", "folder", "out.img"},
+       "",
+       "trakkel-rescue: can't open the drive folder: Is a directory\n"},
+      {{"-n", "locked.img", "out.img"},
+       "",
+       root ? "" : "trakkel-rescue: can't open the drive locked.img: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.message.empty()) continue;
+    const RunResult run = Rescue(c.args, Options(c.drive_a));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "Rescuing " + (c.drive_a.empty() ? c.args[1] : "drive A:") +
+                           " into out.img, map out.img.map\n");
+    EXPECT_FALSE(FileExists(dir_ / "out.img"));
+    EXPECT_FALSE(FileExists(dir_ / "out.img.map"));
+  }
 
+  // A resume keeps its files as they were, and goes on once the drive opens.
+  WriteFile(dir_ / "short.img", disk_.substr(0, 50 * 18432));
+  ASSERT_EQ(Rescue({"-n", "short.img", "out.img"}, Options("")).exit_code, 1);
+  const std::string map = File("out.img.map");
+  const RunResult gone = Rescue({"-n", "A:", "out.img"}, Options(missing));
+  EXPECT_EQ(gone.exit_code, 1);
+  EXPECT_EQ(File("out.img.map"), map);
   const RunResult resumed = Rescue({"-n", "A:", "out.img"}, Options(dir_ / "disk.img"));
   EXPECT_EQ(resumed.exit_code, 0) << Transcript(resumed);
-  EXPECT_EQ(resumed.out.substr(0, resumed.out.find('\n') + 1),
-            "Resuming out.img from its map out.img.map: 0 bytes read, 2880 sectors to read\n");
   EXPECT_TRUE(File("out.img") == disk_);
 }
 
-TEST_F(RescueE2eTest, AnInterruptAtThePromptEndsTheRunWithTheMapWritten) {
+TEST_F(RescueE2eTest, AnInterruptAtThePromptEndsTheRunAndLeavesNothingBehind) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
-    std::filesystem::remove(dir_ / "out.img");
-    std::filesystem::remove(dir_ / "out.img.map");
     InteractiveProgram program(ProgramPath("trakkel-rescue"), {"A:", "out.img"},
                                Options(dir_ / "disk.img"));
     ASSERT_TRUE(program.WaitFor("press Return\n"));
     ASSERT_TRUE(program.Signal(signal));
     RunResult result = program.Finish();
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(WithoutRescueTime(result.out),
+    EXPECT_EQ(result.out,
               "Rescuing drive A: into out.img, map out.img.map\n"
-              "Insert the disk in drive A: and press Return\n" +
-                  Picture(std::string(80, ' '), std::string(80, ' ')) +
-                  "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
-                  "  sector 0 (c00 h0 s01) to sector 2879 (c79 h1 s18) (2880 sectors): not tried\n"
-                  "Time: T\n");
-    EXPECT_EQ(result.err, "trakkel-rescue: interrupted\nTo go on: trakkel-rescue A: out.img\n");
-    EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  ?\n");
-    EXPECT_TRUE(File("out.img") == MarkedFrom(disk_, 0));
+              "Insert the disk in drive A: and press Return\n");
+    EXPECT_EQ(result.err, "trakkel-rescue: interrupted\n");
+    EXPECT_FALSE(FileExists(dir_ / "out.img"));
+    EXPECT_FALSE(FileExists(dir_ / "out.img.map"));
   }
-  const RunResult resumed = Rescue({"A:", "out.img"}, Options(dir_ / "disk.img"));
-  EXPECT_EQ(resumed.exit_code, 0) << Transcript(resumed);
+  const RunResult read = Rescue({"A:", "out.img"}, Options(dir_ / "disk.img"));
+  EXPECT_EQ(read.exit_code, 0) << Transcript(read);
   EXPECT_TRUE(File("out.img") == disk_);
 }
 

@@ -193,7 +193,7 @@ emit third.map /work/disk.img.map
   EXPECT_EQ(listed("third.map", "?*/-"), "");
 }
 
-// A whole cylinder fails, then a drive ends the run by having no disk: the
+// A whole cylinder fails, then a drive that does not exist ends the run: the
 // map is kept, and the next run reads only what is left.
 TEST_F(RescueQemuTest, AWholeBadCylinderAndNoRetries) {
   const std::string disk = PatternDisk(22);
@@ -229,7 +229,8 @@ rescue none /dev/null -n B: disk.img
   ExpectFile(result, "first.image", expected);
   const auto& r = result.results;
   EXPECT_EQ(r.count("none.err") ? r.at("none.err") : "",
-            "trakkel-rescue: no disk in drive B:\nTo go on: trakkel-rescue -n B: disk.img\n");
+            "trakkel-rescue: can't open drive B: (/dev/no-such-drive): No such file or directory; "
+            "for a USB drive name its device, e.g. /dev/sdb\n");
   EXPECT_EQ(Reported(result, "none.status"), "1\n");
 }
 
