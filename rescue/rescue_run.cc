@@ -141,9 +141,16 @@ class Run : public ReadObserver {
     const bool all_read = files_.map.UnreadSectors() == 0;
     const bool clean = result.end == ReadEnd::kFinished && marks_written && save_failure.empty() &&
                        finish_failure.empty();
-    // Only a run that tried every sector knows which are lost; an image
-    // dropped after the run has nothing to tell, nor one read whole.
-    if (clean && !all_read && !image_.empty()) console_.Write(ImageReport());
+    // What the unread sectors took, also when a failure ended the run (the
+    // report file tells it too); an image dropped after the run has nothing
+    // to tell, nor one read whole.
+    const bool finished_files = result.end != ReadEnd::kImageFailed && marks_written &&
+                                save_failure.empty() && finish_failure.empty();
+    if (finished_files && !all_read && !image_.empty()) {
+      const std::string report = ImageReport();
+      console_.Write(report);
+      if (disk_run_) disk_run_->report = report;
+    }
     if (clean && all_read) return Outcome::Done();
     if (clean) {
       console_.Write(TryAgain(ResumeCommand(AsRun())));
@@ -245,6 +252,7 @@ class Run : public ReadObserver {
     }
     if (disk_run_) {
       disk_run_->image = image_;
+      disk_run_->heading = ReportHeading(identity);
       disk_run_->identity = identity;
       disk_run_->unread = files_.map.UnreadSectors();
       disk_run_->disk = disk;
@@ -277,6 +285,19 @@ class Run : public ReadObserver {
     if (!files_.image.ReadAt(0, disk.data(), disk.size())) return "";
     const std::string report = VolumeReport(disk, UnreadSectorsOf(files_.map), settings_.verbose);
     return report.empty() ? "" : "\n" + report;
+  }
+
+  // The report file's first lines.
+  std::string ReportHeading(const DiskIdentity& identity) const {
+    std::string volume = "no HFS volume";
+    if (identity.hfs) {
+      volume = "'" + identity.volume_name + "'";
+      if (identity.created) volume += ", created " + MacDate(*identity.created);
+      if (identity.modified) volume += ", modified " + MacDate(*identity.modified);
+    }
+    return "trakkel-rescue report\nVolume: " + volume + "\nDrive:  " + DriveName(settings_) + " (" +
+           settings_.drive_path + ")\nImage:  " + image_ + "\nMap:    " + map_ +
+           "\nRun:    " + start_time_ + " to " + environment_.LocalTime() + "\n";
   }
 
   // Every message of a run that did not end clean.

@@ -58,6 +58,10 @@ inline constexpr double kQuietSaveInterval = 0.1;
 struct DiskRun {
   std::string image;    // where the image ended; "" when nothing was read
   std::string summary;  // the summary's text
+  // For the report file: its heading (volume, dates, drive, image, map,
+  // time of the run), and the volume report as the terminal showed it.
+  std::string heading;
+  std::string report;
   DiskIdentity identity;
   int unread = 0;
   std::vector<std::uint8_t> disk;  // the image's bytes

@@ -620,6 +620,20 @@ int SectorOf(const std::vector<std::uint8_t>& disk, const std::string& fork, std
   return static_cast<int>(lba);
 }
 
+// A run that a failure ends (here the disk taken out after cylinder 60)
+// still says what the unread sectors took, as its report file does.
+TEST_F(RescueRunTest, ARunEndedByAFailureShowsTheReportToo) {
+  hfs::test::VolumeMaker maker;
+  const hfs::test::SampleVolume sample = hfs::test::MakeSampleVolume(maker);
+  HookedDrive disk(std::string(sample.image.begin(), sample.image.end()));
+  disk.FailRequest(120, 0x80);
+  const Output output = RunWith(disk);
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.err.rfind("trakkel-rescue: no disk in drive A:\n", 0), 0u) << output.err;
+  EXPECT_NE(output.out.find("\nHFS volume Sample Disk: 8 files\n"), std::string::npos)
+      << output.out;
+}
+
 TEST_F(RescueRunTest, AnHfsDiskEndsTheRunWithTheFilesTheUnreadSectorsHit) {
   hfs::test::VolumeMaker maker;
   const hfs::test::SampleVolume sample = hfs::test::MakeSampleVolume(maker);

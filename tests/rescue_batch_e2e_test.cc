@@ -358,8 +358,16 @@ TEST_F(RescueBatchTest, ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ) {
             "1,Games.img,Games,3,0,0\n"
             "2,Games-2.img,Games,0,0,0\n"
             "3,DISK001.img,,,0,\n");
-  EXPECT_EQ(WithoutRescueTime(File("box/Games.report.txt")),
-            "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\nintact files: 3 of 3\n");
+  // The report file: its heading (the dates are today's), then what the
+  // terminal showed: a disk read whole has no volume report.
+  const std::string report = WithoutRescueTime(File("box/Games.report.txt"));
+  EXPECT_EQ(report.rfind("trakkel-rescue report\nVolume: 'Games', created ", 0), 0u) << report;
+  EXPECT_NE(report.find("\nDrive:  drive A: (" + (dir_ / "drive.img") +
+                        ")\nImage:  box/Games.img\nMap:    box/Games.img.map\nRun:    "),
+            std::string::npos)
+      << report;
+  EXPECT_TRUE(report.ends_with("\n\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n"))
+      << report;
 }
 
 TEST_F(RescueBatchTest, TheEndOfInputEndsTheBatchAndNamesAreQuotedInTheCsv) {

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "common/csv.h"
-#include "rescue/files/run_outputs.h"
 #include "rescue/files/image_bytes.h"
 #include "rescue/files/image_paths.h"
+#include "rescue/files/run_outputs.h"
 #include "rescue/files/whole_file.h"
 #include "rescue/texts.h"
 
@@ -69,12 +69,8 @@ const ReadDisk* SameDisk(const std::vector<ReadDisk>& disks,
   return nullptr;
 }
 
-std::string ReportText(const DiskRun& run) {
-  std::string text = run.summary;
-  // The HFS damage report, line by line, after the summary.
-  for (const std::string& line : run.identity.damage) text += line + "\n";
-  return text;
-}
+// The heading, then what the terminal showed: the summary and the report.
+std::string ReportText(const DiskRun& run) { return run.heading + run.summary + run.report; }
 
 // The columns a UTF-8 text takes on a terminal: one a character (a
 // volume name is Mac Roman made UTF-8: no wide or combining characters).
