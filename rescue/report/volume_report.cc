@@ -67,8 +67,8 @@ hfs::Bytes BytesOf(const std::string& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
-// The sectors of an image without its map that hold the marker of an
-// unread sector, each its own: what an earlier rescue could not read.
+}  // namespace
+
 hfs::SectorSet MarkedSectorsOf(const std::string& image) {
   hfs::SectorSet marked;
   for (int lba = 0; lba < drives::kSectors; ++lba) {
@@ -81,8 +81,6 @@ hfs::SectorSet MarkedSectorsOf(const std::string& image) {
   }
   return marked;
 }
-
-}  // namespace
 
 hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map) {
   hfs::SectorSet unread;

@@ -1,0 +1,73 @@
+#include "files/loaded_volume.h"
+
+#include <sys/stat.h>
+
+#include "drives/geometry.h"
+#include "rescue/map/map_file.h"
+#include "rescue/report/volume_report.h"
+#include "volumes/hfs/file_tree.h"
+#include "volumes/hfs/volume.h"
+
+namespace files {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+hfs::Bytes BytesOf(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+std::string MapBeside(const std::string& image) {
+  if (Exists(image + ".map")) return image + ".map";
+  for (const std::string suffix : {".dc42", ".bin"}) {
+    if (image.size() > suffix.size() && image.ends_with(suffix)) {
+      const std::string map = image.substr(0, image.size() - suffix.size()) + ".img.map";
+      if (Exists(map)) return map;
+    }
+  }
+  return "";
+}
+
+LoadedVolume LoadVolume(const std::string& image_path, const std::string& map_path) {
+  LoadedVolume loaded;
+  loaded.image = OpenImage(image_path);
+  if (!loaded.image.error.empty()) {
+    loaded.error = image_path + ": not a Mac volume (" + loaded.image.error + ")";
+    return loaded;
+  }
+  std::string& volume = loaded.image.volume;
+  loaded.map_path = map_path.empty() ? MapBeside(image_path) : map_path;
+  if (!loaded.map_path.empty()) {
+    const rescue::LoadedMap map = rescue::LoadMap(loaded.map_path);
+    if (map.state == rescue::LoadedMap::State::kRefused) {
+      loaded.error = map.message;
+      return loaded;
+    }
+    if (map.state == rescue::LoadedMap::State::kMissing) {
+      loaded.error = loaded.map_path + ": can't open: No such file or directory";
+      return loaded;
+    }
+    // What the rescue never reached is unread anyway.
+    if (volume.size() < std::size_t{drives::kDiskBytes}) volume.resize(drives::kDiskBytes);
+    loaded.unread = rescue::UnreadSectorsOf(map.map);
+  } else {
+    loaded.unread = rescue::MarkedSectorsOf(volume);
+  }
+  const hfs::ParsedVolume parsed = hfs::ParseVolume(BytesOf(volume), loaded.unread);
+  if (!parsed.volume) {
+    loaded.error = image_path + ": " + parsed.error;
+    return loaded;
+  }
+  loaded.tree = hfs::ToFileTree(*parsed.volume);
+  if (!loaded.unread.empty() || !parsed.volume->problems.empty()) {
+    loaded.damage_report = rescue::VolumeReport(BytesOf(volume), loaded.unread);
+  }
+  return loaded;
+}
+
+}  // namespace files
