@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/transfer.h"
+
 namespace common {
 namespace {
 
@@ -121,18 +123,10 @@ OutputStatus OutputFile::Create(const std::string& path, const KeptFiles& kept) 
 std::string OutputFile::OpenErrorText() const { return path_ + ": " + Reason(error_, ""); }
 
 bool OutputFile::Write(const void* data, std::size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      error_ = written < 0 ? errno : kShortTransfer;
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+  const Transfer written = WriteAll(fd_, data, size);
+  if (written.Complete()) return true;
+  error_ = written.Failed() ? written.error : kShortTransfer;
+  return false;
 }
 
 bool OutputFile::Close() {
@@ -189,19 +183,9 @@ std::int64_t InputFile::Size() {
 }
 
 std::size_t InputFile::Read(void* data, std::size_t size) {
-  char* bytes = static_cast<char*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd_, bytes + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error_ = errno;
-      break;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  const Transfer got = ReadAll(fd_, data, size);
+  if (got.Failed()) error_ = got.error;
+  return got.done;
 }
 
 bool InputFile::ReadExactly(void* data, std::size_t size) {

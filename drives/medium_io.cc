@@ -1,9 +1,6 @@
 #include "drives/medium_io.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "common/transfer.h"
 #include "drives/drive_backend.h"
 #include "drives/drive_status.h"
 #include "images/container.h"
@@ -18,30 +15,22 @@ off_t SectorOffset(int head, int cylinder, int sector) {
   return SideOffset(head, cylinder) + static_cast<off_t>(sector - 1) * kSectorSize;
 }
 
+namespace {
+
+// A medium that takes or gives no more bytes has ended.
+int ErrorOf(const common::Transfer& transfer) {
+  if (transfer.Complete()) return 0;
+  return transfer.Failed() ? transfer.error : kEndOfMedium;
+}
+
+}  // namespace
+
 int ReadAt(int fd, off_t offset, void* buffer, std::size_t size) {
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (got == 0) return kEndOfMedium;
-    done += static_cast<std::size_t>(got);
-  }
-  return 0;
+  return ErrorOf(common::ReadAllAt(fd, offset, buffer, size));
 }
 
 int WriteAt(int fd, off_t offset, const void* buffer, std::size_t size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = ::pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    if (put == 0) return kEndOfMedium;
-    done += static_cast<std::size_t>(put);
-  }
-  return 0;
+  return ErrorOf(common::WriteAllAt(fd, offset, buffer, size));
 }
 
 }  // namespace drives

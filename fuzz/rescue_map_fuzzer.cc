@@ -28,10 +28,10 @@ void CheckBlocks(const images::MapParse& parse, std::string_view text) {
 // The sector queries against a plain walk over the blocks.
 void CheckQueries(const RescueMap& map, std::string_view text) {
   int unread = 0;
-  for (int lba = 0; lba < rescue::kSectors; ++lba) {
+  for (int lba = 0; lba < drives::kSectors; ++lba) {
     const images::SectorState state = map.Sector(lba);
     bool all_read = true, all_untried = true;
-    for (const MapBlock& block : map.BlocksIn(rescue::SectorPosition(lba), rescue::kSectorSize)) {
+    for (const MapBlock& block : map.BlocksIn(drives::SectorPosition(lba), drives::kSectorSize)) {
       all_read = all_read && block.status == images::kFinished;
       all_untried = all_untried && block.status == images::kNonTried;
     }
@@ -40,7 +40,7 @@ void CheckQueries(const RescueMap& map, std::string_view text) {
     fuzz::Check((state == images::SectorState::kNotTried) == all_untried,
                 "Sector() and the blocks differ on untried", text);
     fuzz::Check(
-        map.All(rescue::SectorPosition(lba), rescue::kSectorSize, images::kFinished) == all_read,
+        map.All(drives::SectorPosition(lba), drives::kSectorSize, images::kFinished) == all_read,
         "All() and the blocks differ", text);
     unread += !all_read;
   }
@@ -73,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   again.current_status == parse.current_status &&
                   again.current_pass == parse.current_pass,
               "a written map reads back another status line", written);
-  if (map.size() == rescue::kDiskBytes) CheckQueries(map, text);
+  if (map.size() == drives::kDiskBytes) CheckQueries(map, text);
   return 0;
 }

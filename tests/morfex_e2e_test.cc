@@ -10,10 +10,12 @@
 
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/texts.h"
 
 namespace {
 
 using testing_support::FileExists;
+using testing_support::kMorfexBanner;
 using testing_support::PatternDisk;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
@@ -22,7 +24,6 @@ using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const std::string kBanner = "Morfex V1.0\n";
 const std::string kUsage =
     "\n Usage: Morfex <mode> <srcfile> <destfile>\n\n"
     " mode:   rm     Convert raw to Apple DiskCopy (Mbin)\n"
@@ -148,7 +149,7 @@ TEST_F(MorfexTest, ConvertsEitherWayInEitherCase) {
     WriteFile(dir_ / "src", c.source);
     WriteFile(dir_ / "dest", "an older file, longer than nothing");
     const RunResult result = Morfex({c.mode, dir_ / "src", dir_ / "dest"});
-    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.out, kMorfexBanner);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(ReadFile(dir_ / "dest") == c.expected);
@@ -220,7 +221,7 @@ TEST_F(MorfexTest, RefusalsPrintTheirMessageAndLeaveTheDestinationAsSaid) {
     TempDir dir;
     if (c.source_size) WriteFile(dir / "src", Junk(*c.source_size));
     const RunResult result = Morfex({c.mode, dir / "src", dir / c.destination});
-    EXPECT_EQ(result.out, kBanner + c.message);
+    EXPECT_EQ(result.out, kMorfexBanner + c.message);
     EXPECT_EQ(result.exit_code, c.exit_code);
     if (c.left == Destination::kMissing) {
       EXPECT_FALSE(FileExists(dir / c.destination));
@@ -242,7 +243,7 @@ TEST_F(MorfexTest, ARefusedConversionLeavesAnExistingDestinationAsItWas) {
   for (const auto& [mode, message] :
        {std::pair{"rm", kNotRaw}, std::pair{"mr", kNotAContainer}, std::pair{"xx", kUnknownMode}}) {
     const RunResult result = Morfex({mode, dir_ / "src", dir_ / "dest"});
-    EXPECT_EQ(result.out, kBanner + message) << mode;
+    EXPECT_EQ(result.out, kMorfexBanner + message) << mode;
     EXPECT_EQ(ReadFile(dir_ / "dest"), "what was here before") << mode;
   }
 }
@@ -260,7 +261,7 @@ TEST_F(MorfexTest, OtherArgumentCountsPrintTheUsageAndTouchNoFile) {
   for (const auto& args : argument_lists) {
     SCOPED_TRACE(args.size());
     const RunResult result = Morfex(args);
-    EXPECT_EQ(result.out, kBanner + kUsage);
+    EXPECT_EQ(result.out, kMorfexBanner + kUsage);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_FALSE(FileExists(dir_ / "out.bin"));
     EXPECT_FALSE(FileExists(dir_ / "more"));
@@ -298,7 +299,7 @@ TEST_F(MorfexTest, ADestinationThatIsTheSourceIsRefusedAndTheSourceKept) {
     WriteFile(real, image);
     ASSERT_EQ(::link(real.c_str(), (dir_ / "hard.img").c_str()), 0);
     const RunResult result = Morfex({c.mode, c.source, c.destination}, InDirectory(dir_.path()));
-    EXPECT_EQ(result.out, kBanner + kSameFile);
+    EXPECT_EQ(result.out, kMorfexBanner + kSameFile);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_TRUE(ReadFile(real) == image);
   }
@@ -327,7 +328,7 @@ TEST_F(MorfexTest, AFullDestinationIsReportedWithItsName) {
     SCOPED_TRACE(c.mode + " " + std::to_string(c.limit));
     const std::string dest = dir_ / "out";
     const RunResult result = Morfex({c.mode, c.source, dest}, WithFileSizeLimit(c.limit));
-    EXPECT_EQ(result.out, kBanner + "\nWrite error on " + dest + ": File too large\n");
+    EXPECT_EQ(result.out, kMorfexBanner + "\nWrite error on " + dest + ": File too large\n");
     EXPECT_EQ(result.exit_code, 1);
     const std::string written = ReadFile(dest);
     EXPECT_EQ(written.size(), static_cast<std::size_t>(c.limit));
@@ -339,11 +340,11 @@ TEST_F(MorfexTest, ALimitThatJustHoldsTheResultIsNoFailure) {
   WriteFile(dir_ / "disk.raw", PatternDisk());
   const RunResult to_container =
       Morfex({"rm", dir_ / "disk.raw", dir_ / "disk.bin"}, WithFileSizeLimit(1475200));
-  EXPECT_EQ(to_container.out, kBanner);
+  EXPECT_EQ(to_container.out, kMorfexBanner);
   EXPECT_EQ(to_container.exit_code, 0);
   const RunResult to_raw =
       Morfex({"mr", dir_ / "disk.bin", dir_ / "back.raw"}, WithFileSizeLimit(1474560));
-  EXPECT_EQ(to_raw.out, kBanner);
+  EXPECT_EQ(to_raw.out, kMorfexBanner);
   EXPECT_EQ(to_raw.exit_code, 0);
   EXPECT_TRUE(ReadFile(dir_ / "back.raw") == PatternDisk());
 }
@@ -351,7 +352,7 @@ TEST_F(MorfexTest, ALimitThatJustHoldsTheResultIsNoFailure) {
 TEST_F(MorfexTest, ADeviceWithNoRoomIsReportedWithItsName) {
   WriteFile(dir_ / "disk.raw", PatternDisk());
   const RunResult result = Morfex({"rm", dir_ / "disk.raw", "/dev/full"});
-  EXPECT_EQ(result.out, kBanner + "\nWrite error on /dev/full: No space left on device\n");
+  EXPECT_EQ(result.out, kMorfexBanner + "\nWrite error on /dev/full: No space left on device\n");
   EXPECT_EQ(result.exit_code, 1);
 }
 

@@ -15,11 +15,21 @@
 #include "tests/support/files.h"
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
+#include "tests/support/texts.h"
 #include "tests/support/trakkel_run.h"
 
 namespace {
 
 using testing_support::InteractiveProgram;
+using testing_support::kAllDone;
+using testing_support::kCopyEject;
+using testing_support::kCopyErase;
+using testing_support::kCopyInfo;
+using testing_support::kCopyInsert;
+using testing_support::kCopyNext;
+using testing_support::kCopyPlain;
+using testing_support::kCopyVerify;
+using testing_support::kReadPrompt;
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
 using testing_support::ReadFile;
@@ -28,17 +38,6 @@ using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-
-const std::string kReadPrompt = "\nPlease insert a write protected Mac HD disk and hit Return\n\n";
-const std::string kEject =
-    "Please eject disk and insert destination disk in drive A:\nHit Return when ready\n";
-const std::string kInsert = "Please insert disk and hit Return\n";
-const std::string kNext = "Please insert next disk and hit Return\n";
-const std::string kErase = "Files on this disk will be deleted...\n";
-const std::string kInfo = "Copying info file...\n";
-const std::string kPlain = "Copying without verify...\n";
-const std::string kVerify = "Copying with verify...\n";
-const std::string kAllDone = "\nAll done.\n";
 
 // What mode R prints for a whole disk, up to the copy step.
 std::string ReadText() { return kReadPrompt + testing_support::ReadProgress(0, 80); }
@@ -111,12 +110,12 @@ class CopyE2e : public ::testing::Test {
     args.insert(args.end(), {"R", "A:", "DISK"});
     InteractiveProgram trakkel(ProgramPath("trakkel"), args, options);
     bool answered = trakkel.WaitFor(kReadPrompt) && trakkel.Send("\n");
-    answered = answered && trakkel.WaitFor(copy_drive == 'A' ? kEject : kInsert);
+    answered = answered && trakkel.WaitFor(copy_drive == 'A' ? kCopyEject : kCopyInsert);
     if (answered && copy_drive == 'A') Move(slot, dir / "mac.img");
     if (answered) Move(Diskette(0), slot);
     answered = answered && trakkel.Send("\n");
     for (std::size_t k = 1; answered && k < diskettes; ++k) {
-      answered = trakkel.WaitFor(kNext);
+      answered = trakkel.WaitFor(kCopyNext);
       if (!answered) break;
       Move(slot, Diskette(k - 1));
       Move(Diskette(k), slot);
@@ -179,87 +178,92 @@ const std::vector<std::string> kThreeParts[] = {
 
 INSTANTIATE_TEST_SUITE_P(
     Diskettes, SwapTest,
-    ::testing::Values(
-        SwapCase{"ToB",
-                 {"/s", "/cB"},
-                 'B',
-                 {720, 720, 720},
-                 kInsert + kInfo + kPlain + kNext + kPlain + kNext + kPlain,
-                 kAllDone,
-                 0,
-                 {kThreeParts[0], kThreeParts[1], kThreeParts[2]}},
-        SwapCase{"ToTheMtoolsDriveB",
-                 {"/s", "/cB"},
-                 'B',
-                 {720, 720, 720},
-                 kInsert + kInfo + kPlain + kNext + kPlain + kNext + kPlain,
-                 kAllDone,
-                 0,
-                 {kThreeParts[0], kThreeParts[1], kThreeParts[2]},
-                 true},
-        SwapCase{"EraseEvery",
-                 {"/s", "/cB", "/d"},
-                 'B',
-                 {1440, 1440, 720},
-                 kInsert + kErase + kInfo + kPlain + kNext + kErase + kPlain + kNext + kErase +
-                     kPlain,
-                 kAllDone,
-                 0,
-                 {{"DISK.CHK", "DISK.ZLB"}, {"DISK.Z01"}, {"DISK.Z02"}}},
-        SwapCase{"EraseAllButLastWithVerify",
-                 {"/s", "/cB", "/dl", "/vc"},
-                 'B',
-                 {720, 1440, 720},
-                 kInsert + kErase + kInfo + kVerify + kNext + kErase + kVerify + kNext + kVerify,
-                 kAllDone,
-                 0,
-                 {{"DISK.CHK", "DISK.ZLB"}, {"DISK.Z01"}, {"DISK.Z02", "JUNK.TXT"}}},
-        SwapCase{"SameDriveAsRead",
-                 {"/s", "/cA", "/d", "/vc"},
-                 'A',
-                 {720, 720, 720},
-                 kEject + kErase + kInfo + kVerify + kNext + kErase + kVerify + kNext + kErase +
-                     kVerify,
-                 kAllDone,
-                 0,
-                 {{"DISK.CHK", "DISK.ZLB"}, {"DISK.Z01"}, {"DISK.Z02"}}},
-        SwapCase{"TwoPartsOf40Cylinders",
-                 {"/s737280", "/cB", "/d"},
-                 'B',
-                 {1440, 1440},
-                 kInsert + kErase + kInfo + kPlain + kNext + kErase + kPlain,
-                 kAllDone,
-                 0,
-                 {{"DISK.CHK", "DISK.ZLB"}, {"DISK.Z01"}}},
-        // Parts of 718,848 bytes don't fit 360K diskettes: each failure is
-        // told, the step goes on, and the closing line names them.
-        SwapCase{"DiskettesTooSmall",
-                 {"/s", "/cB"},
-                 'B',
-                 {360, 360, 360},
-                 kInsert + kInfo + kPlain + "\nCan't copy DISK.ZLB to B:\n" + kNext + kPlain +
-                     "\nCan't copy DISK.Z01 to B:\n" + kNext + kPlain,
-                 "\nNot copied to a diskette: DISK.ZLB, DISK.Z01\n",
-                 1,
-                 {{"DISK.CHK", "JUNK.TXT"}, {"JUNK.TXT"}, {"DISK.Z02", "JUNK.TXT"}}},
-        // An image of one part is copied once, without an info file; with
-        // /dl its one diskette is the last and keeps its files.
-        SwapCase{"OnePart",
-                 {"/s1474560", "/cB", "/dl", "/vc"},
-                 'B',
-                 {2880},
-                 kInsert + kVerify,
-                 kAllDone,
-                 0,
-                 {{"DISK.RAW", "JUNK.TXT"}}},
-        SwapCase{"OnePartTooLarge",
-                 {"/s1474560", "/cB", "/d"},
-                 'B',
-                 {1440},
-                 kInsert + kErase + kPlain + "\nCan't copy DISK.RAW to B:\n",
-                 "\nNot copied to a diskette: DISK.RAW\n",
-                 1,
-                 {{}}}),
+    ::testing::Values(SwapCase{"ToB",
+                               {"/s", "/cB"},
+                               'B',
+                               {720, 720, 720},
+                               kCopyInsert + kCopyInfo + kCopyPlain + kCopyNext + kCopyPlain +
+                                   kCopyNext + kCopyPlain,
+                               kAllDone,
+                               0,
+                               {kThreeParts[0], kThreeParts[1], kThreeParts[2]}},
+                      SwapCase{"ToTheMtoolsDriveB",
+                               {"/s", "/cB"},
+                               'B',
+                               {720, 720, 720},
+                               kCopyInsert + kCopyInfo + kCopyPlain + kCopyNext + kCopyPlain +
+                                   kCopyNext + kCopyPlain,
+                               kAllDone,
+                               0,
+                               {kThreeParts[0], kThreeParts[1], kThreeParts[2]},
+                               true},
+                      SwapCase{"EraseEvery",
+                               {"/s", "/cB", "/d"},
+                               'B',
+                               {1440, 1440, 720},
+                               kCopyInsert + kCopyErase + kCopyInfo + kCopyPlain + kCopyNext +
+                                   kCopyErase + kCopyPlain + kCopyNext + kCopyErase + kCopyPlain,
+                               kAllDone,
+                               0,
+                               {{"DISK.CHK", "DISK.ZLB"}, {"DISK.Z01"}, {"DISK.Z02"}}},
+                      SwapCase{"EraseAllButLastWithVerify",
+                               {"/s", "/cB", "/dl", "/vc"},
+                               'B',
+                               {720, 1440, 720},
+                               kCopyInsert + kCopyErase + kCopyInfo + kCopyVerify + kCopyNext +
+                                   kCopyErase + kCopyVerify + kCopyNext + kCopyVerify,
+                               kAllDone,
+                               0,
+                               {{"DISK.CHK", "DISK.ZLB"}, {"DISK.Z01"}, {"DISK.Z02", "JUNK.TXT"}}},
+                      SwapCase{"SameDriveAsRead",
+                               {"/s", "/cA", "/d", "/vc"},
+                               'A',
+                               {720, 720, 720},
+                               kCopyEject + kCopyErase + kCopyInfo + kCopyVerify + kCopyNext +
+                                   kCopyErase + kCopyVerify + kCopyNext + kCopyErase + kCopyVerify,
+                               kAllDone,
+                               0,
+                               {{"DISK.CHK", "DISK.ZLB"}, {"DISK.Z01"}, {"DISK.Z02"}}},
+                      SwapCase{"TwoPartsOf40Cylinders",
+                               {"/s737280", "/cB", "/d"},
+                               'B',
+                               {1440, 1440},
+                               kCopyInsert + kCopyErase + kCopyInfo + kCopyPlain + kCopyNext +
+                                   kCopyErase + kCopyPlain,
+                               kAllDone,
+                               0,
+                               {{"DISK.CHK", "DISK.ZLB"}, {"DISK.Z01"}}},
+                      // Parts of 718,848 bytes don't fit 360K diskettes: each failure is
+                      // told, the step goes on, and the closing line names them.
+                      SwapCase{"DiskettesTooSmall",
+                               {"/s", "/cB"},
+                               'B',
+                               {360, 360, 360},
+                               kCopyInsert + kCopyInfo + kCopyPlain +
+                                   "\nCan't copy DISK.ZLB to B:\n" + kCopyNext + kCopyPlain +
+                                   "\nCan't copy DISK.Z01 to B:\n" + kCopyNext + kCopyPlain,
+                               "\nNot copied to a diskette: DISK.ZLB, DISK.Z01\n",
+                               1,
+                               {{"DISK.CHK", "JUNK.TXT"}, {"JUNK.TXT"}, {"DISK.Z02", "JUNK.TXT"}}},
+                      // An image of one part is copied once, without an info file; with
+                      // /dl its one diskette is the last and keeps its files.
+                      SwapCase{"OnePart",
+                               {"/s1474560", "/cB", "/dl", "/vc"},
+                               'B',
+                               {2880},
+                               kCopyInsert + kCopyVerify,
+                               kAllDone,
+                               0,
+                               {{"DISK.RAW", "JUNK.TXT"}}},
+                      SwapCase{
+                          "OnePartTooLarge",
+                          {"/s1474560", "/cB", "/d"},
+                          'B',
+                          {1440},
+                          kCopyInsert + kCopyErase + kCopyPlain + "\nCan't copy DISK.RAW to B:\n",
+                          "\nNot copied to a diskette: DISK.RAW\n",
+                          1,
+                          {{}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CopyE2e, PartsJoinIntoTheDiskRead) {
@@ -348,11 +352,12 @@ class ComspecTest : public CopyE2e {
 
 TEST_F(ComspecTest, GetsEachCommandLineAfterItsMessage) {
   const RunResult result = Run(Interpreter(0));
-  EXPECT_EQ(result.out, ReadText() + kInsert + kErase + "<del B:*.*>\n" + kInfo +
-                            "<copy DISK.CHK B:>\n" + kVerify + "<copy DISK.ZLB B: /v /b>\n" +
-                            kNext + kErase + "<del B:*.*>\n" + kVerify +
-                            "<copy DISK.Z01 B: /v /b>\n" + kNext + kErase + "<del B:*.*>\n" +
-                            kVerify + "<copy DISK.Z02 B: /v /b>\n" + kAllDone);
+  EXPECT_EQ(result.out, ReadText() + kCopyInsert + kCopyErase + "<del B:*.*>\n" + kCopyInfo +
+                            "<copy DISK.CHK B:>\n" + kCopyVerify + "<copy DISK.ZLB B: /v /b>\n" +
+                            kCopyNext + kCopyErase + "<del B:*.*>\n" + kCopyVerify +
+                            "<copy DISK.Z01 B: /v /b>\n" + kCopyNext + kCopyErase +
+                            "<del B:*.*>\n" + kCopyVerify + "<copy DISK.Z02 B: /v /b>\n" +
+                            kAllDone);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(ReadFile(dir / "log"),
             "/c\ndel B:*.*\n/c\ncopy DISK.CHK B:\n/c\ncopy DISK.ZLB B: /v /b\n"
@@ -385,9 +390,9 @@ TEST_F(ComspecTest, FailedCommandsEndTheRunWithTheFilesNamed) {
   const std::string none = dir / "no-such-interpreter";
   const std::string cant = "\nCan't run the command interpreter " + none + "\n";
   const RunResult missing = Run(none);
-  EXPECT_EQ(missing.out, ReadText() + kInsert + kErase + cant + kInfo + cant + kVerify + cant +
-                             kNext + kErase + cant + kVerify + cant + kNext + kErase + cant +
-                             kVerify + cant + closing);
+  EXPECT_EQ(missing.out, ReadText() + kCopyInsert + kCopyErase + cant + kCopyInfo + cant +
+                             kCopyVerify + cant + kCopyNext + kCopyErase + cant + kCopyVerify +
+                             cant + kCopyNext + kCopyErase + cant + kCopyVerify + cant + closing);
   EXPECT_EQ(missing.exit_code, 1);
 }
 
@@ -399,8 +404,8 @@ TEST_F(CopyE2e, WithoutMtoolsEveryCommandSaysSo) {
   const RunResult result =
       RunProgram(ProgramPath("trakkel"), {"/s737280", "/cB", "/d", "R", "A:", "DISK"}, options);
   const std::string mdir = "\nmtools is not installed (can't run mdir)\n";
-  EXPECT_EQ(result.out, ReadText() + kInsert + kErase + mdir + kInfo + mdir + kPlain + mdir +
-                            kNext + kErase + mdir + kPlain + mdir +
+  EXPECT_EQ(result.out, ReadText() + kCopyInsert + kCopyErase + mdir + kCopyInfo + mdir +
+                            kCopyPlain + mdir + kCopyNext + kCopyErase + mdir + kCopyPlain + mdir +
                             "\nNot copied to a diskette: DISK.CHK, DISK.ZLB, DISK.Z01\n");
   EXPECT_EQ(result.exit_code, 1);
 }

@@ -460,70 +460,12 @@ TEST_F(TrakkelReadTest, TheImageIsNamedFromTheArgumentWithoutItsExtension) {
   }
 }
 
-TEST_F(TrakkelReadTest, ABaseNameOfThreeHundredCharactersWorks) {
-  std::string directory = work_.path();
-  std::string relative;
-  for (char letter : std::string("abcd")) {
-    const std::string component(59, letter);
-    directory += "/" + component;
-    relative += component + "/";
-    std::filesystem::create_directory(directory);
-  }
-  const std::string name(60, 'n');
-  relative += name;
-  ASSERT_EQ(relative.size(), 300u);
-  const RunResult whole = Read({"/m"}, relative + ".IMG");
-  EXPECT_EQ(whole.out, kCompleteRead);
-  EXPECT_EQ(whole.exit_code, 0) << Transcript(whole);
-  const RunResult split = Read({"/s"}, relative);
-  EXPECT_EQ(split.out, kCompleteRead);
-  EXPECT_EQ(split.exit_code, 0) << Transcript(split);
-  std::map<std::string, std::string> files = ExpectedFiles(name, {1, {80}, true}, disk_);
-  files.merge(ExpectedFiles(name, {3, {39, 39, 2}, false}, disk_));
-  ExpectFiles(directory, files);
-}
+// Names of 300 characters: tests/trakkel_faults_e2e_test.cc (NameFaults).
 
 // ---- reads that end early ---------------------------------------------
 
-// The diskette holds fewer bytes than a disk: the first track side beyond
-// its end is not found, and the cylinder it belongs to is lost whole.
-TEST_F(TrakkelReadTest, AShortDisketteEndsTheReadWithSectorNotFound) {
-  const struct {
-    long long medium_bytes;
-    std::vector<std::string> options;
-    ImageSet set;
-  } cases[] = {
-      {40 * kCylinderBytes, {}, {1, {40}, false}},
-      {40 * kCylinderBytes, {"/m"}, {1, {40}, true}},
-      {40 * kCylinderBytes, {"/s"}, {3, {39, 1}, false}},
-      {40 * kCylinderBytes, {"/s", "/m"}, {3, {39, 1}, true}},
-      {40 * kCylinderBytes + 9216, {}, {1, {40}, false}},  // head 1 of cylinder 40 missing
-      {50 * kCylinderBytes, {"/s"}, {3, {39, 11}, false}},
-      {39 * kCylinderBytes, {"/s"}, {3, {39, 0}, false}},  // part 1 created, then nothing
-      {39 * kCylinderBytes, {"/s", "/m"}, {3, {39, 0}, true}},
-      {0, {}, {1, {0}, false}},
-      {0, {"/m"}, {1, {0}, true}},  // only the header and the tail: 640 bytes
-      {0, {"/m", "/cB", "/d"}, {1, {0}, true}},  // no copy step after a failure
-  };
-  for (const auto& c : cases) {
-    std::string line;
-    for (const std::string& option : c.options) line += option + " ";
-    SCOPED_TRACE(line + "with a diskette of " + std::to_string(c.medium_bytes) + " bytes");
-    TempDir cwd;
-    const std::string medium = cwd / "short.img";
-    WriteFile(medium, disk_.substr(0, c.medium_bytes));
-    std::vector<std::string> args = c.options;
-    args.insert(args.end(), {"R", "A:", "DISK"});
-    const RunResult result = RunTrakkel(args, TrakkelOptions(cwd.path(), medium));
-    const int failed = static_cast<int>(c.medium_bytes / kCylinderBytes);
-    EXPECT_EQ(result.out,
-              kReadPrompt + ReadProgress(0, failed) + ReadFails(failed, "Sector not found error"));
-    EXPECT_EQ(result.exit_code, 1);
-    std::map<std::string, std::string> files = ExpectedFiles("DISK", c.set, disk_);
-    files["short.img"] = disk_.substr(0, c.medium_bytes);
-    ExpectFiles(cwd.path(), files);
-  }
-}
+// A diskette that holds fewer bytes than a disk:
+// tests/trakkel_faults_e2e_test.cc (TrakkelMediumFaults, ShortMedium...).
 
 TEST_F(TrakkelReadTest, NoDisketteInTheDriveIsBiosErrorAtTrackZero) {
   for (const auto& options : {std::vector<std::string>{}, std::vector<std::string>{"/s", "/m"}}) {

@@ -205,23 +205,7 @@ TEST_F(TrakkelWriteTest, TheImageFileIsNamedFromTheArgumentWithoutItsExtension) 
   }
 }
 
-TEST_F(TrakkelWriteTest, ABaseNameOfThreeHundredCharactersWorks) {
-  std::string directory = work_.path();
-  std::string relative;
-  for (char letter : std::string("wxyz")) {
-    const std::string component(59, letter);
-    directory += "/" + component;
-    relative += component + "/";
-    std::filesystem::create_directory(directory);
-  }
-  relative += std::string(60, 'n');
-  ASSERT_EQ(relative.size(), 300u);
-  WriteFile(work_ / (relative + ".BIN"), ContainerOf(disk_));
-  const RunResult result = Write({"/m"}, relative + ".IMG");
-  EXPECT_EQ(result.out, kCompleteWrite);
-  EXPECT_EQ(result.exit_code, 0) << Transcript(result);
-  ExpectDisketteHolds(disk_, drive_a_);
-}
+// Names of 300 characters: tests/trakkel_faults_e2e_test.cc (NameFaults).
 
 // ---- runs refused before the first write -------------------------------
 
@@ -349,22 +333,7 @@ TEST_F(TrakkelWriteTest, NoDisketteInTheDriveIsBiosErrorAtTrackZero) {
   EXPECT_FALSE(testing_support::FileExists(missing)) << "a diskette was made up";
 }
 
-// A diskette smaller than 1.44 MB fails the first write request, before
-// anything is written onto it.
-TEST_F(TrakkelWriteTest, AShortDisketteIsNotFoundAtTheFirstWrite) {
-  WriteFile(work_ / "DISK.RAW", disk_);
-  WriteFile(work_ / "DISK.BIN", ContainerOf(disk_));
-  for (const std::size_t size : {40 * kCylinderBytes, 40 * kCylinderBytes + 9216, kDiskBytes - 1}) {
-    for (const auto& options : {std::vector<std::string>{}, std::vector<std::string>{"/m", "/vw"}}) {
-      SCOPED_TRACE(Joined(options) + " " + std::to_string(size));
-      const std::string old = old_disk_.substr(0, size);
-      WriteFile(drive_a_, old);
-      const RunResult result = Write(options);
-      EXPECT_EQ(result.out, WriteFails(0, "Sector not found error"));
-      EXPECT_EQ(result.exit_code, 1);
-      EXPECT_TRUE(ReadFile(drive_a_) == old);
-    }
-  }
-}
+// A diskette smaller than 1.44 MB: tests/trakkel_faults_e2e_test.cc
+// (TrakkelMediumFaults, ShortMedium...ModeW...).
 
 }  // namespace

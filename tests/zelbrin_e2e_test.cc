@@ -17,21 +17,29 @@
 #include "tests/support/files.h"
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
+#include "tests/support/texts.h"
 
 namespace {
 
-using testing_support::PatternBytes;
 using testing_support::FileExists;
 using testing_support::FileSize;
+using testing_support::InsertDisk;
 using testing_support::InteractiveProgram;
+using testing_support::kEndOfInput;
+using testing_support::kJoinDone;
+using testing_support::kSplitDone;
+using testing_support::kZelbrinBanner;
+using testing_support::PatternBytes;
 using testing_support::ReadFile;
+using testing_support::RetryInputfile;
+using testing_support::RetryOutput;
+using testing_support::RetryOutputfile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 // The program's texts, written out here from their definition.
-const std::string kBanner = "\n Zelbrin v1.32 - splits files across diskettes and joins them\n";
 const std::string kUsage =
     "\n Usage:\tZelbrin [options] <mode> <source> <destination>\n\n"
     "\t\tMode:\t\tS\t\tSplit file\n\t\t\t\tJ\t\tJoin file\n\n"
@@ -47,11 +55,6 @@ const std::string kUnknownOption = "\n Unknown option !\n";
 const std::string kNoMemory = "\n Can't allocate memory\n";
 const std::string kUnknownMode = "\n Unknown Mode !\n";
 const std::string kBadDiskSize = "\n Disksize must be at least 1 byte\n";
-const std::string kSplitDone = "\n All Done\n";
-const std::string kJoinDone = "\n All done\n\n";
-const std::string kEndOfInput = "\n No answer: end of input, quit\n";
-
-std::string Disk(int n) { return "\n Please insert disk " + std::to_string(n) + " and press return"; }
 
 std::string Estimate(long long size, long long disks, long long full, long long disk_size, long long rest,
                      long long rest_size) {
@@ -59,17 +62,6 @@ std::string Estimate(long long size, long long disks, long long full, long long 
          "\n Split:           " + std::to_string(full) + " * " + std::to_string(disk_size) +
          "\n                  " + std::to_string(rest) + " * " + std::to_string(rest_size) + "\n\n";
 }
-
-std::string RetryOutputfile(const std::string& name) {
-  return "\n Can't open outputfile " + name + ", enter R to retry, Q to quit:";
-}
-std::string RetryOutput(const std::string& name) {
-  return "\n Can't open output " + name + ", enter R to retry, Q to quit:";
-}
-std::string RetryInputfile(const std::string& name) {
-  return "\n Can't open inputfile " + name + ", enter R to retry, Q to quit:";
-}
-
 
 RunResult Zelbrin(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = {},
                   long long file_size_limit = 0) {
@@ -100,7 +92,7 @@ TEST_P(CommandLineTest, PrintsExactlyThis) {
   TempDir dir;
   WriteFile(dir / "IN", PatternBytes(c.source_size));
   const RunResult result = Zelbrin(dir, c.args);
-  EXPECT_EQ(result.out, kBanner + c.out);
+  EXPECT_EQ(result.out, kZelbrinBanner + c.out);
   EXPECT_EQ(result.exit_code, c.exit_code);
   EXPECT_EQ(result.err, "");
   // None of these writes anything.
@@ -172,9 +164,9 @@ TEST_P(SplitTest, WritesTheSetDiskByDiskAndJoinsItBack) {
   const std::string returns(c.parts.size() + 1, '\n');
 
   RunResult split = Zelbrin(dir, args, returns);
-  std::string prompts = Disk(1);
-  for (std::size_t k = 1; k < c.parts.size(); ++k) prompts += Disk(static_cast<int>(k) + 1);
-  EXPECT_EQ(split.out, kBanner + prompts + kSplitDone);
+  std::string prompts = InsertDisk(1);
+  for (std::size_t k = 1; k < c.parts.size(); ++k) prompts += InsertDisk(static_cast<int>(k) + 1);
+  EXPECT_EQ(split.out, kZelbrinBanner + prompts + kSplitDone);
   EXPECT_EQ(split.exit_code, 0);
   EXPECT_EQ(ReadFile(dir / "OUT.CHK"), "NUMBEROFDISKS = " + std::to_string(c.parts.size()) + " ");
   const std::vector<std::string> names = {"OUT.ZLB", "OUT.Z01", "OUT.Z02", "OUT.Z03"};
@@ -190,9 +182,9 @@ TEST_P(SplitTest, WritesTheSetDiskByDiskAndJoinsItBack) {
 
   // Join mode ignores -v and -e; prompts for every disk but the first part's.
   RunResult join = Zelbrin(dir, {"-e", "-v3", "J", "OUT", "BACK.DAT"}, returns);
-  prompts = Disk(1);
-  for (std::size_t k = 1; k < c.parts.size(); ++k) prompts += Disk(static_cast<int>(k) + 1);
-  EXPECT_EQ(join.out, kBanner + prompts + kJoinDone);
+  prompts = InsertDisk(1);
+  for (std::size_t k = 1; k < c.parts.size(); ++k) prompts += InsertDisk(static_cast<int>(k) + 1);
+  EXPECT_EQ(join.out, kZelbrinBanner + prompts + kJoinDone);
   EXPECT_EQ(join.exit_code, 0);
   EXPECT_EQ(ReadFile(dir / "BACK.DAT"), source);
 }
@@ -218,10 +210,10 @@ TEST(RoundTripTest, RestoresEveryEdgeSizeByteForByte) {
       WriteFile(dir / "FILE", source);
       const std::string b = "-b" + std::to_string(block);
       RunResult split = Zelbrin(dir, {"-n", b, "-v" + std::to_string(disk), "S", "FILE", "SET"});
-      ASSERT_EQ(split.out, kBanner + kSplitDone);
+      ASSERT_EQ(split.out, kZelbrinBanner + kSplitDone);
       ASSERT_EQ(split.exit_code, 0);
       RunResult join = Zelbrin(dir, {"-n", b, "J", "SET.ZLB", "JOINED"});
-      ASSERT_EQ(join.out, kBanner + kJoinDone);
+      ASSERT_EQ(join.out, kZelbrinBanner + kJoinDone);
       ASSERT_EQ(join.exit_code, 0);
       EXPECT_EQ(ReadFile(dir / "JOINED"), source);
       const long long parts = (size + disk - 1) / disk;
@@ -239,10 +231,10 @@ TEST(RoundTripTest, NamesOfAnyLength) {
   const std::string source = PatternBytes(2500);
   WriteFile(dir / (base + ".SRC"), source);
   RunResult split = Zelbrin(dir, {"-n", "-v1000", "S", base + ".SRC", base + ".OUT"});
-  EXPECT_EQ(split.out, kBanner + kSplitDone);
+  EXPECT_EQ(split.out, kZelbrinBanner + kSplitDone);
   EXPECT_EQ(ReadFile(dir / (base + ".Z02")), source.substr(2000));
   RunResult join = Zelbrin(dir, {"-n", "J", base + ".CHK", base + ".JOINED"});
-  EXPECT_EQ(join.out, kBanner + kJoinDone);
+  EXPECT_EQ(join.out, kZelbrinBanner + kJoinDone);
   EXPECT_EQ(ReadFile(dir / (base + ".JOINED")), source);
 }
 
@@ -264,17 +256,17 @@ TEST(RoundTripTest, AcrossFileSystems) {
   const std::string source = PatternBytes(2 * 727000 + 4321);
   WriteFile(dir / "IN", source);
   RunResult split = Zelbrin(dir, {"S", "IN", other / "SET"}, "\n\n\n");
-  EXPECT_EQ(split.out, kBanner + Disk(1) + Disk(2) + Disk(3) + kSplitDone);
+  EXPECT_EQ(split.out, kZelbrinBanner + InsertDisk(1) + InsertDisk(2) + InsertDisk(3) + kSplitDone);
   EXPECT_EQ(ReadFile(other / "SET.ZLB"), source.substr(0, 727000));
   EXPECT_EQ(ReadFile(other / "SET.Z01"), source.substr(727000, 727000));
   EXPECT_EQ(ReadFile(other / "SET.Z02"), source.substr(2 * 727000));
 
   RunResult join = Zelbrin(dir, {"J", other / "SET", "JOINED"}, "\n\n\n");
-  EXPECT_EQ(join.out, kBanner + Disk(1) + Disk(2) + Disk(3) + kJoinDone);
+  EXPECT_EQ(join.out, kZelbrinBanner + InsertDisk(1) + InsertDisk(2) + InsertDisk(3) + kJoinDone);
   EXPECT_EQ(ReadFile(dir / "JOINED"), source);
 
   RunResult within = Zelbrin(dir, {"-n", "J", other / "SET", other / "JOINED"});
-  EXPECT_EQ(within.out, kBanner + kJoinDone);
+  EXPECT_EQ(within.out, kZelbrinBanner + kJoinDone);
   EXPECT_EQ(ReadFile(other / "JOINED"), source);
 }
 
@@ -285,7 +277,7 @@ TEST(JoinTest, ASetNamedByItsBaseOrAnyMemberJoinsAlike) {
   ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "FILE", "SET"}).exit_code, 0);
   for (const char* name : {"SET", "SET.CHK", "SET.ZLB", "SET.Z02"}) {
     RunResult join = Zelbrin(dir, {"-n", "-b333", "J", name, "JOINED"});
-    EXPECT_EQ(join.out, kBanner + kJoinDone) << name;
+    EXPECT_EQ(join.out, kZelbrinBanner + kJoinDone) << name;
     EXPECT_EQ(ReadFile(dir / "JOINED"), source) << name;
   }
 }
@@ -301,7 +293,7 @@ TEST(JoinTest, JoinsASetTheImagerWrote) {
   WriteFile(dir / "DISK.Z02", image.substr(2 * part));
   WriteFile(dir / "DISK.Z03", "beyond the count, never read");
   RunResult join = Zelbrin(dir, {"J", "DISK", "DISK.RAW"}, "\n\n\n");
-  EXPECT_EQ(join.out, kBanner + Disk(1) + Disk(2) + Disk(3) + kJoinDone);
+  EXPECT_EQ(join.out, kZelbrinBanner + InsertDisk(1) + InsertDisk(2) + InsertDisk(3) + kJoinDone);
   EXPECT_EQ(join.exit_code, 0);
   EXPECT_EQ(ReadFile(dir / "DISK.RAW"), image);
 }
@@ -313,7 +305,7 @@ TEST(JoinTest, EmptyAndShortPartsAddWhatTheyHold) {
   WriteFile(dir / "SET.Z01", "ab");
   WriteFile(dir / "SET.Z02", "cdefghij");
   RunResult join = Zelbrin(dir, {"-n", "-b5", "J", "SET", "JOINED"});
-  EXPECT_EQ(join.out, kBanner + kJoinDone);
+  EXPECT_EQ(join.out, kZelbrinBanner + kJoinDone);
   EXPECT_EQ(ReadFile(dir / "JOINED"), "abcdefghij");
 }
 
@@ -322,7 +314,7 @@ TEST(JoinTest, DestinationThatCanNotBeCreated) {
   WriteFile(dir / "SET.CHK", "NUMBEROFDISKS = 1 ");
   WriteFile(dir / "SET.ZLB", "abc");
   RunResult join = Zelbrin(dir, {"-n", "J", "SET", "NODIR/JOINED"});
-  EXPECT_EQ(join.out, kBanner + "\n Can't open outputfile NODIR/JOINED\n");
+  EXPECT_EQ(join.out, kZelbrinBanner + "\n Can't open outputfile NODIR/JOINED\n");
   EXPECT_EQ(join.exit_code, 1);
 }
 
@@ -330,48 +322,14 @@ TEST(JoinTest, InfoFileThatIsADirectory) {
   TempDir dir;
   ASSERT_EQ(mkdir((dir / "SET.CHK").c_str(), 0777), 0);
   RunResult join = Zelbrin(dir, {"J", "SET", "JOINED"}, "\n");
-  EXPECT_EQ(join.out, kBanner + Disk(1) + "\n Can't open inputfile SET.CHK: it is not a regular file\n");
+  EXPECT_EQ(join.out, kZelbrinBanner + InsertDisk(1) +
+                          "\n Can't open inputfile SET.CHK: it is not a regular file\n");
   EXPECT_EQ(join.exit_code, 1);
   EXPECT_FALSE(FileExists(dir / "JOINED"));
 }
 
-struct InfoCase {
-  std::string name;
-  std::string info;
-  std::string out;  // after the banner
-  int exit_code;
-};
-
-void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
-
-class InfoFileTest : public ::testing::TestWithParam<InfoCase> {};
-
-TEST_P(InfoFileTest, CountIsTakenOrRefused) {
-  const InfoCase& c = GetParam();
-  TempDir dir;
-  WriteFile(dir / "SET.CHK", c.info);
-  WriteFile(dir / "SET.ZLB", "part");
-  RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"});
-  EXPECT_EQ(join.out, kBanner + c.out);
-  EXPECT_EQ(join.exit_code, c.exit_code);
-  if (c.exit_code == 0) {
-    EXPECT_EQ(ReadFile(dir / "JOINED"), "");
-  } else {
-    EXPECT_FALSE(FileExists(dir / "JOINED"));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InfoFileTest,
-    ::testing::Values(InfoCase{"CountZeroOfAnEmptyFile", "NUMBEROFDISKS = 0 ", kJoinDone, 0},
-                      InfoCase{"NoNumber", "NUMBEROFDISKS = many ", "\n No number of disks in SET.CHK\n", 1},
-                      InfoCase{"TooFewWords", "3", "\n No number of disks in SET.CHK\n", 1},
-                      InfoCase{"EmptyFile", "", "\n No number of disks in SET.CHK\n", 1},
-                      InfoCase{"AboveTheLargestSet", "NUMBEROFDISKS = 32768 ",
-                               "\n Number of disks in SET.CHK is not 0 to 32767\n", 1},
-                      InfoCase{"Negative", "Number_of_disks = -1\n",
-                               "\n Number of disks in SET.CHK is not 0 to 32767\n", 1}),
-    [](const ::testing::TestParamInfo<InfoCase>& info) { return info.param.name; });
+// What the info file's count may hold: tests/zelbrin_faults_e2e_test.cc
+// (SplitSetFaults, the InfoFile rows), with every file checked.
 
 // ---------------------------------------------------------------------------
 // Retry questions answered through standard input.
@@ -399,7 +357,7 @@ TEST_P(RetryTest, AnswersDecide) {
   ASSERT_EQ(unlink((dir / "GOOD.Z02").c_str()), 0);
   for (const std::string& member : c.blocked) ASSERT_EQ(mkdir((dir / member).c_str(), 0777), 0);
   RunResult result = Zelbrin(dir, c.args, c.input);
-  EXPECT_EQ(result.out, kBanner + c.out);
+  EXPECT_EQ(result.out, kZelbrinBanner + c.out);
   EXPECT_EQ(result.exit_code, 1);
   for (const auto& [name, size] : c.sizes) EXPECT_EQ(FileSize(dir / name), size) << name;
 }
@@ -407,36 +365,78 @@ TEST_P(RetryTest, AnswersDecide) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RetryTest,
     ::testing::Values(
-        RetryCase{"InfoFileQuit", {"OUT.CHK"}, {"-v1000", "S", "IN", "OUT"}, "\nQ\n",
-                  Disk(1) + RetryOutputfile("OUT.CHK"), {{"OUT.ZLB", -1}}},
+        RetryCase{"InfoFileQuit",
+                  {"OUT.CHK"},
+                  {"-v1000", "S", "IN", "OUT"},
+                  "\nQ\n",
+                  InsertDisk(1) + RetryOutputfile("OUT.CHK"),
+                  {{"OUT.ZLB", -1}}},
         // The line end after each retry answer satisfies the prompt for disk 1 at once.
-        RetryCase{"InfoFileRetriedUntilQuit", {"OUT.CHK"}, {"-v1000", "S", "IN", "OUT"}, "\nR\nretry\nquit\n",
-                  Disk(1) + RetryOutputfile("OUT.CHK") + Disk(1) + RetryOutputfile("OUT.CHK") + Disk(1) +
-                      RetryOutputfile("OUT.CHK"),
+        RetryCase{"InfoFileRetriedUntilQuit",
+                  {"OUT.CHK"},
+                  {"-v1000", "S", "IN", "OUT"},
+                  "\nR\nretry\nquit\n",
+                  InsertDisk(1) + RetryOutputfile("OUT.CHK") + InsertDisk(1) +
+                      RetryOutputfile("OUT.CHK") + InsertDisk(1) + RetryOutputfile("OUT.CHK"),
                   {{"OUT.ZLB", -1}}},
-        RetryCase{"EndOfInputQuits", {"OUT.CHK"}, {"-v1000", "S", "IN", "OUT"}, "\nR\n",
-                  Disk(1) + RetryOutputfile("OUT.CHK") + Disk(1) + RetryOutputfile("OUT.CHK") + kEndOfInput,
+        RetryCase{"EndOfInputQuits",
+                  {"OUT.CHK"},
+                  {"-v1000", "S", "IN", "OUT"},
+                  "\nR\n",
+                  InsertDisk(1) + RetryOutputfile("OUT.CHK") + InsertDisk(1) +
+                      RetryOutputfile("OUT.CHK") + kEndOfInput,
                   {{"OUT.ZLB", -1}}},
-        RetryCase{"EndOfInputQuitsWithoutPrompts", {"OUT.CHK"}, {"-n", "-v1000", "S", "IN", "OUT"}, "",
-                  RetryOutputfile("OUT.CHK") + kEndOfInput, {}},
-        RetryCase{"PartZeroRetriedWithoutAPrompt", {"OUT.ZLB"}, {"-v1000", "S", "IN", "OUT"}, "\nR\nQ\n",
-                  Disk(1) + RetryOutputfile("OUT.ZLB") + RetryOutputfile("OUT.ZLB"),
+        RetryCase{"EndOfInputQuitsWithoutPrompts",
+                  {"OUT.CHK"},
+                  {"-n", "-v1000", "S", "IN", "OUT"},
+                  "",
+                  RetryOutputfile("OUT.CHK") + kEndOfInput,
+                  {}},
+        RetryCase{"PartZeroRetriedWithoutAPrompt",
+                  {"OUT.ZLB"},
+                  {"-v1000", "S", "IN", "OUT"},
+                  "\nR\nQ\n",
+                  InsertDisk(1) + RetryOutputfile("OUT.ZLB") + RetryOutputfile("OUT.ZLB"),
                   {{"OUT.CHK", 18}, {"OUT.Z01", -1}}},
-        RetryCase{"LaterPartRetriedWithItsPrompt", {"OUT.Z01"}, {"-v1000", "S", "IN", "OUT"}, "\n\nR\nq\n",
-                  Disk(1) + Disk(2) + RetryOutputfile("OUT.Z01") + Disk(2) + RetryOutputfile("OUT.Z01"),
+        RetryCase{"LaterPartRetriedWithItsPrompt",
+                  {"OUT.Z01"},
+                  {"-v1000", "S", "IN", "OUT"},
+                  "\n\nR\nq\n",
+                  InsertDisk(1) + InsertDisk(2) + RetryOutputfile("OUT.Z01") + InsertDisk(2) +
+                      RetryOutputfile("OUT.Z01"),
                   {{"OUT.ZLB", 1000}, {"OUT.Z02", -1}}},
-        RetryCase{"RemainderPartHasItsOwnQuestion", {"OUT.Z02"}, {"-v1000", "S", "IN", "OUT"}, "\n\n\nQ\n",
-                  Disk(1) + Disk(2) + Disk(3) + RetryOutput("OUT.Z02"), {{"OUT.Z01", 1000}}},
-        RetryCase{"InfoFileMissingQuitCreatesNothing", {}, {"J", "NONE.ZLB", "JOINED"}, "\nQ\n",
-                  Disk(1) + RetryInputfile("NONE.CHK"), {{"JOINED", -1}}},
-        RetryCase{"InfoFileMissingUntilEndOfInput", {}, {"J", "NONE", "JOINED"}, "\nR\n",
-                  Disk(1) + RetryInputfile("NONE.CHK") + Disk(1) + RetryInputfile("NONE.CHK") + kEndOfInput,
+        RetryCase{"RemainderPartHasItsOwnQuestion",
+                  {"OUT.Z02"},
+                  {"-v1000", "S", "IN", "OUT"},
+                  "\n\n\nQ\n",
+                  InsertDisk(1) + InsertDisk(2) + InsertDisk(3) + RetryOutput("OUT.Z02"),
+                  {{"OUT.Z01", 1000}}},
+        RetryCase{"InfoFileMissingQuitCreatesNothing",
+                  {},
+                  {"J", "NONE.ZLB", "JOINED"},
+                  "\nQ\n",
+                  InsertDisk(1) + RetryInputfile("NONE.CHK"),
+                  {{"JOINED", -1}}},
+        RetryCase{"InfoFileMissingUntilEndOfInput",
+                  {},
+                  {"J", "NONE", "JOINED"},
+                  "\nR\n",
+                  InsertDisk(1) + RetryInputfile("NONE.CHK") + InsertDisk(1) +
+                      RetryInputfile("NONE.CHK") + kEndOfInput,
                   {{"JOINED", -1}}},
         // A quit keeps the parts joined so far.
-        RetryCase{"PartMissingQuit", {}, {"J", "GOOD", "JOINED"}, "\n\n\nQ\n",
-                  Disk(1) + Disk(2) + Disk(3) + RetryInputfile("GOOD.Z02"), {{"JOINED", 2000}}},
-        RetryCase{"PartMissingWithoutPrompts", {}, {"-n", "J", "GOOD", "JOINED"}, "r\nQ\n",
-                  RetryInputfile("GOOD.Z02") + RetryInputfile("GOOD.Z02"), {{"JOINED", 2000}}}),
+        RetryCase{"PartMissingQuit",
+                  {},
+                  {"J", "GOOD", "JOINED"},
+                  "\n\n\nQ\n",
+                  InsertDisk(1) + InsertDisk(2) + InsertDisk(3) + RetryInputfile("GOOD.Z02"),
+                  {{"JOINED", 2000}}},
+        RetryCase{"PartMissingWithoutPrompts",
+                  {},
+                  {"-n", "J", "GOOD", "JOINED"},
+                  "r\nQ\n",
+                  RetryInputfile("GOOD.Z02") + RetryInputfile("GOOD.Z02"),
+                  {{"JOINED", 2000}}}),
     [](const ::testing::TestParamInfo<RetryCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -461,11 +461,12 @@ TEST(RetryWhileWaitingTest, InfoFileCreatedAfterItsDirectoryIsMade) {
   // The answer's line end satisfies the prompt for disk 1 again; disk 2
   // waits for a Return of its own.
   ASSERT_TRUE(session->Send("R\n"));
-  ASSERT_TRUE(session->WaitFor(Disk(2))) << session->out();
+  ASSERT_TRUE(session->WaitFor(InsertDisk(2))) << session->out();
   ASSERT_TRUE(session->Send("\n"));
   const RunResult result = session->Finish();
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, kBanner + Disk(1) + RetryOutputfile("NEW/OUT.CHK") + Disk(1) + Disk(2) + kSplitDone);
+  EXPECT_EQ(result.out, kZelbrinBanner + InsertDisk(1) + RetryOutputfile("NEW/OUT.CHK") +
+                            InsertDisk(1) + InsertDisk(2) + kSplitDone);
   EXPECT_EQ(ReadFile(dir / "NEW/OUT.ZLB") + ReadFile(dir / "NEW/OUT.Z01"), source);
 }
 
@@ -482,12 +483,12 @@ TEST(RetryWhileWaitingTest, MissingPartJoinedOnceItIsThere) {
   ASSERT_TRUE(session->WaitFor(RetryInputfile("SET.Z02"))) << session->out();
   WriteFile(dir / "SET.Z02", part2);
   ASSERT_TRUE(session->Send("R\n"));
-  ASSERT_TRUE(session->WaitFor(Disk(4))) << session->out();
+  ASSERT_TRUE(session->WaitFor(InsertDisk(4))) << session->out();
   ASSERT_TRUE(session->Send("\n"));
   const RunResult result = session->Finish();
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out,
-            kBanner + Disk(1) + Disk(2) + Disk(3) + RetryInputfile("SET.Z02") + Disk(3) + Disk(4) + kJoinDone);
+  EXPECT_EQ(result.out, kZelbrinBanner + InsertDisk(1) + InsertDisk(2) + InsertDisk(3) +
+                            RetryInputfile("SET.Z02") + InsertDisk(3) + InsertDisk(4) + kJoinDone);
   EXPECT_EQ(ReadFile(dir / "JOINED"), source);
 }
 
@@ -498,7 +499,7 @@ TEST(FullDestinationTest, SplitStopsAtTheFirstPartThatDoesNotFit) {
   TempDir dir;
   WriteFile(dir / "IN", PatternBytes(3000));
   RunResult split = Zelbrin(dir, {"-n", "-v1000", "-b300", "S", "IN", "OUT"}, "", 500);
-  EXPECT_EQ(split.out, kBanner + "\n Write error on OUT.ZLB: File too large\n");
+  EXPECT_EQ(split.out, kZelbrinBanner + "\n Write error on OUT.ZLB: File too large\n");
   EXPECT_EQ(split.exit_code, 1);
   EXPECT_EQ(ReadFile(dir / "OUT.CHK"), "NUMBEROFDISKS = 3 ");
   EXPECT_EQ(FileSize(dir / "OUT.ZLB"), 500);
@@ -513,7 +514,8 @@ TEST(FullDestinationTest, SplitOntoAnotherFileSystem) {
   TempDir other("/dev/shm");
   WriteFile(dir / "IN", PatternBytes(3000));
   RunResult split = Zelbrin(dir, {"-n", "-v1000", "-b300", "S", "IN", other / "OUT"}, "", 500);
-  EXPECT_EQ(split.out, kBanner + "\n Write error on " + (other / "OUT.ZLB") + ": File too large\n");
+  EXPECT_EQ(split.out,
+            kZelbrinBanner + "\n Write error on " + (other / "OUT.ZLB") + ": File too large\n");
   EXPECT_EQ(split.exit_code, 1);
   EXPECT_EQ(FileSize(other / "OUT.ZLB"), 500);
   EXPECT_FALSE(FileExists(other / "OUT.Z01"));
@@ -524,7 +526,7 @@ TEST(FullDestinationTest, JoinReportsTheDestination) {
   WriteFile(dir / "IN", PatternBytes(3000));
   ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "IN", "SET"}).exit_code, 0);
   RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"}, "", 1500);
-  EXPECT_EQ(join.out, kBanner + "\n Write error on JOINED: File too large\n");
+  EXPECT_EQ(join.out, kZelbrinBanner + "\n Write error on JOINED: File too large\n");
   EXPECT_EQ(join.exit_code, 1);
 }
 
@@ -533,7 +535,7 @@ TEST(FullDestinationTest, FullDisketteAtALaterPart) {
   WriteFile(dir / "IN", PatternBytes(3000));
   ASSERT_EQ(symlink("/dev/full", (dir / "OUT.Z01").c_str()), 0);
   RunResult split = Zelbrin(dir, {"-n", "-v1000", "S", "IN", "OUT"});
-  EXPECT_EQ(split.out, kBanner + "\n Write error on OUT.Z01: No space left on device\n");
+  EXPECT_EQ(split.out, kZelbrinBanner + "\n Write error on OUT.Z01: No space left on device\n");
   EXPECT_EQ(split.exit_code, 1);
   EXPECT_EQ(FileSize(dir / "OUT.ZLB"), 1000);
   EXPECT_FALSE(FileExists(dir / "OUT.Z02"));
@@ -544,7 +546,7 @@ TEST(FullDestinationTest, InfoFileThatCanNotBeWritten) {
   WriteFile(dir / "IN", PatternBytes(10));
   ASSERT_EQ(symlink("/dev/full", (dir / "OUT.CHK").c_str()), 0);
   RunResult split = Zelbrin(dir, {"-n", "S", "IN", "OUT"});
-  EXPECT_EQ(split.out, kBanner + "\n Write error on OUT.CHK: No space left on device\n");
+  EXPECT_EQ(split.out, kZelbrinBanner + "\n Write error on OUT.CHK: No space left on device\n");
   EXPECT_EQ(split.exit_code, 1);
   EXPECT_FALSE(FileExists(dir / "OUT.ZLB"));
 }
@@ -573,7 +575,7 @@ TEST(UnreadableMemberTest, ASourceThatIsAPipe) {
   TempDir dir;
   PipeWriter writer(dir / "PIPE");
   RunResult split = Zelbrin(dir, {"-n", "S", "PIPE", "OUT"});
-  EXPECT_EQ(split.out, kBanner + "\n Can't open inputfile PIPE: it is not a regular file\n");
+  EXPECT_EQ(split.out, kZelbrinBanner + "\n Can't open inputfile PIPE: it is not a regular file\n");
   EXPECT_EQ(split.exit_code, 1);
   EXPECT_FALSE(FileExists(dir / "OUT.CHK"));
 }
@@ -584,7 +586,8 @@ TEST(UnreadableMemberTest, APartThatIsAPipe) {
   WriteFile(dir / "SET.ZLB", "abc");
   PipeWriter writer(dir / "SET.Z01");
   RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"});
-  EXPECT_EQ(join.out, kBanner + "\n Can't open inputfile SET.Z01: it is not a regular file\n");
+  EXPECT_EQ(join.out,
+            kZelbrinBanner + "\n Can't open inputfile SET.Z01: it is not a regular file\n");
   EXPECT_EQ(join.exit_code, 1);
   EXPECT_EQ(ReadFile(dir / "JOINED"), "abc");
 }
@@ -594,13 +597,13 @@ TEST(UnreadableMemberTest, DirectoriesAreNotFiles) {
   TempDir dir;
   ASSERT_EQ(mkdir((dir / "FOLDER").c_str(), 0777), 0);
   RunResult split = Zelbrin(dir, {"-e", "S", "FOLDER", "OUT"});
-  EXPECT_EQ(split.out, kBanner + "\n Can't open inputfile FOLDER\n");
+  EXPECT_EQ(split.out, kZelbrinBanner + "\n Can't open inputfile FOLDER\n");
   EXPECT_EQ(split.exit_code, 1);
 
   WriteFile(dir / "SET.CHK", "NUMBEROFDISKS = 1 ");
   ASSERT_EQ(mkdir((dir / "SET.ZLB").c_str(), 0777), 0);
   RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"}, "Q\n");
-  EXPECT_EQ(join.out, kBanner + RetryInputfile("SET.ZLB"));
+  EXPECT_EQ(join.out, kZelbrinBanner + RetryInputfile("SET.ZLB"));
   EXPECT_EQ(join.exit_code, 1);
 }
 
@@ -627,7 +630,7 @@ TEST_P(SameFileTest, IsRefusedBeforeAnythingIsWritten) {
   ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "SOURCE", "SET"}).exit_code, 0);
   const std::string part1 = ReadFile(dir / "SET.Z01");
   RunResult result = Zelbrin(dir, c.args);
-  EXPECT_EQ(result.out, kBanner + c.out);
+  EXPECT_EQ(result.out, kZelbrinBanner + c.out);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(ReadFile(dir / "SOURCE"), source);
   EXPECT_EQ(ReadFile(dir / "SET.CHK"), "NUMBEROFDISKS = 3 ");
@@ -660,7 +663,8 @@ TEST(SameFileTest, JoinOntoALinkToAPart) {
   ASSERT_EQ(Zelbrin(dir, {"-n", "-v1000", "S", "SOURCE", "SET"}).exit_code, 0);
   ASSERT_EQ(link((dir / "SET.Z02").c_str(), (dir / "JOINED").c_str()), 0);
   RunResult join = Zelbrin(dir, {"-n", "J", "SET", "JOINED"});
-  EXPECT_EQ(join.out, kBanner + "\n Can't open outputfile JOINED: it is a member of the set\n");
+  EXPECT_EQ(join.out,
+            kZelbrinBanner + "\n Can't open outputfile JOINED: it is a member of the set\n");
   EXPECT_EQ(join.exit_code, 1);
   EXPECT_EQ(FileSize(dir / "SET.Z02"), 500);
 }
@@ -678,7 +682,7 @@ TEST(AllocationTest, HugeBlockSizeGivesTheMessage) {
   const std::string command =
       "ulimit -v 300000 && exec \"" + testing_support::ProgramPath("zelbrin") + "\" -b2000000000 X IN OUT";
   RunResult result = testing_support::RunProgram("/bin/sh", {"-c", command}, options);
-  EXPECT_EQ(result.out, kBanner + kNoMemory);
+  EXPECT_EQ(result.out, kZelbrinBanner + kNoMemory);
   EXPECT_EQ(result.exit_code, 1);
 }
 

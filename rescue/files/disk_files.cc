@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/transfer.h"
 #include "images/image_name.h"
 #include "rescue/files/whole_file.h"
 #include "volumes/hfs/damage_report.h"
@@ -91,18 +92,10 @@ std::string ReadImage(const std::string& path, std::vector<std::uint8_t>& disk) 
   disk.assign(drives::kDiskBytes, 0);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
-  std::size_t done = 0;
-  int error = 0;
-  while (done < disk.size()) {
-    const ssize_t got = ::read(fd, disk.data() + done, disk.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
+  const common::Transfer got = common::ReadAll(fd, disk.data(), disk.size());
   ::close(fd);
-  if (error != 0) return std::strerror(error);
-  if (done != disk.size()) return "shorter than a disk";
+  if (got.Failed()) return std::strerror(got.error);
+  if (got.Stopped()) return "shorter than a disk";
   return "";
 }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/transfer.h"
+
 namespace rescue {
 
 ImageFile::~ImageFile() { Close(); }
@@ -57,31 +59,18 @@ bool ImageFile::Extend(std::int64_t size) {
 }
 
 bool ImageFile::WriteAt(std::int64_t pos, const std::uint8_t* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(pos) + done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error_ = put < 0 ? errno : ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+  const common::Transfer put = common::WriteAllAt(fd_, pos, bytes, size);
+  if (put.Complete()) return true;
+  // A file that takes no more bytes is on a full disk.
+  error_ = put.Failed() ? put.error : ENOSPC;
+  return false;
 }
 
 bool ImageFile::ReadAt(std::int64_t pos, std::uint8_t* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd_, bytes + done, size - done, static_cast<off_t>(pos) + done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      error_ = got < 0 ? errno : EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
+  const common::Transfer got = common::ReadAllAt(fd_, pos, bytes, size);
+  if (got.Complete()) return true;
+  error_ = got.Failed() ? got.error : EIO;
+  return false;
 }
 
 bool ImageFile::Sync() {

@@ -8,21 +8,16 @@
 #include <cstring>
 #include <vector>
 
+#include "common/transfer.h"
+
 namespace rescue {
 namespace {
 
-bool WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+// 0 or the errno; a file that takes no more bytes is on a full disk.
+int WriteWhole(int fd, std::string_view bytes) {
+  const common::Transfer put = common::WriteAll(fd, bytes.data(), bytes.size());
+  if (put.Complete()) return 0;
+  return put.Failed() ? put.error : ENOSPC;
 }
 
 }  // namespace
@@ -37,7 +32,7 @@ std::string ReplaceFile(const std::string& path, std::string_view bytes) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
-  int error = WriteAll(fd, bytes) ? 0 : errno;
+  int error = WriteWhole(fd, bytes);
   while (error == 0 && ::fsync(fd) != 0) {
     if (errno != EINTR) error = errno;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/transfer.h"
 #include "images/map_format.h"
 #include "rescue/files/whole_file.h"
 #include "rescue/texts.h"
@@ -31,12 +32,10 @@ LoadedMap Refused(std::string message) {
 int ReadAll(int fd, std::string& text) {
   char block[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (got == 0) return 0;
-    text.append(block, static_cast<std::size_t>(got));
-    if (text.size() > kLargestMap) return 0;
+    const common::Transfer got = common::ReadAll(fd, block, sizeof block);
+    if (got.Failed()) return got.error;
+    text.append(block, got.done);
+    if (got.Stopped() || text.size() > kLargestMap) return 0;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/texts.h"
 
 // Running the built trakkel against virtual diskettes, and the texts and
 // files it should leave, for the end-to-end tests of reading and writing.
@@ -11,10 +12,6 @@ namespace testing_support {
 
 inline constexpr long long kCylinderBytes = 18432;
 inline constexpr long long kDiskBytes = 80 * kCylinderBytes;
-
-inline const std::string kReadPrompt =
-    "\nPlease insert a write protected Mac HD disk and hit Return\n\n";
-inline const std::string kAllDone = "\nAll done.\n";
 
 // trakkel's progress lines, the one place the tests build them.
 //

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+// The programs' texts that more than one end-to-end test compares with,
+// byte for byte: one place to write each.
+namespace testing_support {
+
+// trakkel: the read prompt, the end of a good run.
+inline const std::string kReadPrompt =
+    "\nPlease insert a write protected Mac HD disk and hit Return\n\n";
+inline const std::string kAllDone = "\nAll done.\n";
+
+// trakkel's copy step onto diskettes.
+inline const std::string kCopyEject =
+    "Please eject disk and insert destination disk in drive A:\nHit Return when ready\n";
+inline const std::string kCopyInsert = "Please insert disk and hit Return\n";
+inline const std::string kCopyNext = "Please insert next disk and hit Return\n";
+inline const std::string kCopyErase = "Files on this disk will be deleted...\n";
+inline const std::string kCopyInfo = "Copying info file...\n";
+inline const std::string kCopyPlain = "Copying without verify...\n";
+inline const std::string kCopyVerify = "Copying with verify...\n";
+inline const std::string kCopyStopped = "\nNo answer: end of input, copying stopped\n";
+inline const std::string kWriteProtectedB = "\nWrite protect error writing drive B\n";
+
+// trakkel's refusals of media and image files.
+// Mode R: the read of `cylinder` went well, writing it to `file` fails.
+std::string WriteToFileFails(int cylinder, const std::string& file);
+std::string MediumTooLarge(const std::string& path, std::size_t size);
+std::string MediumClash(const std::string& file, char drive = 'A');
+std::string NotAMedium(const std::string& path, char drive = 'A');
+std::string ImageRefused(const std::string& file, const std::string& why);
+std::string RemovedFromAnotherDisk(const std::string& file);
+
+// Every program: its texts could not be written.
+inline const std::string kStandardOutputFull =
+    "\nWrite error on standard output: No space left on device\n";
+
+// morfex.
+inline const std::string kMorfexBanner = "Morfex V1.0\n";
+
+// zelbrin.
+inline const std::string kZelbrinBanner =
+    "\n Zelbrin v1.32 - splits files across diskettes and joins them\n";
+inline const std::string kSplitDone = "\n All Done\n";
+inline const std::string kJoinDone = "\n All done\n\n";
+inline const std::string kEndOfInput = "\n No answer: end of input, quit\n";
+std::string InsertDisk(int n);
+std::string RetryOutputfile(const std::string& name);
+std::string RetryOutput(const std::string& name);
+std::string RetryInputfile(const std::string& name);
+std::string ZelbrinWriteError(const std::string& name);
+std::string ZelbrinRemoved(const std::string& name);
+std::string ZelbrinNotAFile(const std::string& role, const std::string& name);
+
+}  // namespace testing_support
