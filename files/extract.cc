@@ -154,6 +154,10 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
     result.outcome = common::Outcome::Failed(image + ": " + text);
     return result;
   };
+  // DIR itself is made when it is not there (its parent must be).
+  if (::mkdir(settings.directory.c_str(), 0777) != 0 && errno != EEXIST) {
+    return fail(settings.directory + ": " + Errno());
+  }
   Fd dir(::open(settings.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return fail(settings.directory + ": " + Errno());
   // DIR/VOLUME, or the first of VOLUME-2, ... whose folder and manifests are all free.
