@@ -12,8 +12,7 @@ std::string Digest(const std::string& bytes) {
 }  // namespace
 
 ExaminedFile Examine(const LoadedVolume& volume, const volumes::FileEntry& entry) {
-  const hfs::Bytes bytes{reinterpret_cast<const std::uint8_t*>(volume.image.volume.data()),
-                         volume.image.volume.size()};
+  const hfs::Bytes bytes = volume.image.volume;
   ExaminedFile file;
   file.data = ReadFork(bytes, entry.data, volume.unread);
   file.resource = ReadFork(bytes, entry.resource, volume.unread);

@@ -1,12 +1,14 @@
 #include "files/image_open.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "common/big_endian.h"
-#include "common/file_io.h"
 #include "images/diskcopy.h"
 #include "images/macbinary.h"
 
@@ -16,9 +18,7 @@ namespace {
 constexpr std::uint64_t kLargestImage = std::uint64_t{2} << 30;  // 2 GiB of volume, and wrappers
 constexpr std::size_t kVolumeSignatureOffset = 1024;
 
-const std::uint8_t* At(const std::string& bytes, std::size_t offset) {
-  return reinterpret_cast<const std::uint8_t*>(bytes.data()) + offset;
-}
+const std::uint8_t* At(hfs::Bytes bytes, std::size_t offset) { return bytes.data() + offset; }
 
 std::string Hex16(std::uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -27,14 +27,14 @@ std::string Hex16(std::uint16_t value) {
   return text;
 }
 
-bool LooksLikeMacBinary(const std::string& bytes) {
+bool LooksLikeMacBinary(hfs::Bytes bytes) {
   if (bytes.size() < images::kMacBinaryHeaderSize) return false;
   const auto* header = At(bytes, 0);
   if (header[0] != 0 || header[74] != 0 || header[1] < 1 || header[1] > 63) return false;
   return images::Crc16Xmodem({header, 124}) == common::BigEndian16(header + 124);
 }
 
-bool LooksLikeDiskCopy(const std::string& bytes) {
+bool LooksLikeDiskCopy(hfs::Bytes bytes) {
   if (bytes.size() < images::kDiskCopyHeaderSize) return false;
   const auto* header = At(bytes, 0);
   if (header[0] > 63 || header[82] != 0x01 || header[83] != 0x00) return false;
@@ -44,7 +44,7 @@ bool LooksLikeDiskCopy(const std::string& bytes) {
 }
 
 // What lies at byte 1024, for a volume or for a refusal.
-std::string RawVolume(std::string bytes, std::uint64_t offset, std::string form,
+std::string RawVolume(hfs::Bytes bytes, std::uint64_t offset, std::string form,
                       OpenedImage& opened) {
   opened.volume_offset = offset;
   opened.form = std::move(form);
@@ -56,7 +56,7 @@ std::string RawVolume(std::string bytes, std::uint64_t offset, std::string form,
   }
   const std::uint16_t signature = common::BigEndian16(At(bytes, kVolumeSignatureOffset));
   if (signature == 0x4244) {
-    opened.volume = std::move(bytes);
+    opened.volume = bytes;
     return "";
   }
   if (signature == 0xD2D7) return "an MFS volume, which this version does not read yet";
@@ -66,7 +66,7 @@ std::string RawVolume(std::string bytes, std::uint64_t offset, std::string form,
 
 }  // namespace
 
-OpenedImage UnwrapImage(std::string bytes) {
+OpenedImage UnwrapImage(hfs::Bytes bytes) {
   OpenedImage opened;
   std::uint64_t offset = 0;
   std::string form;
@@ -77,7 +77,7 @@ OpenedImage UnwrapImage(std::string bytes) {
                      " bytes runs past its end (truncated)";
       return opened;
     }
-    bytes = bytes.substr(images::kMacBinaryHeaderSize, data);
+    bytes = bytes.subspan(images::kMacBinaryHeaderSize, data);
     offset += images::kMacBinaryHeaderSize;
     form = "MacBinary II, ";
   }
@@ -90,40 +90,48 @@ OpenedImage UnwrapImage(std::string bytes) {
                      std::to_string(bytes.size()) + " (truncated)";
       return opened;
     }
-    opened.error = RawVolume(bytes.substr(images::kDiskCopyHeaderSize, data),
+    opened.error = RawVolume(bytes.subspan(images::kDiskCopyHeaderSize, data),
                              offset + images::kDiskCopyHeaderSize, form + "DiskCopy 4.2", opened);
     return opened;
   }
-  opened.error = RawVolume(std::move(bytes), offset, form.empty() ? "raw" : form + "raw", opened);
+  opened.error = RawVolume(bytes, offset, form.empty() ? "raw" : form + "raw", opened);
   return opened;
 }
 
 OpenedImage OpenImage(const std::string& path) {
   OpenedImage opened;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    opened.error = std::string("can't open: ") + std::strerror(errno);
+    return opened;
+  }
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
-    opened.error = std::string("can't open: ") + std::strerror(errno);
+  std::string fault;
+  if (::fstat(fd, &info) != 0) {
+    fault = std::string("can't open: ") + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    fault = "not a regular file";
+  } else if (static_cast<std::uint64_t>(info.st_size) > kLargestImage + (1 << 20)) {
+    fault = "larger than the 2 GiB of the largest HFS volume";
+  }
+  if (!fault.empty() || info.st_size == 0) {
+    ::close(fd);
+    opened.error = fault.empty() ? "an empty file" : fault;
     return opened;
   }
-  if (!S_ISREG(info.st_mode)) {
-    opened.error = "not a regular file";
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int map_errno = errno;
+  ::close(fd);
+  if (mapping == MAP_FAILED) {
+    opened.error = std::string("can't read: ") + std::strerror(map_errno);
     return opened;
   }
-  if (static_cast<std::uint64_t>(info.st_size) > kLargestImage + (1 << 20)) {
-    opened.error = "larger than the 2 GiB of the largest HFS volume";
-    return opened;
-  }
-  common::InputFile file;
-  if (!file.Open(path)) {
-    opened.error = std::string("can't open: ") + std::strerror(errno);
-    return opened;
-  }
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-  if (!file.ReadExactly(bytes.data(), bytes.size())) {
-    opened.error = file.ErrorText();
-    return opened;
-  }
-  return UnwrapImage(std::move(bytes));
+  std::shared_ptr<const void> storage(
+      mapping, [size](const void* at) { ::munmap(const_cast<void*>(at), size); });
+  opened = UnwrapImage({static_cast<const std::uint8_t*>(mapping), size});
+  opened.storage = std::move(storage);
+  return opened;
 }
 
 }  // namespace files

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "volumes/hfs/disk.h"
 
 // What trakkel-files reads from an image file: the bytes of the volume in
 // it, unwrapped from what holds it, told apart by content, never by name:
@@ -11,16 +14,19 @@
 namespace files {
 
 struct OpenedImage {
-  std::string volume;               // the volume's bytes
-  std::uint64_t volume_offset = 0;  // where they start in the image file
-  std::string form;                 // "raw", "DiskCopy 4.2", "MacBinary II, DiskCopy 4.2"
-  std::string error;                // when there is no volume: what was found, for the user
+  std::shared_ptr<const void> storage;  // what holds the bytes: the file's mapping
+  hfs::Bytes volume;                    // the volume's bytes, inside `storage`
+  std::uint64_t volume_offset = 0;      // where they start in the image file
+  std::string form;                     // "raw", "DiskCopy 4.2", "MacBinary II, DiskCopy 4.2"
+  std::string error;                    // when there is no volume: what was found, for the user
 };
 
-// Reads and unwraps the image file at `path`.
+// Maps and unwraps the image file at `path`; its bytes are read as they
+// are needed, so a volume of any size costs no more memory than its files.
 OpenedImage OpenImage(const std::string& path);
 
-// Unwraps `bytes` (an image file's contents) to the volume in them.
-OpenedImage UnwrapImage(std::string bytes);
+// Unwraps `bytes` (an image file's contents) to the volume in them; the
+// volume is a part of `bytes`, which the caller keeps.
+OpenedImage UnwrapImage(hfs::Bytes bytes);
 
 }  // namespace files

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "drives/geometry.h"
 #include "rescue/map/map_file.h"
 #include "rescue/report/volume_report.h"
@@ -40,7 +44,6 @@ LoadedVolume LoadVolume(const std::string& image_path, const std::string& map_pa
     loaded.error = image_path + ": not a Mac volume (" + loaded.image.error + ")";
     return loaded;
   }
-  std::string& volume = loaded.image.volume;
   loaded.map_path = map_path.empty() ? MapBeside(image_path) : map_path;
   if (!loaded.map_path.empty()) {
     const rescue::LoadedMap map = rescue::LoadMap(loaded.map_path);
@@ -53,19 +56,28 @@ LoadedVolume LoadVolume(const std::string& image_path, const std::string& map_pa
       return loaded;
     }
     // What the rescue never reached is unread anyway.
-    if (volume.size() < std::size_t{drives::kDiskBytes}) volume.resize(drives::kDiskBytes);
+    if (loaded.image.volume.size() < std::size_t{drives::kDiskBytes}) {
+      auto padded = std::make_shared<std::string>(drives::kDiskBytes, '\0');
+      std::memcpy(padded->data(), loaded.image.volume.data(), loaded.image.volume.size());
+      loaded.image.volume = BytesOf(*padded);
+      loaded.image.storage = std::move(padded);
+    }
     loaded.unread = rescue::UnreadSectorsOf(map.map);
   } else {
-    loaded.unread = rescue::MarkedSectorsOf(volume);
+    // The marker names a diskette's sectors: only those can hold it.
+    const hfs::Bytes disk = loaded.image.volume.first(
+        std::min<std::size_t>(loaded.image.volume.size(), drives::kDiskBytes));
+    loaded.unread = rescue::MarkedSectorsOf(std::string(disk.begin(), disk.end()));
   }
-  const hfs::ParsedVolume parsed = hfs::ParseVolume(BytesOf(volume), loaded.unread);
+  const hfs::Bytes volume = loaded.image.volume;
+  const hfs::ParsedVolume parsed = hfs::ParseVolume(volume, loaded.unread);
   if (!parsed.volume) {
     loaded.error = image_path + ": " + parsed.error;
     return loaded;
   }
   loaded.tree = hfs::ToFileTree(*parsed.volume);
   if (!loaded.unread.empty() || !parsed.volume->problems.empty()) {
-    loaded.damage_report = rescue::VolumeReport(BytesOf(volume), loaded.unread);
+    loaded.damage_report = rescue::VolumeReport(volume, loaded.unread);
   }
   return loaded;
 }
