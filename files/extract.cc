@@ -269,6 +269,8 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
                   " bytes) of '" + hfs::DisplayName(volume.tree.volume_name) + "' into " +
                   Join(settings.directory, top) + ": " + std::to_string(intact) + " intact, " +
                   std::to_string(damaged) + " damaged\n" + damage_lines;
+  for (const std::string& problem : volume.tree.problems) result.report += problem + "\n";
+  if (!volume.tree.problems.empty()) result.damaged = true;
   return result;
 }
 

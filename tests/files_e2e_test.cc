@@ -322,6 +322,51 @@ TEST_F(FilesSample, AFileOnAMarkedSectorComesOutDamagedOrIsSkipped) {
   EXPECT_TRUE(listed.out.ends_with(report)) << listed.out << "\n----\n" << report;
 }
 
+TEST(FilesDamage, ALostCatalogLeafLeavesEveryOtherFileAndNamesTheGap) {
+  hfs::test::VolumeMaker maker;
+  maker.Format("many.img", "Many");
+  for (int i = 1; i <= 40; ++i)
+    maker.CopyIn(":File " + std::to_string(i), "file " + std::to_string(i));
+  maker.Unmount();
+  std::string image = ReadFile(maker.Path("many.img"));
+  // Catalog node 2, a leaf on hformat's volume: the MDB's catalog extent.
+  const std::uint32_t block_size = Be32(image, 1024 + 20);
+  const std::uint32_t first = static_cast<std::uint8_t>(image[1024 + 28]) << 8 |
+                              static_cast<std::uint8_t>(image[1024 + 29]);
+  const std::uint32_t start = static_cast<std::uint8_t>(image[1024 + 150]) << 8 |
+                              static_cast<std::uint8_t>(image[1024 + 151]);
+  const std::size_t sector = (first * 512 + start * block_size) / 512 + 2;
+  ASSERT_EQ(image[sector * 512 + 8], '\xFF');  // a leaf
+  const auto marker = rescue::UnreadMarker(static_cast<int>(sector));
+  image.replace(sector * 512, 512, std::string(marker.begin(), marker.end()));
+  WriteFile(maker.Path("many.img"), image);
+  TempDir out;
+  const RunResult run = Files({"extract", "-C", out.path(), maker.Path("many.img")});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err,
+            "Extracted 37 files (251 bytes) of 'Many' into " + out.path() +
+                "/Many: 37 intact, 0 damaged\n"
+                "catalog unreadable at node 2: it lies on unread sector " +
+                std::to_string(sector) +
+                "\n"
+                "may be missing: entries after \"File 29\" and before \"File 32\" in Many\n");
+  EXPECT_EQ(ReadFile(out / "Many/File 29"), "file 29");
+  EXPECT_FALSE(FileExists(out / "Many/File 30"));
+}
+
+TEST(FilesFragments, ForksInOverflowExtentsComeOutWhole) {
+  hfs::test::VolumeMaker maker;
+  const hfs::test::FragVolume frag = hfs::test::MakeFragVolume(maker);
+  TempDir out;
+  const RunResult run = Files({"extract", "-C", out.path(), maker.Path("frag.img")});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (const hfs::test::SampleFile& file : frag.files) {
+    std::string host = file.path;
+    for (char& c : host) c = c == ':' ? '/' : c;
+    EXPECT_EQ(ReadFile(out / host), file.data) << file.path;
+  }
+}
+
 TEST(FilesNames, HostileNamesStayInsideDirAndMapReversibly) {
   hfs::test::VolumeMaker maker;
   maker.Format("names.img", "Names");

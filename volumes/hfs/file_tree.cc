@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "volumes/hfs/damage_report.h"
+
 namespace hfs {
 namespace {
 
@@ -90,6 +92,11 @@ volumes::FileTree ToFileTree(const Volume& volume) {
   std::stable_partition(tree.entries.begin(), tree.entries.end(), [](const auto& e) {
     return e.kind == volumes::FileEntry::Kind::kFolder && e.path.size() == 1 && e.path_complete;
   });
+  // What the walk could not read of the structures: the report's lines
+  // that depend on no unread sector of the caller's.
+  for (std::string& line : DamageReport(volume, {})) {
+    if (!line.starts_with("intact files: ")) tree.problems.push_back(std::move(line));
+  }
   return tree;
 }
 
