@@ -49,6 +49,7 @@ std::string RawVolume(hfs::Bytes bytes, std::uint64_t offset, std::string form,
   opened.volume_offset = offset;
   opened.form = std::move(form);
   if (bytes.size() >= 2 && bytes[0] == 'E' && bytes[1] == 'R') {
+    opened.unread_kind = true;
     return "an Apple partition map, which this version does not read";
   }
   if (bytes.size() < kVolumeSignatureOffset + 512) {
@@ -59,8 +60,11 @@ std::string RawVolume(hfs::Bytes bytes, std::uint64_t offset, std::string form,
     opened.volume = bytes;
     return "";
   }
-  if (signature == 0xD2D7) return "an MFS volume, which this version does not read yet";
-  if (signature == 0x482B || signature == 0x4858) return "an HFS Plus volume";
+  if (signature == 0xD2D7 || signature == 0x482B || signature == 0x4858) {
+    opened.unread_kind = true;
+    return signature == 0xD2D7 ? "an MFS volume, which this version does not read yet"
+                               : "an HFS Plus volume, which this version does not read";
+  }
   return "found " + Hex16(signature) + " at byte 1024, where an HFS volume has 0x4244";
 }
 

@@ -19,6 +19,7 @@ struct OpenedImage {
   std::uint64_t volume_offset = 0;      // where they start in the image file
   std::string form;                     // "raw", "DiskCopy 4.2", "MacBinary II, DiskCopy 4.2"
   std::string error;                    // when there is no volume: what was found, for the user
+  bool unread_kind = false;             // a Mac volume or map of a kind this version does not read
 };
 
 // Maps and unwraps the image file at `path`; its bytes are read as they

@@ -73,7 +73,7 @@ TEST(UnwrapImage, SaysWhatItFoundInAnythingElse) {
     std::string error;
   } cases[] = {
       {Volume(0xD2D7), "an MFS volume, which this version does not read yet"},
-      {Volume(0x482B), "an HFS Plus volume"},
+      {Volume(0x482B), "an HFS Plus volume, which this version does not read"},
       {apm, "an Apple partition map, which this version does not read"},
       {Volume(0x1234), "found 0x1234 at byte 1024, where an HFS volume has 0x4244"},
       {std::string(1000, 'x'), "1000 bytes, too few for a volume"},

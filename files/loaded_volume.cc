@@ -41,7 +41,9 @@ LoadedVolume LoadVolume(const std::string& image_path, const std::string& map_pa
   LoadedVolume loaded;
   loaded.image = OpenImage(image_path);
   if (!loaded.image.error.empty()) {
-    loaded.error = image_path + ": not a Mac volume (" + loaded.image.error + ")";
+    loaded.error = loaded.image.unread_kind
+                       ? image_path + ": " + loaded.image.error
+                       : image_path + ": not a Mac volume (" + loaded.image.error + ")";
     return loaded;
   }
   loaded.map_path = map_path.empty() ? MapBeside(image_path) : map_path;

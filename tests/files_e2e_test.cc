@@ -478,6 +478,63 @@ TEST(FilesFixtures, ARealDisketteComesOutAsHcopyGivesIt) {
   maker.Unmount();
 }
 
+TEST(FilesFinderInfo, FlagsAndLockTravelAndHcopyTakesOurMacBinaryBack) {
+  hfs::test::VolumeMaker maker;
+  maker.Format("flags.img", "Flags");
+  maker.CopyInForks(":Hidden", "APPL", "WILD", "code", "resources");
+  maker.Tool("hattrib", {"+i", "+l", ":Hidden"});
+  maker.Unmount();
+  const std::string image = maker.Path("flags.img");
+  const RunResult listed = Files({"list", "-l", image});
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_NE(listed.out.find("4000 L    Hidden\n"), std::string::npos) << listed.out;
+
+  TempDir out;
+  ASSERT_EQ(Files({"extract", "-C", out.path(), image}).exit_code, 0);
+  MacFile got;
+  ReadAppleDouble(ReadFile(out / "Flags/._Hidden"), got);
+  EXPECT_EQ(got.type + got.creator, "APPLWILD");
+  EXPECT_EQ(got.flags & 0x4000, 0x4000);
+
+  // Our MacBinary, copied into a fresh volume by hcopy -m and out again.
+  TempDir bin;
+  ASSERT_EQ(Files({"extract", "-C", bin.path(), "--forks=macbinary", image}).exit_code, 0);
+  maker.Format("fresh.img", "Fresh");
+  maker.Tool("hcopy", {"-m", bin / "Flags/Hidden.bin", ":Hidden"});
+  maker.Tool("hcopy", {"-m", ":Hidden", maker.Path("back.bin")});
+  maker.Unmount();
+  const MacFile back = FromMacBinary(ReadFile(maker.Path("back.bin")));
+  const MacFile ours = FromMacBinary(ReadFile(bin / "Flags/Hidden.bin"));
+  EXPECT_EQ(back.data, "code");
+  EXPECT_EQ(back.resource, "resources");
+  EXPECT_EQ(back.type + back.creator, "APPLWILD");
+  EXPECT_EQ(back.modified, ours.modified);
+  EXPECT_EQ(back.created, ours.created);
+}
+
+TEST(FilesManifest, SeveralImagesMakeOneTableWithTheImageNamed) {
+  hfs::test::VolumeMaker maker;
+  for (const std::string name : {"One", "Two"}) {
+    maker.Format(name + ".img", name);
+    maker.CopyIn(":File", "in " + name);
+    maker.Unmount();
+  }
+  const RunResult run = Files({"manifest", maker.Path("One.img"), maker.Path("Two.img")});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < run.out.size();) {
+    const std::size_t end = run.out.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    lines.push_back(run.out.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_TRUE(lines[0].starts_with("image,volume,path,extracted_to,kind,type,creator,"));
+  EXPECT_TRUE(lines[2].starts_with(maker.Path("One.img") + ",One,One:File,One/File,file,"));
+  EXPECT_TRUE(lines[4].starts_with(maker.Path("Two.img") + ",Two,Two:File,Two/File,file,"));
+  EXPECT_NE(lines[2].find(",intact,,"), std::string::npos);
+}
+
 TEST(FilesCommandLine, HelpVersionAndRefusals) {
   EXPECT_EQ(Files({"--help"}).exit_code, 0);
   EXPECT_EQ(Files({"--version"}).out, "trakkel-files (Trakkel tools) " TRAKKEL_VERSION "\n");
