@@ -97,21 +97,30 @@ MacFile MacFileOf(const volumes::FileEntry& entry, ExaminedFile& examined) {
   return file;
 }
 
-// The main file's bytes and the companion's, by the form.
-std::pair<std::string, std::string> Contents(const MacFile& file, ForkForm form) {
+// The main file's bytes and the companion's, by the form; a data fork
+// written as it is stays where it is, uncopied.
+struct Contents {
+  std::string made_main;  // a container made for the form; empty: the data fork itself
+  std::string companion;
+  const std::string& Main(const MacFile& file) const {
+    return made_main.empty() ? file.data : made_main;
+  }
+};
+
+Contents ContentsOf(const MacFile& file, ForkForm form) {
   switch (form) {
     case ForkForm::kAppleDouble:
-      return {file.data, AppleDouble(file)};
+      return {"", AppleDouble(file)};
     case ForkForm::kMacBinary: {
       std::string bin = MacBinary(file);
-      return {bin.empty() ? AppleSingle(file) : bin, ""};
+      return {bin.empty() ? AppleSingle(file) : std::move(bin), ""};
     }
     case ForkForm::kAppleSingle:
       return {AppleSingle(file), ""};
     case ForkForm::kData:
-      return {file.data, file.resource};
+      return {"", file.resource};
   }
-  return {file.data, ""};
+  return {"", ""};
 }
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
@@ -228,8 +237,10 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
     ++files;
     bytes += entry.data.length + entry.resource.length;
     const MacFile file = MacFileOf(entry, examined);
-    const auto [main, companion] = Contents(file, settings.forks);
-    if (std::string e = WriteNew(parent.get(), planned.name, main, entry.modified); !e.empty()) {
+    const Contents contents = ContentsOf(file, settings.forks);
+    const std::string& companion = contents.companion;
+    if (std::string e = WriteNew(parent.get(), planned.name, contents.Main(file), entry.modified);
+        !e.empty()) {
       return fail(Join(Join(settings.directory, top), relative) + ": " + e);
     }
     if (!planned.companion.empty()) {
