@@ -90,6 +90,16 @@ void ReadAppleDouble(const std::string& sidecar, MacFile& file) {
   file.resource = sidecar.substr(82);
 }
 
+// A Mac date as the manifest prints it: as stored, no offset.
+std::string IsoOf(std::uint32_t mac_date) {
+  const std::time_t as_utc = static_cast<std::time_t>(std::int64_t{mac_date} - kMacEpochToUnix);
+  std::tm fields{};
+  gmtime_r(&as_utc, &fields);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &fields);
+  return text;
+}
+
 std::int64_t MtimeOf(const std::string& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return -1;
@@ -184,6 +194,18 @@ TEST_F(FilesSample, EveryFormGivesBackWhatHcopyGives) {
       EXPECT_EQ(got.data, expected.data);
       EXPECT_EQ(got.resource, expected.resource);
       EXPECT_EQ(MtimeOf(dated), std::int64_t{expected.modified} - kMacEpochToUnix);
+      // The manifest: type, creator, flags and both dates as hcopy gives them.
+      const std::string manifest = ReadFile(dir / "Sample Disk.manifest.csv");
+      const std::size_t row = manifest.find("\n" + sample.path + ",");
+      ASSERT_NE(row, std::string::npos);
+      char flags[8];
+      std::snprintf(flags, sizeof flags, "%04X", expected.flags);
+      EXPECT_NE(
+          manifest.find(",file," + expected.type + "," + expected.creator + "," + flags + "," +
+                            IsoOf(expected.created) + "," + IsoOf(expected.modified) + ",",
+                        row),
+          std::string::npos)
+          << manifest.substr(row, 200);
     }
     // Folders are dated too: by the manifest's date, stored as UTC here.
     const std::string manifest = ReadFile(dir / "Sample Disk.manifest.csv");
@@ -365,6 +387,45 @@ TEST(FilesFragments, ForksInOverflowExtentsComeOutWhole) {
     for (char& c : host) c = c == ':' ? '/' : c;
     EXPECT_EQ(ReadFile(out / host), file.data) << file.path;
   }
+}
+
+TEST_F(FilesSample, TheMapOfTheRawImageServesItsDiskCopyAndIsFoundBesideIt) {
+  // The map of sample.img lists the sector holding the second 512 bytes of
+  // "Big" as bad; the DiskCopy image sample.dc42 holds the same disk.
+  const hfs::test::SampleFile& big = sample_.files.back();
+  const long sector = hfs::test::FindSector(sample_.image, big.data.substr(512, 64));
+  ASSERT_GT(sector, 0);
+  char map[256];
+  std::snprintf(map, sizeof map,
+                "# Mapfile\n0x00000000 + 1\n0x00000000 0x%08lX +\n0x%08lX 0x00000200 -\n"
+                "0x%08lX 0x%08lX +\n",
+                sector * 512, sector * 512, (sector + 1) * 512, 1474560 - (sector + 1) * 512);
+  const std::string raw = ReadFile(image_);
+  std::string dc42(84, '\0');
+  dc42[0] = 11;
+  dc42.replace(1, 11, "Sample Disk");
+  dc42.replace(64, 4, std::string("\x00\x16\x80\x00", 4));
+  dc42[80] = 3;
+  dc42[81] = 2;
+  dc42[82] = 1;
+  WriteFile(out_ / "sample.dc42", dc42 + raw);
+  WriteFile(out_ / "sample.img.map", map);
+  const RunResult beside = Files({"list", out_ / "sample.dc42"});
+  EXPECT_EQ(beside.exit_code, 1);
+  EXPECT_NE(beside.out.find("damaged: data fork bytes 512-1023 of Sample Disk:Big\n"),
+            std::string::npos)
+      << beside.out;
+  // Named with -m, the map serves any image of that disk.
+  WriteFile(out_ / "elsewhere.map", map);
+  TempDir into;
+  const RunResult named =
+      Files({"extract", "-C", into.path(), "-m", out_ / "elsewhere.map", image_});
+  EXPECT_EQ(named.exit_code, 1);
+  EXPECT_NE(named.err.find("damaged: Sample Disk/Big: data fork bytes 512-1023\n"),
+            std::string::npos)
+      << named.err;
+  EXPECT_EQ(Files({"list", "-m", out_ / "missing.map", image_}).err,
+            "trakkel-files: " + out_ / "missing.map" + ": can't open: No such file or directory\n");
 }
 
 TEST(FilesNames, HostileNamesStayInsideDirAndMapReversibly) {
