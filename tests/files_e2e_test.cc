@@ -200,12 +200,11 @@ TEST_F(FilesSample, EveryFormGivesBackWhatHcopyGives) {
       ASSERT_NE(row, std::string::npos);
       char flags[8];
       std::snprintf(flags, sizeof flags, "%04X", expected.flags);
-      EXPECT_NE(
-          manifest.find(",file," + expected.type + "," + expected.creator + "," + flags + "," +
-                            IsoOf(expected.created) + "," + IsoOf(expected.modified) + ",",
-                        row),
-          std::string::npos)
-          << manifest.substr(row, 200);
+      const std::string line = manifest.substr(row + 1, manifest.find('\n', row + 1) - row - 1);
+      EXPECT_NE(line.find(",file," + expected.type + "," + expected.creator + "," + flags + "," +
+                          IsoOf(expected.created) + "," + IsoOf(expected.modified) + ","),
+                std::string::npos)
+          << line;
     }
     // Folders are dated too: by the manifest's date, stored as UTC here.
     const std::string manifest = ReadFile(dir / "Sample Disk.manifest.csv");
