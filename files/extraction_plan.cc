@@ -15,10 +15,19 @@ bool AllZero(const std::array<std::uint8_t, 16>& bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
+// The name as a case-folding disk compares it: ASCII letters and the
+// Latin-1 capitals (all Mac Roman has but a few) in lower case.
 std::string Folded(const std::string& name) {
   std::string folded = name;
-  for (char& c : folded) {
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    char& c = folded[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // U+00C0-U+00DE but U+00D7: C3 80-9E in UTF-8; lower case is +0x20.
+    const auto next = i + 1 < folded.size() ? static_cast<unsigned char>(folded[i + 1]) : 0;
+    if (static_cast<unsigned char>(c) == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97) {
+      folded[i + 1] = static_cast<char>(next + 0x20);
+      ++i;
+    }
   }
   return folded;
 }

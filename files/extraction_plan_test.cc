@@ -35,13 +35,15 @@ TEST(PlanExtraction, FoldersFirstNamesMappedClashesNumbered) {
       Entry(Kind::kFile, {"Disk", "Docs", "X"}),  // free: x became x-2
       Entry(Kind::kFolder, {"Disk", "Docs"}),
       Entry(Kind::kFile, {"Disk", "a/b"}),
+      Entry(Kind::kFile, {"Disk", "Caf\x83"}),  // E-acute
+      Entry(Kind::kFile, {"Disk", "Caf\x8E"}),  // e-acute: the same on a case-folding disk
       Entry(Kind::kFile, {"Lost", "File"}, 0, false),
       Entry(Kind::kFolder, {"Lost"}, 0, false),
   };
   EXPECT_EQ(Paths(tree, ForkForm::kData),
             (std::vector<std::string>{"", "(unknown folder)/Lost", "Docs", "Docs/x.rsrc",
-                                      "Docs/x-2 + x-2.rsrc", "Docs/X", "a%2Fb",
-                                      "(unknown folder)/Lost/File"}));
+                                      "Docs/x-2 + x-2.rsrc", "Docs/X", "a%2Fb", "Caf\xC3\x89",
+                                      "Caf\xC3\xA9-2", "(unknown folder)/Lost/File"}));
   // Where no companion needs x.rsrc, x keeps its name; X then clashes.
   const std::vector<std::string> double_paths = Paths(tree, ForkForm::kAppleDouble);
   EXPECT_EQ(double_paths[4], "Docs/x + ._x");
