@@ -105,6 +105,9 @@ class InputFile {
   // Reads exactly `size` bytes; false when the file ends early or fails.
   bool ReadExactly(void* data, std::size_t size);
   bool Failed() const { return error_ != 0; }
+  // The errno of the last failure; 0 when there was none, or the file
+  // ended early.
+  int ErrorNumber() const { return error_ > 0 ? error_ : 0; }
   // A failure met around Read, for ErrorText, as if Read had met it.
   void RecordFailure(int error) { error_ = error; }
   void Close();

@@ -69,7 +69,7 @@ LoadedVolume LoadVolume(const std::string& image_path, const std::string& map_pa
     // The marker names a diskette's sectors: only those can hold it.
     const hfs::Bytes disk = loaded.image.volume.first(
         std::min<std::size_t>(loaded.image.volume.size(), drives::kDiskBytes));
-    loaded.unread = rescue::MarkedSectorsOf(std::string(disk.begin(), disk.end()));
+    loaded.unread = rescue::MarkedSectorsOf(disk);
   }
   const hfs::Bytes volume = loaded.image.volume;
   const hfs::ParsedVolume parsed = hfs::ParseVolume(volume, loaded.unread);

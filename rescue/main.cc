@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,12 @@ class SystemEnvironment : public rescue::RunEnvironment {
 int main(int argc, char** argv) {
   common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
-  rescue::CatchStopSignals();
+  const std::optional<common::Error> signals = rescue::CatchStopSignals();
   common::Console console(stdin, stdout, stderr);
+  if (signals) {
+    console.Error(rescue::Message(rescue::CantCatchStopSignals(signals->message)));
+    return common::kExitFailed;
+  }
   const std::vector<std::string> args(argv + 1, argv + argc);
   rescue::Settings settings;
   const rescue::CommandLine command_line = rescue::ParseCommandLine(args, settings);

@@ -11,8 +11,11 @@
 #include "common/exit_status.h"
 #include "images/diskcopy.h"
 #include "images/map_format.h"
-#include "rescue/files/disk_files.h"
+#include "rescue/files/disk_identity.h"
+#include "rescue/files/image_bytes.h"
+#include "rescue/files/image_paths.h"
 #include "rescue/files/run_files.h"
+#include "rescue/files/volume_naming.h"
 #include "rescue/map/map_file.h"
 #include "rescue/read/marker.h"
 #include "rescue/read/read_strategy.h"
@@ -174,7 +177,15 @@ class Run : public ReadObserver {
       return "";
     }
     const common::Result<std::vector<std::uint8_t>> read = ReadImage(image_);
-    if (!read) return finish_failure_ = CantOpen(image_, read.error().message);
+    // The image was made a whole disk long when the run began.
+    if (!read) {
+      const common::Error& error = read.error();
+      return finish_failure_ =
+                 error.code != 0 ? CantOpen(image_, std::strerror(error.code)) : error.message;
+    }
+    if (read->size() != drives::kDiskBytes) {
+      return finish_failure_ = CantOpen(image_, "shorter than a disk");
+    }
     const std::vector<std::uint8_t>& disk = *read;
     if (naming_ && disk_run_ && disk_run_->read_before) {
       disk_run_->same_as = disk_run_->read_before(disk);

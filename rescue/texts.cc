@@ -83,6 +83,10 @@ std::string LongOptionTakesNoArgument(const std::string& option) {
 std::string CantOpen(const std::string& path, const std::string& reason) {
   return "can't open " + path + ": " + reason;
 }
+std::string CantCatchStopSignals(const std::string& reason) {
+  return "can't catch the stop signals: " + reason;
+}
+
 std::string CantCreate(const std::string& path, const std::string& reason) {
   return "can't create " + path + ": " + reason;
 }

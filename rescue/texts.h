@@ -48,6 +48,8 @@ std::string CantOpen(const std::string& path, const std::string& reason);
 // --list of an image without a map whose sectors hold unread markers.
 std::string MarkedWithoutMap(const std::string& image, std::size_t sectors);
 std::string CantCreate(const std::string& path, const std::string& reason);
+// The handlers of SIGINT, SIGTERM and SIGHUP could not be set.
+std::string CantCatchStopSignals(const std::string& reason);
 std::string NotARegularFile(const std::string& path);
 std::string MapListsMissingImage(const std::string& map, std::int64_t bytes_read,
                                  const std::string& image);

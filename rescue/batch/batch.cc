@@ -9,6 +9,8 @@
 #include <functional>
 #include <string_view>
 
+#include "rescue/files/image_bytes.h"
+#include "rescue/files/image_paths.h"
 #include "rescue/files/whole_file.h"
 #include "rescue/texts.h"
 

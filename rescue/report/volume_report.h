@@ -28,7 +28,7 @@ hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map);
 
 // The sectors of an image without its map that hold the marker of an
 // unread sector, each its own: what an earlier rescue could not read.
-hfs::SectorSet MarkedSectorsOf(const std::string& image);
+hfs::SectorSet MarkedSectorsOf(hfs::Bytes image);
 
 // The lines of the volume in `disk` (see above), "" when there is none: a
 // disk whose master directory block was read and has no HFS signature is

@@ -1,6 +1,7 @@
 #include "volumes/hfs/btree.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace hfs {
@@ -86,7 +87,8 @@ class TreeReader {
     if (walk_.gaps.empty() || walk_.gaps.back().position != position) {
       walk_.gaps.push_back({position, {}});
     }
-    walk_.gaps.back().nodes.push_back(node);
+    std::vector<std::uint32_t>& nodes = walk_.gaps.back().nodes;
+    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
   }
   void SetRole(std::uint32_t node, NodeRole role) {
     if (Placed(node)) walk_.roles[node] = role;
@@ -98,9 +100,18 @@ class TreeReader {
   void ReadMapNodes(std::uint32_t first);
   void MarkBitmap(Bytes bitmap, std::uint64_t first_node);
   std::vector<SequenceItem> Descend();
+  std::string ParseLeaf(std::uint32_t number, Node& node, std::vector<LeafRecord>& records) const;
   bool ReadLeaf(std::uint32_t number, const std::string& referrer);
   bool Bridge(std::uint32_t start, std::uint32_t target, std::string referrer);
   void WalkSequence(const std::vector<SequenceItem>& sequence);
+  struct BackwardRun {
+    std::vector<LeafRecord> records;  // in tree order
+    bool joined = false;              // it arrived at `until`
+  };
+  BackwardRun ReadBackward(std::uint32_t start, std::uint32_t after, std::uint32_t until,
+                           std::string referrer);
+  void FillGapsBackward();
+  void RebuildChain();
 
   Bytes disk_;
   const SectorSet& unread_;
@@ -111,6 +122,7 @@ class TreeReader {
   Node header_node_;
   // The last leaf read, and whether the leaf after it is the next one to
   // read with nothing lost between.
+  std::map<std::uint32_t, NodeDescriptor> leaves_read_;
   std::optional<NodeDescriptor> previous_leaf_;
   std::uint32_t previous_leaf_number_ = 0;
   bool previous_adjacent_ = false;
@@ -303,13 +315,10 @@ std::vector<SequenceItem> TreeReader::Descend() {
   return sequence;
 }
 
-// Reads one leaf and takes its records; false (with the problem said) when
-// it can't be read, and then the records around it are no longer adjacent.
-bool TreeReader::ReadLeaf(std::uint32_t number, const std::string& referrer) {
-  SetRole(number, NodeRole::kLeaf);
-  Node node;
+// Reads node `number` as a leaf with every record fit for the tree.
+std::string TreeReader::ParseLeaf(std::uint32_t number, Node& node,
+                                  std::vector<LeafRecord>& records) const {
   std::string why = ReadNode(number, NodeKind::kLeaf, 1, node);
-  std::vector<LeafRecord> records;
   for (std::size_t i = 0; why.empty() && i < node.records.size(); ++i) {
     KeyedRecord keyed;
     if (std::string bad = SplitKeyed(node.records[i], false, keyed); !bad.empty()) {
@@ -318,17 +327,202 @@ bool TreeReader::ReadLeaf(std::uint32_t number, const std::string& referrer) {
       records.push_back({number, keyed.key, keyed.data});
     }
   }
+  return why;
+}
+
+// Reads one leaf and takes its records; false (with the problem said) when
+// it can't be read, and then the records around it are no longer adjacent.
+bool TreeReader::ReadLeaf(std::uint32_t number, const std::string& referrer) {
+  SetRole(number, NodeRole::kLeaf);
+  Node node;
+  std::vector<LeafRecord> records;
+  std::string why = ParseLeaf(number, node, records);
   if (!why.empty()) {
     if (!InFile(number)) why += " (" + referrer + ")";
     Unreadable(number, why);
     return false;
   }
   visited_[number] = true;
+  leaves_read_[number] = node.descriptor;
   walk_.records.insert(walk_.records.end(), records.begin(), records.end());
   previous_leaf_ = node.descriptor;
   previous_leaf_number_ = number;
   previous_adjacent_ = true;
   return true;
+}
+
+// Reads the leaves before leaf `after` back through the backward links from
+// `start`, taking each one only when its forward link names the leaf after
+// it, until a leaf already read (`until` when the run closes a gap; 0 for
+// the chain's start) or one that can't be read.
+TreeReader::BackwardRun TreeReader::ReadBackward(std::uint32_t start, std::uint32_t after,
+                                                 std::uint32_t until, std::string referrer) {
+  BackwardRun run;
+  std::vector<std::vector<LeafRecord>> pieces;
+  std::uint32_t number = start;
+  for (; number != 0 && !Visited(number);) {
+    Node node;
+    std::vector<LeafRecord> records;
+    if (std::string why = ParseLeaf(number, node, records); !why.empty()) {
+      if (!InFile(number)) why += " (" + referrer + ")";
+      SetRole(number, NodeRole::kLeaf);
+      // The forward walk may have met it already: said once.
+      const bool said = std::any_of(walk_.problems.begin(), walk_.problems.end(),
+                                    [&](const TreeProblem& p) { return p.node == number; });
+      if (!said) Unreadable(number, why);
+      break;
+    }
+    if (node.descriptor.forward_link != after) {
+      // Not the leaf before `after`: a stale one, or a wrong link.
+      if (after == 0) {
+        Damaged(number, "the header names it as the last leaf, yet its forward link is " +
+                            std::to_string(node.descriptor.forward_link));
+      } else {
+        Damaged(after, "its backward link is " + std::to_string(number) +
+                           ", whose forward link is " +
+                           std::to_string(node.descriptor.forward_link));
+      }
+      break;
+    }
+    visited_[number] = true;
+    leaves_read_[number] = node.descriptor;
+    SetRole(number, NodeRole::kLeaf);
+    pieces.push_back(std::move(records));
+    referrer = "leaf node " + std::to_string(number) + " links back to it";
+    after = number;
+    number = node.descriptor.backward_link;
+  }
+  run.joined = number == until && (until == 0 || Visited(until));
+  if (run.joined && until != 0) {
+    const auto before = leaves_read_.find(until);
+    run.joined = before != leaves_read_.end() && before->second.forward_link == after;
+  }
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+    run.records.insert(run.records.end(), piece->begin(), piece->end());
+  }
+  return run;
+}
+
+// Where the forward walk left a gap, the leaves up to the next one read
+// (or, at the end, up to the header's last leaf) are followed back from it.
+void TreeReader::FillGapsBackward() {
+  for (std::size_t g = walk_.gaps.size(); g-- > 0;) {
+    const std::size_t position = walk_.gaps[g].position;
+    std::uint32_t start = 0;
+    std::uint32_t after = 0;
+    std::string referrer;
+    if (position < walk_.records.size()) {
+      after = walk_.records[position].node;
+      start = leaves_read_.at(after).backward_link;
+      referrer = "leaf node " + std::to_string(after) + " links back to it";
+    } else {
+      start = walk_.header.last_leaf;
+      referrer = "the header names it as the last leaf";
+    }
+    const std::uint32_t until = position > 0 ? walk_.records[position - 1].node : 0;
+    BackwardRun run = ReadBackward(start, after, until, std::move(referrer));
+    const std::size_t added = run.records.size();
+    walk_.records.insert(walk_.records.begin() + static_cast<std::ptrdiff_t>(position),
+                         run.records.begin(), run.records.end());
+    for (std::size_t later = g + 1; later < walk_.gaps.size(); ++later) {
+      walk_.gaps[later].position += added;
+    }
+    // Where only index nodes were lost and the chain runs whole through the
+    // gap, nothing is missing there.
+    const std::vector<std::uint32_t>& lost = walk_.gaps[g].nodes;
+    const bool only_index = std::all_of(lost.begin(), lost.end(), [&](std::uint32_t node) {
+      return Placed(node) && walk_.roles[node] == NodeRole::kIndex;
+    });
+    if (run.joined && only_index) {
+      walk_.gaps.erase(walk_.gaps.begin() + static_cast<std::ptrdiff_t>(g));
+    }
+  }
+}
+
+// Without the header node, the leaves are those placed nodes that read as
+// leaves and link to each other both ways; a piece of chain is taken when
+// each of its ends links to nothing (the chain's own end) or to a node that
+// can't be read as a leaf, so that a freed leaf, whose old neighbours no
+// longer link back to it, stays out.
+void TreeReader::RebuildChain() {
+  walk_.header.max_key_length = rules_.max_key_length;
+  struct Candidate {
+    NodeDescriptor links;
+    std::vector<LeafRecord> records;
+  };
+  std::map<std::uint32_t, Candidate> leaves;
+  for (std::uint32_t number = 1; number < file_.node_offsets.size(); ++number) {
+    Node node;
+    Candidate candidate;
+    if (ParseLeaf(number, node, candidate.records).empty()) {
+      candidate.links = node.descriptor;
+      leaves.emplace(number, std::move(candidate));
+    }
+  }
+  const auto linked_forward = [&](std::uint32_t from) -> std::uint32_t {
+    const std::uint32_t to = leaves.at(from).links.forward_link;
+    const auto next = leaves.find(to);
+    return to != from && next != leaves.end() && next->second.links.backward_link == from ? to : 0;
+  };
+  const auto linked_backward = [&](std::uint32_t from) -> std::uint32_t {
+    const std::uint32_t to = leaves.at(from).links.backward_link;
+    const auto before = leaves.find(to);
+    return to != from && before != leaves.end() && before->second.links.forward_link == from ? to
+                                                                                             : 0;
+  };
+  // An end may lead to nothing, or to a node that is no leaf to read.
+  const auto open_end = [&](std::uint32_t link) { return link == 0 || !leaves.contains(link); };
+  struct Piece {
+    std::vector<std::uint32_t> nodes;
+    bool starts_chain = false;  // its first leaf's backward link is 0
+    bool ends_chain = false;
+  };
+  std::vector<Piece> pieces;
+  std::size_t leaf_count = 0;
+  for (const auto& [number, candidate] : leaves) {
+    if (linked_backward(number) != 0) continue;  // not the first of its piece
+    Piece piece;
+    std::vector<bool> in_piece(file_.node_offsets.size(), false);
+    for (std::uint32_t at = number; at != 0 && !in_piece[at]; at = linked_forward(at)) {
+      in_piece[at] = true;
+      piece.nodes.push_back(at);
+    }
+    const std::uint32_t before = leaves.at(piece.nodes.front()).links.backward_link;
+    const std::uint32_t after = leaves.at(piece.nodes.back()).links.forward_link;
+    if (!open_end(before) || !open_end(after)) continue;
+    piece.starts_chain = before == 0;
+    piece.ends_chain = after == 0;
+    leaf_count += piece.nodes.size();
+    pieces.push_back(std::move(piece));
+  }
+  // The chain's first piece first and its last one last; the others, whose
+  // order the lost index would tell, by node number between them.
+  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+    return (a.starts_chain && !b.starts_chain) || (b.ends_chain && !a.ends_chain);
+  });
+  for (const Piece& piece : pieces) {
+    const std::uint32_t before = leaves.at(piece.nodes.front()).links.backward_link;
+    if (before != 0 || (walk_.records.empty() && !piece.starts_chain)) Gap(before);
+    for (const std::uint32_t number : piece.nodes) {
+      Candidate& leaf = leaves.at(number);
+      walk_.records.insert(walk_.records.end(), leaf.records.begin(), leaf.records.end());
+      visited_[number] = true;
+      walk_.roles[number] = NodeRole::kLeaf;
+    }
+    const std::uint32_t after = leaves.at(piece.nodes.back()).links.forward_link;
+    if (after != 0) Gap(after);
+  }
+  if (pieces.empty()) {
+    Gap(0);
+    walk_.problems.push_back({0, file_.name +
+                                     " leaf chain not rebuilt without its header node: no leaf "
+                                     "nodes that link to each other both ways"});
+    return;
+  }
+  walk_.problems.push_back(
+      {0, file_.name + " leaf chain rebuilt without its header node: " +
+              std::to_string(leaf_count) + " leaf nodes that link to each other both ways, in " +
+              std::to_string(pieces.size()) + (pieces.size() == 1 ? " piece" : " pieces")});
 }
 
 // Follows forward links from `start` until `target` (0: the end of the
@@ -411,8 +605,8 @@ TreeWalk TreeReader::Walk() {
   visited_.assign(file_.node_offsets.size(), false);
   if (std::string why = ReadHeader(); !why.empty()) {
     Unreadable(0, why);
-    Gap(0);
     SetRole(0, NodeRole::kHeader);
+    RebuildChain();
     return std::move(walk_);
   }
   walk_.header_read = true;
@@ -422,6 +616,7 @@ TreeWalk TreeReader::Walk() {
   ReadMapNodes(header_node_.descriptor.forward_link);
   if (walk_.header.depth == 0) return std::move(walk_);
   WalkSequence(Descend());
+  FillGapsBackward();
   return std::move(walk_);
 }
 

@@ -135,6 +135,9 @@ struct RecordRules {
   std::string (*check_key)(Bytes key) = nullptr;
   // Why a leaf record's data is malformed for its key, or empty.
   std::string (*check_leaf)(Bytes key, Bytes data) = nullptr;
+  // The longest key the tree's kind allows, for when its header node,
+  // which says it, is lost.
+  std::uint16_t max_key_length = 0;
 };
 
 struct TreeWalk {
@@ -146,9 +149,23 @@ struct TreeWalk {
   std::vector<NodeRole> roles;  // one per placed node of the file
 };
 
-// Reads every leaf record of the tree in `file`. The leaves are found from
-// the root through the index nodes; where an index node is lost, the leaves
-// below it are followed through their forward links from the leaf before.
+// Reads every leaf record of the tree in `file` that can still be found:
+// every record of a leaf that was read and belongs to the tree. The leaves
+// are found from the root through the index nodes; where an index node or
+// a leaf is lost, the leaves after it are followed through their forward
+// links from the leaf before, and those before the next leaf known (or the
+// header's last leaf) through their backward links, each leaf taken only
+// when its neighbour links back to it.
+//
+// When the header node itself is lost, the leaf chain is rebuilt from the
+// leaf nodes placed in the file that link to each other both ways (a
+// node's forward link names a node whose backward link names it): the
+// pieces of chain whose ends lead nowhere else than to the chain's end or
+// to a node that can't be read. A leaf that no chain or index reaches,
+// such as a freed node that kept its stale records, is never used. This is
+// the one place where nodes are looked at for what they hold, and the walk
+// says that it rebuilt the chain.
+//
 // A leaf whose record fails `rules` counts as unreadable as a whole.
 TreeWalk WalkTree(Bytes disk, const SectorSet& unread, const TreeFile& file,
                   const RecordRules& rules);

@@ -66,7 +66,7 @@ std::array<std::uint8_t, 16> Info(Bytes bytes, std::size_t offset) {
 
 }  // namespace
 
-const RecordRules kCatalogRules = {CheckKey, CheckLeaf};
+const RecordRules kCatalogRules = {CheckKey, CheckLeaf, 37};
 
 CatalogKey ReadCatalogKey(Bytes key) {
   return {Be32(key, 1), Text(key, kKeyNameOffset + 1, key[kKeyNameOffset])};

@@ -4,7 +4,9 @@
 // (the sanitizer build runs these too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 #include "volumes/hfs/damage_report.h"
 #include "volumes/hfs/test_volumes.h"
@@ -47,6 +49,12 @@ struct Case {
   std::size_t gaps;
 };
 
+// The sample volume's catalog has five leaves, all found again without
+// the header node.
+const char kRebuilt[] =
+    "catalog leaf chain rebuilt without its header node: 5 leaf nodes that link to each other "
+    "both ways, in 1 piece";
+
 const Case kCases[] = {
     {"the last leaf links back to the first",
      [](const Layout& l, Image& image, SectorSet&) {
@@ -73,7 +81,8 @@ const Case kCases[] = {
                N(l.Sector(l.root))};
      },
      8, 0},
-    {"the root is unread and the leaf chain loops",
+    {"the root is unread and the leaf chain loops: the leaves after it are read back from the "
+     "last",
      [](const Layout& l, Image& image, SectorSet& unread) {
        unread.insert(l.Sector(l.root));
        Put32(image, l.Node(l.leaves[2]), l.leaves[0]);
@@ -84,7 +93,7 @@ const Case kCases[] = {
                "catalog unreadable at node " + N(l.leaves[0]) +
                    ": it is reached a second time (leaf node " + N(l.leaves[2]) + " links to it)"};
      },
-     6, 1},
+     8, 1},
     {"the header's root lies beyond the file: the chain from the first leaf stands in",
      [](const Layout& l, Image& image, SectorSet&) { Put32(image, l.Node(0) + 14 + 2, 9999); },
      [](const Layout&) -> std::vector<std::string> {
@@ -216,25 +225,27 @@ const Case kCases[] = {
                ": its height is 2 where 1 belongs"};
      },
      5, 1},
-    {"a header with another node size",
+    {"a header with another node size: the leaf chain is rebuilt",
      [](const Layout& l, Image& image, SectorSet&) { Put16(image, l.Node(0) + 14 + 18, 1024); },
      [](const Layout&) -> std::vector<std::string> {
-       return {"catalog unreadable at node 0: its node size is 1024, not 512"};
+       return {"catalog unreadable at node 0: its node size is 1024, not 512", kRebuilt};
      },
-     0, 1},
-    {"a header whose depth and root disagree",
+     8, 0},
+    {"a header whose depth and root disagree: the leaf chain is rebuilt",
      [](const Layout& l, Image& image, SectorSet&) { Put16(image, l.Node(0) + 14, 0); },
      [](const Layout& l) -> std::vector<std::string> {
-       return {"catalog unreadable at node 0: its depth 0 and root node " + N(l.root) +
-               " disagree"};
+       return {"catalog unreadable at node 0: its depth 0 and root node " + N(l.root) + " disagree",
+               kRebuilt};
      },
-     0, 1},
-    {"the catalog's extent reaches beyond the volume",
+     8, 0},
+    {"the catalog's extent reaches beyond the volume: no leaves to rebuild from",
      [](const Layout&, Image& image, SectorSet&) { Put16(image, 1024 + 150, 2860); },
      [](const Layout&) -> std::vector<std::string> {
        return {
            "catalog unreadable at node 0: it is a node of kind 0 (index) where a header node "
-           "belongs"};
+           "belongs",
+           "catalog leaf chain not rebuilt without its header node: no leaf nodes that link to "
+           "each other both ways"};
      },
      0, 1},
     {"the extents tree's root is a free node",
@@ -290,6 +301,99 @@ TEST_F(CorruptionTest, EachDamageIsSaidPreciselyAndTheRestIsKept) {
     // The report can always be made.
     EXPECT_FALSE(DamageReport(*parsed.volume, unread).empty());
   }
+}
+
+std::set<std::string> FilePaths(const Volume& volume) {
+  std::set<std::string> paths;
+  for (const CatalogEntry& entry : volume.entries) {
+    if (entry.kind == CatalogEntry::Kind::kFile) paths.insert(entry.path);
+  }
+  return paths;
+}
+
+// Without the header node the chain is rebuilt from the leaves that link to
+// each other both ways. A freed node that kept a stale copy of a leaf (here
+// of the lost third one) links to the leaves around it, which no longer
+// link back to it: its records never come back as files.
+TEST_F(CorruptionTest, TheChainRebuiltWithoutItsHeaderLeavesAStaleNodeOut) {
+  ASSERT_FALSE(HasFailure());
+  const Layout layout = test::LocateVolume(sample_->image);
+  ASSERT_EQ(layout.leaves.size(), 5u);
+  constexpr std::uint32_t kFreeNode = 20;
+  Image image = sample_->image;
+  ASSERT_TRUE(std::all_of(image.begin() + layout.Node(kFreeNode),
+                          image.begin() + layout.Node(kFreeNode + 1),
+                          [](std::uint8_t b) { return b == 0; }));
+  std::copy_n(image.begin() + layout.Node(layout.leaves[2]), 512,
+              image.begin() + layout.Node(kFreeNode));
+
+  // What the walk gives with only that leaf lost, the header read.
+  SectorSet leaf_only = {layout.Sector(layout.leaves[2])};
+  Image leaf_lost = image;
+  std::fill_n(leaf_lost.begin() + layout.Node(layout.leaves[2]), 512, '?');
+  const ParsedVolume expected = ParseVolume(leaf_lost, leaf_only);
+  ASSERT_TRUE(expected.volume);
+  ASSERT_LT(FilePaths(*expected.volume).size(), 8u);
+
+  SectorSet unread = {layout.Sector(0), layout.Sector(layout.leaves[2])};
+  for (const std::uint32_t sector : unread) std::fill_n(image.begin() + sector * 512, 512, '?');
+  const ParsedVolume parsed = ParseVolume(image, unread);
+  ASSERT_TRUE(parsed.volume) << parsed.error;
+  EXPECT_EQ(FilePaths(*parsed.volume), FilePaths(*expected.volume));
+  EXPECT_EQ(parsed.volume->entries.size(), expected.volume->entries.size());
+  std::vector<std::string> problems;
+  for (const TreeProblem& problem : parsed.volume->problems) problems.push_back(problem.text);
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{
+                "catalog unreadable at node 0: it lies on unread sector " + N(layout.Sector(0)),
+                "catalog leaf chain rebuilt without its header node: 4 leaf nodes that link to "
+                "each other both ways, in 2 pieces"}));
+  // One gap, where the lost leaf was: between the two pieces.
+  ASSERT_EQ(parsed.volume->catalog_gaps.size(), 1u);
+  EXPECT_EQ(parsed.volume->catalog_gaps[0].nodes, std::vector<std::uint32_t>{layout.leaves[2]});
+  EXPECT_EQ(parsed.volume->catalog_gaps[0].after.value().name,
+            expected.volume->catalog_gaps.at(0).after.value().name);
+  EXPECT_EQ(parsed.volume->catalog_gaps[0].before.value().name,
+            expected.volume->catalog_gaps.at(0).before.value().name);
+}
+
+// A catalog of 90 files: with its root index node and one leaf lost, the
+// leaves before that leaf come from the chain forward from the first leaf,
+// those after it back from the last; only the lost leaf's files are gone.
+TEST(CatalogRecoveryTest, ALostRootAndLeafLoseOnlyThatLeafsFiles) {
+  test::VolumeMaker maker;
+  maker.Format("many.img", "Many");
+  for (int i = 0; i < 90; ++i) maker.CopyIn(":file" + std::to_string(100 + i), "x");
+  maker.Unmount();
+  const Image whole = maker.Image("many.img");
+  ASSERT_FALSE(testing::Test::HasFailure());
+  const Layout layout = test::LocateVolume(whole);
+  ASSERT_GE(layout.leaves.size(), 3u);
+  const ParsedVolume intact = ParseVolume(whole, {});
+  ASSERT_TRUE(intact.volume);
+  ASSERT_EQ(FilePaths(*intact.volume).size(), 90u);
+
+  // The root's children are leaves (depth 2) or index nodes; either way
+  // the leaf at the header's first leaf + 2 along the chain is a middle one.
+  std::uint32_t leaf = Get16(whole, layout.Node(0) + 14 + 10 + 2);
+  for (int step = 0; step < 2; ++step) leaf = Get16(whole, layout.Node(leaf) + 2);
+  const auto lose = [&](const SectorSet& unread) {
+    Image image = whole;
+    for (const std::uint32_t sector : unread) std::fill_n(image.begin() + sector * 512, 512, '?');
+    return ParseVolume(image, unread);
+  };
+  const ParsedVolume leaf_lost = lose({layout.Sector(leaf)});
+  const ParsedVolume both_lost = lose({layout.Sector(leaf), layout.Sector(layout.root)});
+  ASSERT_TRUE(leaf_lost.volume && both_lost.volume);
+  const std::size_t found = FilePaths(*both_lost.volume).size();
+  EXPECT_GT(found, 80u);
+  EXPECT_LT(found, 90u);
+  EXPECT_EQ(FilePaths(*both_lost.volume), FilePaths(*leaf_lost.volume));
+  ASSERT_EQ(both_lost.volume->catalog_gaps.size(), 1u);
+  EXPECT_EQ(both_lost.volume->catalog_gaps[0].after.value().name,
+            leaf_lost.volume->catalog_gaps.at(0).after.value().name);
+  EXPECT_EQ(both_lost.volume->catalog_gaps[0].before.value().name,
+            leaf_lost.volume->catalog_gaps.at(0).before.value().name);
 }
 
 // A file record that claims more than its blocks hold, and one whose

@@ -133,7 +133,6 @@ TEST_F(DamageReportTest, SaysWhatMayBeMissingAroundLostCatalogLeaves) {
   const test::VolumeLayout layout = test::LocateVolume(image);
   const std::uint32_t catalog = layout.catalog;
   const std::uint32_t root = layout.root;
-  const std::uint32_t next_id = layout.next_id;
   ASSERT_EQ(layout.depth, 2u);
   const std::vector<std::uint32_t>& leaves = layout.leaves;
   ASSERT_EQ(leaves.size(), 5u);
@@ -172,12 +171,12 @@ TEST_F(DamageReportTest, SaysWhatMayBeMissingAroundLostCatalogLeaves) {
                 "may be missing: entries of folders not found, with IDs in 17-19\n"
                 "may be missing: entries before \"Empty Folder\" in <unknown folder 20>\n");
 
-  // Everything lost with the header node.
+  // The header node lost: the leaf chain, rebuilt from the leaves that link
+  // to each other both ways, gives every file back.
   EXPECT_EQ(Lines(Report(image, {sector(0)})),
-            line(0, "header") + "intact files: 0 of 0\n" + unreadable(0) +
-                "may be missing: all entries in Sample Disk\n"
-                "may be missing: entries of folders not found, with IDs in 16-" +
-                std::to_string(next_id - 1) + "\n");
+            line(0, "header") + "intact files: 8 of 8\n" + unreadable(0) +
+                "catalog leaf chain rebuilt without its header node: 5 leaf nodes that link to "
+                "each other both ways, in 1 piece\n");
 }
 
 // In the fragmented volume the root folder's files fill some 200 leaves.

@@ -23,7 +23,7 @@ std::string CheckLeaf(Bytes, Bytes data) {
 
 }  // namespace
 
-const RecordRules kExtentsRules = {CheckKey, CheckLeaf};
+const RecordRules kExtentsRules = {CheckKey, CheckLeaf, 7};
 
 ExtentsKey ReadExtentsKey(Bytes key) { return {key[0], Be32(key, 1), Be16(key, 5)}; }
 
