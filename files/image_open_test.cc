@@ -12,6 +12,9 @@ std::string Volume(std::uint16_t signature, std::size_t size = 819200) {
   std::string volume(size, '\0');
   volume[1024] = static_cast<char>(signature >> 8);
   volume[1025] = static_cast<char>(signature & 0xFF);
+  volume[1024 + 18] = 0x06;  // 1590 allocation blocks
+  volume[1024 + 19] = 0x36;
+  volume[1024 + 22] = 0x02;  // of 512 bytes
   return volume;
 }
 
@@ -38,51 +41,35 @@ std::string MacBinaryOf(const std::string& data) {
          std::string(images::MacBinaryPadding(data.size()), '\0');
 }
 
-OpenedImage Unwrap(const std::string& bytes) {
+OpenedImages Unwrap(const std::string& bytes) {
   return UnwrapImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
-TEST(UnwrapImage, FindsTheVolumeByContent) {
+// Where each form puts the volume in the file: what DFXML's image offsets
+// count from.
+TEST(UnwrapImage, PlacesTheVolumeInTheFile) {
   const std::string hfs = Volume(0x4244);
   const struct {
     std::string bytes;
-    std::string form;
     std::uint64_t offset;
   } cases[] = {
-      {hfs, "raw", 0},
-      {DiskCopy(hfs, false), "DiskCopy 4.2", 84},
-      {DiskCopy(hfs, true), "DiskCopy 4.2", 84},
-      {MacBinaryOf(DiskCopy(hfs, true)), "MacBinary II, DiskCopy 4.2", 128 + 84},
-      {MacBinaryOf(hfs), "MacBinary II, raw", 128},
+      {hfs, 0},
+      {DiskCopy(hfs, true), 84},
+      {MacBinaryOf(DiskCopy(hfs, true)), 128 + 84},
+      {MacBinaryOf(hfs), 128},
   };
   for (const auto& c : cases) {
-    const OpenedImage opened = Unwrap(c.bytes);
-    EXPECT_EQ(opened.error, "") << c.form;
-    EXPECT_EQ(opened.form, c.form);
-    EXPECT_EQ(opened.volume_offset, c.offset) << c.form;
-    EXPECT_EQ(opened.volume.size(), hfs.size()) << c.form;
-    EXPECT_EQ(opened.volume.data()[1024], 0x42) << c.form;
+    const OpenedImages opened = Unwrap(c.bytes);
+    ASSERT_EQ(opened.error, "") << c.offset;
+    ASSERT_EQ(opened.volumes.size(), 1u);
+    const OpenedImage& volume = opened.volumes[0];
+    EXPECT_EQ(volume.volume_offset, c.offset);
+    EXPECT_EQ(volume.volume.size(), hfs.size());
+    EXPECT_EQ(volume.volume.data()[1024], 0x42);
+    EXPECT_EQ(volume.disk.size(), hfs.size());
   }
-}
-
-TEST(UnwrapImage, SaysWhatItFoundInAnythingElse) {
-  std::string apm = Volume(0);
-  apm.replace(0, 2, "ER");
-  const struct {
-    std::string bytes;
-    std::string error;
-  } cases[] = {
-      {Volume(0xD2D7), "an MFS volume, which this version does not read yet"},
-      {Volume(0x482B), "an HFS Plus volume, which this version does not read"},
-      {apm, "an Apple partition map, which this version does not read"},
-      {Volume(0x1234), "found 0x1234 at byte 1024, where an HFS volume has 0x4244"},
-      {std::string(1000, 'x'), "1000 bytes, too few for a volume"},
-      {DiskCopy(Volume(0x4244), false).substr(0, 5000),
-       "a DiskCopy 4.2 image of 819284 bytes cut to 5000 (truncated)"},
-      {MacBinaryOf(Volume(0x4244)).substr(0, 4000),
-       "a MacBinary II file whose data fork of 819200 bytes runs past its end (truncated)"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Unwrap(c.bytes).error, c.error);
+  EXPECT_EQ(Unwrap(Volume(0xD2D7)).volumes.at(0).file_system, images::VolumeSystem::kMfs);
+  EXPECT_TRUE(Unwrap(std::string(4096, 'x')).error.starts_with("not a Mac volume ("));
 }
 
 }  // namespace

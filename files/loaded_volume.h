@@ -1,22 +1,24 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "files/image_open.h"
 #include "volumes/file_tree.h"
 #include "volumes/hfs/disk.h"
 
-// An image opened for trakkel-files: the volume's bytes, the sectors of it
-// that a rescue could not read (by the map, or without one by the sectors
-// that hold the rescue's marker), the tree of its files, and the damage
-// lines trakkel-rescue's report gives for the same image and map.
+// An image opened for trakkel-files, volume by volume: each volume's
+// bytes, the sectors of it that a rescue could not read (by the map, or
+// without one by the sectors that hold the rescue's marker), the tree of
+// its files, and for HFS the damage lines trakkel-rescue's report gives for
+// the same image and map.
 namespace files {
 
 struct LoadedVolume {
   OpenedImage image;
-  hfs::SectorSet unread;
-  std::string map_path;  // the map read; empty when none
+  hfs::SectorSet unread;  // the volume's own sectors
+  std::string map_path;   // the map read; empty when none
   volumes::FileTree tree;
-  std::string damage_report;  // the report's lines when some sector is unread; else empty
+  std::string damage_report;  // the report's lines when something is damaged; else empty
   std::string error;          // when there is no volume: the whole message, "IMAGE: ..."
 };
 
@@ -26,7 +28,7 @@ struct LoadedVolume {
 std::string MapBeside(const std::string& image);
 
 // Opens `image_path`, with the map at `map_path` ("" for the one beside
-// it, or none).
-LoadedVolume LoadVolume(const std::string& image_path, const std::string& map_path);
+// it, or none): one entry a volume, or one with the error.
+std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::string& map_path);
 
 }  // namespace files

@@ -31,38 +31,40 @@ common::Outcome Run(const Settings& settings, common::Console& console) {
   std::vector<VolumeManifest> manifests;
   bool first = true;
   for (const std::string& image : settings.images) {
-    auto volume = std::make_unique<LoadedVolume>(LoadVolume(image, settings.map));
-    if (!volume->error.empty()) {
-      failed(volume->error);
-      continue;
-    }
-    const bool damaged = !volume->unread.empty() || !volume->damage_report.empty();
-    switch (settings.command) {
-      case Command::kList:
-        if (!first) console.Write("\n");
-        console.Write(VolumeListing(*volume, settings.long_listing));
-        if (damaged) failed("");
-        break;
-      case Command::kExtract: {
-        const Extraction extraction = ExtractVolume(settings, image, *volume);
-        if (!extraction.outcome.ok()) failed(extraction.outcome.message);
-        console.Error(extraction.report);
-        if (extraction.damaged || damaged) failed("");
-        break;
+    for (LoadedVolume& loaded : LoadVolumes(image, settings.map)) {
+      auto volume = std::make_unique<LoadedVolume>(std::move(loaded));
+      if (!volume->error.empty()) {
+        failed(volume->error);
+        continue;
       }
-      case Command::kManifest: {
-        VolumeManifest manifest = ManifestOf(settings, image, *volume);
-        if (Damaged(manifest) || damaged) failed("");
-        if (settings.format == ManifestFormat::kCsv) {
-          console.Write(ManifestCsv(manifest, true, first));
-        } else {
-          manifests.push_back(std::move(manifest));
-          volumes.push_back(std::move(volume));
+      const bool damaged = !volume->unread.empty() || !volume->damage_report.empty();
+      switch (settings.command) {
+        case Command::kList:
+          if (!first) console.Write("\n");
+          console.Write(VolumeListing(*volume, settings.long_listing));
+          if (damaged) failed("");
+          break;
+        case Command::kExtract: {
+          const Extraction extraction = ExtractVolume(settings, image, *volume);
+          if (!extraction.outcome.ok()) failed(extraction.outcome.message);
+          console.Error(extraction.report);
+          if (extraction.damaged || damaged) failed("");
+          break;
         }
-        break;
+        case Command::kManifest: {
+          VolumeManifest manifest = ManifestOf(settings, image, *volume);
+          if (Damaged(manifest) || damaged) failed("");
+          if (settings.format == ManifestFormat::kCsv) {
+            console.Write(ManifestCsv(manifest, true, first));
+          } else {
+            manifests.push_back(std::move(manifest));
+            volumes.push_back(std::move(volume));
+          }
+          break;
+        }
       }
+      first = false;
     }
-    first = false;
   }
   if (settings.command == Command::kManifest && settings.format == ManifestFormat::kDfxml) {
     console.Write(ManifestDfxml(manifests, settings.command_text));

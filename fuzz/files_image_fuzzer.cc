@@ -25,9 +25,11 @@ void CheckName(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const files::OpenedImages opened = files::UnwrapImage({data, size});
+  if (opened.volumes.empty()) return 0;
   files::LoadedVolume loaded;
-  loaded.image = files::UnwrapImage({data, size});
-  if (!loaded.image.error.empty()) return 0;
+  loaded.image = opened.volumes.front();
+  if (loaded.image.file_system != images::VolumeSystem::kHfs) return 0;
   const hfs::ParsedVolume parsed = hfs::ParseVolume(loaded.image.volume, {});
   if (!parsed.volume) return 0;
   loaded.tree = hfs::ToFileTree(*parsed.volume);

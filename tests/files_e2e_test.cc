@@ -488,15 +488,16 @@ TEST(FilesImages, WrappedImagesOpenAndOthersAreRefusedByContent) {
   const RunResult run = Files({"list", dir / "text.img", dir / "w.dc42", dir / "short.dc42",
                                dir / "w.bin", dir / "missing.img"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(
-      run.err,
-      "trakkel-files: " + dir / "text.img" +
-          ": not a Mac volume (found 0x7878 at byte 1024, where an HFS volume has 0x4244)\n"
-          "trakkel-files: " +
-          dir / "short.dc42" +
-          ": not a Mac volume (a DiskCopy 4.2 image of 1509204 bytes cut to 100000 (truncated))\n"
-          "trakkel-files: " +
-          dir / "missing.img" + ": not a Mac volume (can't open: No such file or directory)\n");
+  EXPECT_EQ(run.err,
+            "trakkel-files: " + dir / "text.img" +
+                ": not a Mac volume (no HFS or MFS signature at byte 1024)\n"
+                "trakkel-files: " +
+                dir / "short.dc42" +
+                ": not a Mac volume (a truncated DiskCopy 4.2 image: its header gives 1474560 "
+                "bytes of disk and 34560 of tags, the file holds 99916)\n"
+                "trakkel-files: " +
+                dir / "missing.img" +
+                ": not a Mac volume (can't open: No such file or directory)\n");
   const std::string listing =
       "kind type/creator          data   resource  name\n"
       "d    -                        -          -  Wrapped\n"
@@ -593,6 +594,22 @@ TEST(FilesManifest, SeveralImagesMakeOneTableWithTheImageNamed) {
   EXPECT_TRUE(lines[2].starts_with(maker.Path("One.img") + ",One,One:File,One/File,file,"));
   EXPECT_TRUE(lines[4].starts_with(maker.Path("Two.img") + ",Two,Two:File,Two/File,file,"));
   EXPECT_NE(lines[2].find(",intact,,"), std::string::npos);
+}
+
+TEST(FilesFixtures, The400KMfsDiskInDiskCopyInMacBinaryComesOut) {
+  const std::string image =
+      std::string(TRAKKEL_SHARED_FIXTURES) + "/mac-volumes/mfs-400k-user-group-disk.bin";
+  if (!FileExists(image)) GTEST_SKIP() << image;
+  TempDir out;
+  const RunResult run = Files({"extract", "-C", out.path(), image});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "Extracted 19 files (383097 bytes) of 'MCUS' Free Software Disk' into " +
+                         out.path() + "/MCUS' Free Software Disk: 19 intact, 0 damaged\n");
+  MacFile desktop;
+  ReadAppleDouble(ReadFile(out / "MCUS' Free Software Disk/._DeskTop"), desktop);
+  EXPECT_EQ(desktop.type + desktop.creator, "FNDRERIK");
+  EXPECT_EQ(desktop.resource.size(), 14881u);
+  EXPECT_EQ(desktop.flags, 0x4000);
 }
 
 TEST(FilesCommandLine, HelpVersionAndRefusals) {
