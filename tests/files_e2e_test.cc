@@ -508,6 +508,62 @@ TEST(FilesImages, WrappedImagesOpenAndOthersAreRefusedByContent) {
   EXPECT_NE(run.out.find(listing, first + 1), std::string::npos) << run.out;
 }
 
+// An Apple partition map as a hard disk carries one: a driver descriptor
+// block, the map's own entry and one entry a volume.
+std::string PartitionMap(const std::vector<std::string>& volumes) {
+  const auto put32 = [](std::string& block, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<char>(value >> (24 - 8 * i));
+  };
+  const std::uint32_t first = 64;
+  std::string disk(first * 512, '\0');
+  disk.replace(0, 4, std::string("ER\x02\x00", 4));
+  const auto entry = [&](int index, std::uint32_t start, std::uint32_t blocks,
+                         const std::string& name, const std::string& type) {
+    std::string block(512, '\0');
+    block.replace(0, 2, "PM");
+    put32(block, 4, static_cast<std::uint32_t>(volumes.size() + 1));
+    put32(block, 8, start);
+    put32(block, 12, blocks);
+    block.replace(16, name.size(), name);
+    block.replace(48, type.size(), type);
+    put32(block, 84, blocks);
+    put32(block, 88, 0x37);
+    disk.replace(static_cast<std::size_t>(index) * 512, 512, block);
+  };
+  entry(1, 1, static_cast<std::uint32_t>(volumes.size() + 1), "Apple", "Apple_partition_map");
+  std::uint32_t at = first;
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    const auto blocks = static_cast<std::uint32_t>(volumes[i].size() / 512);
+    entry(static_cast<int>(i) + 2, at, blocks, "Volume " + std::to_string(i + 1), "Apple_HFS");
+    at += blocks;
+  }
+  for (const std::string& volume : volumes) disk += volume;
+  return disk;
+}
+
+TEST(FilesImages, EveryHfsPartitionOfAPartitionMapIsAVolume) {
+  hfs::test::VolumeMaker maker;
+  std::vector<std::string> volumes;
+  for (const std::string name : {"First", "Second"}) {
+    maker.Format(name + ".img", name, 819200);
+    maker.CopyIn(":In " + name, "bytes of " + name);
+    maker.Unmount();
+    volumes.push_back(ReadFile(maker.Path(name + ".img")));
+  }
+  TempDir out;
+  WriteFile(out / "disk.img", PartitionMap(volumes));
+  const RunResult run = Files({"extract", "-C", out / "files", out / "disk.img"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFile(out / "files/First/In First"), "bytes of First");
+  EXPECT_EQ(ReadFile(out / "files/Second/In Second"), "bytes of Second");
+  // DFXML's image offsets count from the image file: the second volume's
+  // file lies past the first volume.
+  const RunResult dfxml = Files({"manifest", "--format=dfxml", out / "disk.img"});
+  ASSERT_EQ(dfxml.exit_code, 0) << dfxml.err;
+  EXPECT_NE(dfxml.out.find("<volume offset=\"32768\">"), std::string::npos) << dfxml.out;
+  EXPECT_NE(dfxml.out.find("<volume offset=\"851968\">"), std::string::npos) << dfxml.out;
+}
+
 TEST(FilesFixtures, ARealDisketteComesOutAsHcopyGivesIt) {
   const std::string image =
       std::string(TRAKKEL_SHARED_FIXTURES) + "/mac-volumes/word-documents.img";
