@@ -129,7 +129,12 @@ void IgnoreFileSizeSignal();
 // started with one of them closed. Otherwise the first files the program
 // opens would take those numbers: console texts would be written into an
 // image or a diskette, and a wait for Return would read a source file.
-// Called first thing in main.
-void ReserveStandardStreams();
+// Called first thing in main. Returns which of them was closed: a closed
+// standard output took nothing, so the first text meant for it is a
+// failed write (Console::OutputWasClosed).
+struct ReservedStreams {
+  bool output_closed = false;
+};
+ReservedStreams ReserveStandardStreams();
 
 }  // namespace common

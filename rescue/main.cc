@@ -45,10 +45,11 @@ class SystemEnvironment : public rescue::RunEnvironment {
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::ReserveStandardStreams();
+  const common::ReservedStreams reserved = common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
   const std::optional<common::Error> signals = rescue::CatchStopSignals();
   common::Console console(stdin, stdout, stderr);
+  if (reserved.output_closed) console.OutputWasClosed();
   if (signals) {
     console.Error(rescue::Message(rescue::CantCatchStopSignals(signals->message)));
     return common::kExitFailed;

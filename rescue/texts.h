@@ -87,6 +87,15 @@ std::string NamedNotHfs(const std::string& image, const std::string& map);
 std::string WroteConverted(const std::string& path, images::ImageForm form, std::uint32_t checksum);
 std::string ConvertedWithUnread(int unread, const std::string& map);
 std::string ConvertedExists(const std::string& converted, const std::string& image);
+// A resumed rescue's form file that its map does not record as written.
+std::string ConvertedNotRecorded(const std::string& converted, const std::string& map);
+// An output other than IMAGE and the map that is the disk, another output
+// (`other`: "the map M" or a name), or a standard stream.
+std::string OutputIsTheDisk(const std::string& path, const std::string& drive);
+std::string OutputIsAnother(const std::string& path, const std::string& other);
+std::string OutputIsAStream(const std::string& path, const std::string& stream);
+std::string MapIsALink(const std::string& map);
+std::string ImageIsADanglingLink(const std::string& image);
 std::string CantWriteConverted(const std::string& path, const std::string& reason);
 // After a run that tried every sector, some of them in vain.
 std::string TryAgain(const std::string& command);

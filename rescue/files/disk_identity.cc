@@ -19,6 +19,7 @@ DiskIdentity IdentifyDisk(const std::vector<std::uint8_t>& disk, const images::R
   identity.hfs = true;
   identity.mac_name = volume.mdb.name;
   identity.volume_name = hfs::MacRomanToUtf8(volume.mdb.name);
+  identity.shown_name = hfs::DisplayName(volume.mdb.name);
   identity.created = volume.mdb.created;
   identity.modified = volume.mdb.modified;
   for (const hfs::CatalogEntry& entry : volume.entries) {

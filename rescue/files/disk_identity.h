@@ -11,7 +11,8 @@ namespace rescue {
 // What a rescued disk tells of itself: its HFS volume, when it has one.
 struct DiskIdentity {
   bool hfs = false;
-  std::string volume_name;  // UTF-8, for texts and file names
+  std::string volume_name;  // UTF-8, for file names
+  std::string shown_name;   // as texts show it, escapes and all (hfs::DisplayName)
   std::string mac_name;     // the Mac Roman bytes, for the DiskCopy name
   std::optional<std::uint32_t> created, modified;
   int files = 0;                    // the files the catalog lists
