@@ -1,5 +1,6 @@
 #include "files/manifest.h"
 
+#include "common/csv.h"
 #include "files/extraction_plan.h"
 #include "files/mac_time.h"
 #include "files/names.h"
@@ -31,14 +32,7 @@ std::uint16_t FinderFlags(const volumes::FileEntry& entry) {
   return static_cast<std::uint16_t>(entry.finder_info[8] << 8 | entry.finder_info[9]);
 }
 
-std::string Row(const std::vector<std::string>& cells) {
-  std::string line;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) line += ",";
-    line += CsvCell(cells[i]);
-  }
-  return line + "\r\n";
-}
+std::string Row(const std::vector<std::string>& cells) { return common::CsvRow(cells); }
 
 std::string Xml(const std::string& text) {
   std::string out;
@@ -139,20 +133,6 @@ std::string FileObjects(const VolumeManifest& manifest, const ManifestRow& row) 
 }
 
 }  // namespace
-
-std::string CsvCell(const std::string& text) {
-  std::string cell = text;
-  if (!cell.empty() && std::string_view("=+-@").find(cell[0]) != std::string_view::npos) {
-    cell = "'" + cell;
-  }
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string quoted = "\"";
-  for (const char c : cell) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 std::string ManifestCsv(const VolumeManifest& manifest, bool with_image, bool header) {
   std::string text;

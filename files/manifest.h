@@ -39,9 +39,4 @@ std::string ManifestCsv(const VolumeManifest& manifest, bool with_image, bool he
 std::string ManifestDfxml(const std::vector<VolumeManifest>& manifests,
                           const std::string& command_line);
 
-// The cell of a CSV field: quoted when it holds a comma, quote or line
-// end; one that a spreadsheet would take as a formula (= + - @ first)
-// gets a leading apostrophe. The one place a cell is made.
-std::string CsvCell(const std::string& text);
-
 }  // namespace files

@@ -324,7 +324,7 @@ TEST_F(FilesSample, AFileOnAMarkedSectorComesOutDamagedOrIsSkipped) {
   EXPECT_EQ(got.substr(512, 512), std::string(marker.begin(), marker.end()));
   EXPECT_EQ(got.substr(1024), big.data.substr(1024));
   const std::string manifest = ReadFile(out_ / "Sample Disk.manifest.csv");
-  EXPECT_NE(manifest.find(",damaged,512-1023,\r\n"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(",damaged,512-1023,\n"), std::string::npos) << manifest;
 
   TempDir skipped;
   const RunResult skip = Files({"extract", "-C", skipped.path(), "--damaged=skip", image_});
@@ -640,10 +640,10 @@ TEST(FilesManifest, SeveralImagesMakeOneTableWithTheImageNamed) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < run.out.size();) {
-    const std::size_t end = run.out.find("\r\n", at);
+    const std::size_t end = run.out.find("\n", at);
     ASSERT_NE(end, std::string::npos);
     lines.push_back(run.out.substr(at, end - at));
-    at = end + 2;
+    at = end + 1;
   }
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_TRUE(lines[0].starts_with("image,volume,path,extracted_to,kind,type,creator,"));
