@@ -14,7 +14,7 @@
 set -euo pipefail
 
 build=${1:-build}
-test=$build/bin/floppy_qemu_test
+test=$build/bin/rescue_qemu_test
 [ -x "$test" ] || { echo "no $test: build the tests first" >&2; exit 2; }
 "$test" --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_MeasureTheCostOfBadSectors' |
   awk '

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 
+#include "tests/support/drive_test.h"
 #include "tests/support/files.h"
 
 namespace drives {
@@ -17,23 +18,10 @@ using testing_support::PatternTrackSide;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-struct ImageBackendTest : ::testing::Test {
-  std::string Side(const std::array<std::uint8_t, 9216>& side) {
-    return std::string(side.begin(), side.end());
-  }
-  testing_support::TempDir dir;
+// What every back end does alike: drive_backend_contract_test.cc.
+struct ImageBackendTest : testing_support::DriveTest {
   std::string medium = dir / "disk.img";
-  std::array<std::uint8_t, 9216> buffer{};
 };
-
-TEST_F(ImageBackendTest, ReadsEachTrackSideAtItsOffset) {
-  WriteFile(medium, PatternDisk());
-  ImageBackend backend(medium, Access::kReadOnly);
-  for (auto [head, cylinder] : {std::pair{0, 0}, {1, 0}, {0, 41}, {1, 79}}) {
-    ASSERT_EQ(backend.Read(head, cylinder, buffer.data()), kStatusOk);
-    EXPECT_EQ(Side(buffer), PatternTrackSide(cylinder, head));
-  }
-}
 
 TEST_F(ImageBackendTest, StatusBytesOfTheMedium) {
   WriteFile(medium, PatternDisk().substr(0, 40 * 18432));
@@ -41,10 +29,6 @@ TEST_F(ImageBackendTest, StatusBytesOfTheMedium) {
   EXPECT_EQ(backend.Read(1, 39, buffer.data()), kStatusOk);
   EXPECT_EQ(backend.Read(0, 40, buffer.data()), kStatusSectorNotFound);
   EXPECT_EQ(backend.Write(0, 0, buffer.data()), kStatusWriteProtected) << "mode R never writes";
-
-  ImageBackend missing(dir / "nothing-here", Access::kReadWrite);
-  EXPECT_EQ(missing.Read(0, 0, buffer.data()), kStatusNotReady);
-  EXPECT_EQ(missing.Write(0, 0, buffer.data()), kStatusNotReady);
 
   ASSERT_EQ(::mkdir((dir / "drive").c_str(), 0755), 0);
   ImageBackend directory(dir / "drive", Access::kReadOnly);
@@ -94,19 +78,7 @@ TEST_F(ImageBackendTest, WritesOnlyOntoAMediumOfOneDiskette) {
   WriteFile(medium, PatternDisk() + "more");
   ImageBackend larger(medium, Access::kReadOnly);
   ASSERT_EQ(larger.Read(1, 79, buffer.data()), kStatusOk);
-  EXPECT_EQ(Side(buffer), PatternTrackSide(79, 1));
-}
-
-TEST_F(ImageBackendTest, WritesReachTheFileAndVerifyLeavesTheBufferAlone) {
-  WriteFile(medium, std::string(1474560, '\0'));
-  ImageBackend backend(medium, Access::kReadWrite);
-  const std::string side = PatternTrackSide(12, 1);
-  std::copy(side.begin(), side.end(), buffer.begin());
-  ASSERT_EQ(backend.Write(1, 12, buffer.data()), kStatusOk);
-  buffer.fill(0x55);
-  ASSERT_EQ(backend.Verify(1, 12), kStatusOk);
-  EXPECT_EQ(Side(buffer), std::string(9216, 0x55));
-  EXPECT_EQ(ReadFile(medium).substr((12 * 2 + 1) * 9216, 9216), side);
+  EXPECT_EQ(Buffer(), PatternTrackSide(79, 1));
 }
 
 TEST_F(ImageBackendTest, FileWithoutWriteBitsIsWriteProtected) {
@@ -127,7 +99,7 @@ TEST_F(ImageBackendTest, AnotherFileAtThePathIsAChangedDisk) {
   ASSERT_EQ(std::rename((dir / "other.img").c_str(), medium.c_str()), 0);
   EXPECT_EQ(backend.Read(0, 0, buffer.data()), kStatusDiskChanged);
   ASSERT_EQ(backend.Read(0, 3, buffer.data()), kStatusOk) << "the new disk reads after that";
-  EXPECT_EQ(Side(buffer), PatternTrackSide(3, 0, 2));
+  EXPECT_EQ(Buffer(), PatternTrackSide(3, 0, 2));
   ASSERT_EQ(std::remove(medium.c_str()), 0);
   EXPECT_EQ(backend.Read(0, 0, buffer.data()), kStatusNotReady);
 }
@@ -142,7 +114,7 @@ TEST_F(ImageBackendTest, ADiskInsertedWhenAskedForIsNoChange) {
   ASSERT_EQ(std::rename((dir / "other.img").c_str(), medium.c_str()), 0);
   backend.AcceptNewMedium();
   ASSERT_EQ(backend.Read(0, 0, buffer.data()), kStatusOk);
-  EXPECT_EQ(Side(buffer), PatternTrackSide(0, 0, 2));
+  EXPECT_EQ(Buffer(), PatternTrackSide(0, 0, 2));
   WriteFile(dir / "third.img", PatternDisk(3));
   ASSERT_EQ(std::rename((dir / "third.img").c_str(), medium.c_str()), 0);
   EXPECT_EQ(backend.Read(1, 0, buffer.data()), kStatusDiskChanged);

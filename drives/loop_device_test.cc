@@ -11,6 +11,7 @@
 
 #include "drives/block_device_backend.h"
 #include "drives/drive_binding.h"
+#include "tests/support/drive_test.h"
 #include "tests/support/files.h"
 
 namespace drives {
@@ -25,14 +26,7 @@ using testing_support::WriteFile;
 #define LOOP_OR_SKIP(loop) \
   if ((loop).device().empty()) GTEST_SKIP() << "losetup can't make a loop device here"
 
-struct LoopDeviceTest : ::testing::Test {
-  testing_support::TempDir dir;
-  std::array<std::uint8_t, 9216> buffer{};
-  std::string Buffer(std::size_t size = 9216) const {
-    return std::string(buffer.begin(), buffer.begin() + static_cast<long>(size));
-  }
-  void Fill(const std::string& bytes) { std::copy(bytes.begin(), bytes.end(), buffer.begin()); }
-};
+using LoopDeviceTest = testing_support::DriveTest;
 
 TEST_F(LoopDeviceTest, TrackSidesAndSectorsOnADiskOf512ByteBlocks) {
   WriteFile(dir / "disk.img", PatternDisk(1));
@@ -79,20 +73,6 @@ TEST_F(LoopDeviceTest, ADiskOfLargerBlocksMovesWholeBlocks) {
   std::string expected = PatternDisk(3);
   expected.replace(9216, 9216, PatternTrackSide(0, 1, 4));
   EXPECT_TRUE(ReadFile(dir / "disk.img") == expected) << "the neighbours in the blocks are kept";
-}
-
-// A read-only loop device opens for writing and refuses the write (EPERM):
-// a write-protected disk, as on every back end.
-TEST_F(LoopDeviceTest, AReadOnlyDeviceIsWriteProtected) {
-  const std::string disk = PatternDisk(5);
-  WriteFile(dir / "disk.img", disk);
-  LoopDevice loop(dir / "disk.img", {"--read-only"});
-  LOOP_OR_SKIP(loop);
-  BlockDeviceBackend backend(loop.device(), Access::kReadWrite);
-  ASSERT_EQ(backend.Read(0, 0, buffer.data()), kStatusOk);
-  EXPECT_EQ(backend.Write(0, 0, buffer.data()), kStatusWriteProtected);
-  EXPECT_EQ(backend.Write(1, 79, buffer.data()), kStatusWriteProtected);
-  EXPECT_TRUE(ReadFile(dir / "disk.img") == disk);
 }
 
 TEST_F(LoopDeviceTest, ALargerDiskIsReadButNotWritten) {

@@ -28,10 +28,13 @@ using common::Outcome;
 
 class Run : public ReadObserver {
  public:
-  Run(Settings& settings, drives::DriveBackend& drive, common::Console& console,
+  Run(const Settings& settings, drives::DriveBackend& drive, common::Console& console,
       RunEnvironment& environment, DiskRun* disk_run)
       : disk_run_(disk_run),
         settings_(settings),
+        image_(settings.image),
+        map_(settings.map),
+        naming_(settings.name_after_volume),
         drive_(drive),
         console_(console),
         environment_(environment),
@@ -43,33 +46,31 @@ class Run : public ReadObserver {
       images::RescueMap copy = map;
       return MapText(copy);
     };
-    if (settings_.name_after_volume) {
-      work_ = MakeWorkFile(settings_.directory);
-      if (work_.error != 0) {
-        return Outcome::Failed(Message(CantCreate(work_.image, std::strerror(work_.error))));
-      }
-      settings_.image = work_.image;
-      settings_.map = work_.map;
+    if (naming_) {
+      const common::Result<WorkFile> work = MakeWorkFile(settings_.directory);
+      if (!work) return Outcome::Failed(Message(work.error().message));
+      work_ = *work;
+      image_ = work_.image;
+      map_ = work_.map;
     } else if (const std::string refusal = ConvertedInTheWay(); !refusal.empty()) {
       return Outcome::Failed(Message(refusal));
     }
-    if (const std::string refusal = OpenRunFiles(settings_, format, files_); !refusal.empty()) {
+    if (const auto refusal = OpenRunFiles(AsRun(), format, files_)) {
       DropWorkFiles();
-      return Outcome::Failed(Message(refusal));
+      return Outcome::Failed(Message(refusal->message));
     }
     const int to_read = files_.map.UnreadSectors();
     if (to_read == 0) {
-      console_.Write(ImageComplete(settings_.image, settings_.map));
+      console_.Write(ImageComplete(image_, map_));
       const std::string failure = FinishFiles();
       return failure.empty() ? Outcome::Done() : Outcome::Failed(Message(failure));
     }
-    if (settings_.name_after_volume) {
+    if (naming_) {
       console_.Write(RescuingNamed(DriveName(settings_), settings_.directory));
     } else {
       console_.Write(files_.resumed
-                         ? Resuming(settings_.image, settings_.map,
-                                    files_.map.BytesWith(images::kFinished), to_read)
-                         : Rescuing(DriveName(settings_), settings_.image, settings_.map));
+                         ? Resuming(image_, map_, files_.map.BytesWith(images::kFinished), to_read)
+                         : Rescuing(DriveName(settings_), image_, map_));
     }
     if (settings_.prompt) {
       console_.Write(InsertDisk(DriveName(settings_)));
@@ -124,13 +125,13 @@ class Run : public ReadObserver {
                        finish_failure.empty();
     // Only a run that tried every sector knows which are lost; an image
     // dropped after the run has nothing to tell, nor one read whole.
-    if (clean && !all_read && !settings_.image.empty()) console_.Write(ImageReport());
+    if (clean && !all_read && !image_.empty()) console_.Write(ImageReport());
     if (clean && all_read) return Outcome::Done();
     if (clean) {
-      console_.Write(TryAgain(ResumeCommand(settings_)));
+      console_.Write(TryAgain(ResumeCommand(AsRun())));
       return Outcome::Failed("");
     }
-    const std::string command = ResumeCommand(settings_);
+    const std::string command = ResumeCommand(AsRun());
     return Outcome::Failed(
         Messages(result, marks_written, save_failure) +
         (result.end == ReadEnd::kDiskChanged ? GoOnWithThatDisk(command) : rescue::GoOn(command)));
@@ -139,34 +140,43 @@ class Run : public ReadObserver {
   // A DiskCopy or MacBinary file to be made beside a new rescue's IMAGE
   // must not be one that stands there already: it may be anything.
   std::string ConvertedInTheWay() const {
-    const std::string converted = ConvertedPath(settings_.image, settings_.form);
+    const std::string converted = ConvertedPath(image_, settings_.form);
     struct stat info;
-    if (converted.empty() || ::stat(settings_.map.c_str(), &info) == 0) return "";
+    if (converted.empty() || ::stat(map_.c_str(), &info) == 0) return "";
     if (::lstat(converted.c_str(), &info) != 0) return "";
-    return ConvertedExists(converted, settings_.image);
+    return ConvertedExists(converted, image_);
+  }
+
+  // The settings with the run's own files in them, for the steps that name
+  // IMAGE and its map: opening them, and the command that goes on.
+  Settings AsRun() const {
+    Settings run = settings_;
+    run.image = image_;
+    run.map = map_;
+    run.name_after_volume = naming_;
+    return run;
   }
 
   // An unnamed rescue that could not begin leaves nothing behind.
   void DropWorkFiles() {
-    if (!settings_.name_after_volume) return;
+    if (!naming_) return;
     ::unlink(work_.image.c_str());
     ::unlink(work_.map.c_str());
-    settings_.image.clear();
-    settings_.map.clear();
+    image_.clear();
+    map_.clear();
   }
 
   // After the reading: the image named after its volume, the converted
   // file written from it. "" or the failure.
   std::string FinishFiles() {
-    if (settings_.name_after_volume && files_.map.BytesWith(images::kFinished) == 0) {
+    if (naming_ && files_.map.BytesWith(images::kFinished) == 0) {
       DropWorkFiles();
       return "";
     }
-    std::vector<std::uint8_t> disk;
-    if (const std::string reason = ReadImage(settings_.image, disk); !reason.empty()) {
-      return finish_failure_ = CantOpen(settings_.image, reason);
-    }
-    if (settings_.name_after_volume && disk_run_ && disk_run_->read_before) {
+    const common::Result<std::vector<std::uint8_t>> read = ReadImage(image_);
+    if (!read) return finish_failure_ = CantOpen(image_, read.error().message);
+    const std::vector<std::uint8_t>& disk = *read;
+    if (naming_ && disk_run_ && disk_run_->read_before) {
       disk_run_->same_as = disk_run_->read_before(disk);
       if (!disk_run_->same_as.empty()) {
         DropWorkFiles();
@@ -174,37 +184,34 @@ class Run : public ReadObserver {
       }
     }
     const DiskIdentity identity = IdentifyDisk(disk, files_.map);
-    if (settings_.name_after_volume) {
-      const NamedImage named =
+    if (naming_) {
+      const common::Result<NamedImage> named =
           NameAfterVolume(work_, settings_.directory, identity, settings_.form, settings_.batch);
-      if (named.error != 0) {
-        return finish_failure_ = CantCreate(named.image, std::strerror(named.error));
-      }
-      settings_.image = named.image;
-      settings_.map = named.map;
-      settings_.name_after_volume = false;  // a resume names its IMAGE
-      console_.Write(identity.hfs ? NamedAfterVolume(identity.volume_name, named.image, named.map)
-                                  : NamedNotHfs(named.image, named.map));
+      if (!named) return finish_failure_ = named.error().message;
+      image_ = named->image;
+      map_ = named->map;
+      naming_ = false;  // a resume names its IMAGE
+      console_.Write(identity.hfs ? NamedAfterVolume(identity.volume_name, named->image, named->map)
+                                  : NamedNotHfs(named->image, named->map));
     }
     if (disk_run_) {
-      disk_run_->image = settings_.image;
+      disk_run_->image = image_;
       disk_run_->identity = identity;
       disk_run_->unread = files_.map.UnreadSectors();
       disk_run_->disk = disk;
     }
     if (settings_.form == images::ImageForm::kRaw) return "";
-    const std::string converted = ConvertedPath(settings_.image, settings_.form);
+    const std::string converted = ConvertedPath(image_, settings_.form);
     images::DiskFacts facts;
-    facts.name = identity.hfs ? identity.mac_name : NameOfImage(settings_.image);
+    facts.name = identity.hfs ? identity.mac_name : NameOfImage(image_);
     facts.created = identity.created;
     facts.modified = identity.modified;
-    if (const std::string reason = WriteConverted(converted, settings_.form, disk, facts);
-        !reason.empty()) {
-      return finish_failure_ = CantWriteConverted(converted, reason);
+    if (const auto failure = WriteConverted(converted, settings_.form, disk, facts)) {
+      return finish_failure_ = CantWriteConverted(converted, failure->message);
     }
     console_.Write(WroteConverted(converted, settings_.form, images::DiskCopyChecksum(disk)));
     if (const int unread = files_.map.UnreadSectors(); unread > 0) {
-      console_.Write(ConvertedWithUnread(unread, settings_.map));
+      console_.Write(ConvertedWithUnread(unread, map_));
     }
     return "";
   }
@@ -265,9 +272,9 @@ class Run : public ReadObserver {
   // The image first, then the map that lists it as read: "" or the failure.
   std::string Save() {
     if (!files_.image.Sync()) return files_.image.ErrorText();
-    const std::string failure = SaveMap(settings_.map, MapText(files_.map));
+    const std::optional<common::Error> failure = SaveMap(map_, MapText(files_.map));
     last_save_ = environment_.Seconds();
-    return failure.empty() ? "" : CantWriteMap(settings_.map, failure);
+    return failure ? CantWriteMap(map_, failure->message) : "";
   }
 
   // Writes the marker over every byte not read; false when a write failed.
@@ -289,10 +296,17 @@ class Run : public ReadObserver {
     return true;
   }
 
+  // The settings as main gave them, and what the run itself decides: the
+  // files it reads into (an unnamed rescue's work files, then the names
+  // after its volume, or none once they are dropped) and whether the
+  // image is still to be named.
   DiskRun* disk_run_;
   WorkFile work_;
   std::string finish_failure_;
-  Settings& settings_;
+  const Settings& settings_;
+  std::string image_;
+  std::string map_;
+  bool naming_;
   drives::DriveBackend& drive_;
   common::Console& console_;
   RunEnvironment& environment_;
@@ -306,8 +320,8 @@ class Run : public ReadObserver {
 
 }  // namespace
 
-common::Outcome Rescue(Settings& settings, drives::DriveBackend& drive, common::Console& console,
-                       RunEnvironment& environment, DiskRun* disk_run) {
+common::Outcome Rescue(const Settings& settings, drives::DriveBackend& drive,
+                       common::Console& console, RunEnvironment& environment, DiskRun* disk_run) {
   return Run(settings, drive, console, environment, disk_run).Go();
 }
 

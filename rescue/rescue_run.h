@@ -44,8 +44,9 @@ inline constexpr double kQuietSaveInterval = 0.1;
 //
 // Without IMAGE (settings.name_after_volume) it reads into a work file in
 // settings.directory and, when the reading ends, names the image after its
-// volume (disk_files.h); then settings.image and settings.map name it. With
-// -f the form's file is written beside IMAGE from the image as it then is.
+// volume (disk_files.h); `disk_run` then tells where it went. `settings`
+// is only read. With -f the form's file is written beside IMAGE from the
+// image as it then is.
 // `disk_run`, when given, receives what a batch tabulates.
 struct DiskRun {
   std::string image;    // where the image ended; "" when nothing was read
@@ -58,7 +59,8 @@ struct DiskRun {
   std::function<std::string(const std::vector<std::uint8_t>&)> read_before;
   std::string same_as;  // that image, when this one was not kept
 };
-common::Outcome Rescue(Settings& settings, drives::DriveBackend& drive, common::Console& console,
-                       RunEnvironment& environment, DiskRun* disk_run = nullptr);
+common::Outcome Rescue(const Settings& settings, drives::DriveBackend& drive,
+                       common::Console& console, RunEnvironment& environment,
+                       DiskRun* disk_run = nullptr);
 
 }  // namespace rescue

@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -8,15 +7,15 @@
 
 namespace rescue {
 
-// The settings and buffers of one run, filled by main from the command line
-// and the environment and handed to every step.
+// The settings of one run, filled by main from the command line and the
+// environment and handed to every step, which only reads them.
 struct Settings {
   std::string drive_argument;  // DRIVE as given: "A:", "B:" or a path
   int drive_letter = -1;       // 0 = A:, 1 = B:, -1 = a path
   std::string drive_path;      // what sits in the drive (TRAKKEL_DRIVE_A ..., or the path)
   std::string image;           // IMAGE; while an unnamed one is read, its work file
   // IMAGE was not given: the image is named after its volume when the run
-  // ends (image_naming.h), in `directory`.
+  // ends (disk_files.h), in `directory`.
   bool name_after_volume = false;
   std::string directory;  // where a named image goes: "" (here), or DIR of --batch
   bool batch = false;     // --batch DIR: disk after disk into DIR
@@ -29,9 +28,6 @@ struct Settings {
   bool prompt = true;        // wait for Return before reading (-n: no)
   bool terminal = false;     // standard output is a terminal: the picture redraws in place
   std::string command_line;  // the whole command, for the map's heading
-
-  std::array<std::uint8_t, drives::kTrackSideSize> side{};  // one track side
-  std::array<std::uint8_t, drives::kSectorSize> sector{};   // one sector
 };
 
 // "drive A:", "drive B:", or the path given for the drive: how texts name it.

@@ -59,8 +59,8 @@ const ReadDisk* SameDisk(const std::vector<ReadDisk>& disks,
   const std::size_t hash = HashOf(bytes);
   for (const ReadDisk& disk : disks) {
     if (disk.hash != hash) continue;
-    std::vector<std::uint8_t> earlier;
-    if (ReadImage(disk.path, earlier).empty() && earlier == bytes) return &disk;
+    const common::Result<std::vector<std::uint8_t>> earlier = ReadImage(disk.path);
+    if (earlier && *earlier == bytes) return &disk;
   }
   return nullptr;
 }
@@ -136,7 +136,7 @@ std::string BatchCsv(const std::vector<BatchRow>& rows) {
   return csv;
 }
 
-common::Outcome RescueBatch(Settings& settings, drives::DriveBackend& drive,
+common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& drive,
                             common::Console& console, RunEnvironment& environment) {
   struct stat info;
   if (!settings.prompt &&
@@ -181,9 +181,8 @@ common::Outcome RescueBatch(Settings& settings, drives::DriveBackend& drive,
       continue;
     }
     if (run.image.empty()) continue;  // nothing read: the same disk is asked for again
-    if (const std::string failure = ReplaceFile(ReportPath(run.image), ReportText(run));
-        !failure.empty()) {
-      console.Error(Message(CantWriteConverted(ReportPath(run.image), failure)));
+    if (const auto failure = ReplaceFile(ReportPath(run.image), ReportText(run))) {
+      console.Error(Message(CantWriteConverted(ReportPath(run.image), failure->message)));
     }
     BatchRow row{FileName(run.image), run.identity.hfs, run.identity.volume_name,
                  run.identity.files,  run.unread,       run.identity.damaged_files};
@@ -196,8 +195,8 @@ common::Outcome RescueBatch(Settings& settings, drives::DriveBackend& drive,
   const std::string csv_path =
       settings.directory + (settings.directory.ends_with('/') ? "" : "/") + "summary.csv";
   console.Write(BatchEnd(rows.size(), settings.directory) + BatchTable(rows));
-  if (const std::string failure = ReplaceFile(csv_path, BatchCsv(rows)); !failure.empty()) {
-    return common::Outcome::Failed(Message(CantWriteConverted(csv_path, failure)));
+  if (const auto failure = ReplaceFile(csv_path, BatchCsv(rows))) {
+    return common::Outcome::Failed(Message(CantWriteConverted(csv_path, failure->message)));
   }
   // The interrupted disk's run has said so.
   if (environment.StopRequested()) return common::Outcome::Failed("");

@@ -16,7 +16,7 @@ namespace rescue {
 // input or an interrupt ends the batch (an interrupt after the disk's map
 // is saved) with the table of the disks read, also written to
 // DIR/summary.csv. Done when every disk was read whole.
-common::Outcome RescueBatch(Settings& settings, drives::DriveBackend& drive,
+common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& drive,
                             common::Console& console, RunEnvironment& environment);
 
 // The table and the CSV file of a batch, one row per disk written.

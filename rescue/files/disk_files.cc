@@ -11,6 +11,7 @@
 #include "common/transfer.h"
 #include "images/image_name.h"
 #include "rescue/files/whole_file.h"
+#include "rescue/texts.h"
 #include "volumes/hfs/damage_report.h"
 #include "volumes/hfs/mac_roman.h"
 #include "volumes/hfs/volume.h"
@@ -88,41 +89,42 @@ std::string NameOfImage(const std::string& image) {
   return slash == std::string::npos ? stem : stem.substr(slash + 1);
 }
 
-std::string ReadImage(const std::string& path, std::vector<std::uint8_t>& disk) {
-  disk.assign(drives::kDiskBytes, 0);
+common::Result<std::vector<std::uint8_t>> ReadImage(const std::string& path) {
+  std::vector<std::uint8_t> disk(drives::kDiskBytes, 0);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return common::Error::FromErrno(errno);
   const common::Transfer got = common::ReadAll(fd, disk.data(), disk.size());
   ::close(fd);
-  if (got.Failed()) return std::strerror(got.error);
-  if (got.Stopped()) return "shorter than a disk";
-  return "";
+  if (got.Failed()) return common::Error::FromErrno(got.error);
+  if (got.Stopped()) return common::Error{"shorter than a disk"};
+  return disk;
 }
 
-std::string WriteConverted(const std::string& path, images::ImageForm form,
-                           const std::vector<std::uint8_t>& disk, const images::DiskFacts& facts) {
+std::optional<common::Error> WriteConverted(const std::string& path, images::ImageForm form,
+                                            const std::vector<std::uint8_t>& disk,
+                                            const images::DiskFacts& facts) {
   const auto bytes = images::ImageFileBytes(form, disk, facts);
-  if (!bytes) return "not the size of a disk";
+  if (!bytes) return common::Error{"not the size of a disk"};
   return ReplaceFile(path,
                      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
-WorkFile MakeWorkFile(const std::string& directory) {
-  WorkFile work;
+common::Result<WorkFile> MakeWorkFile(const std::string& directory) {
   const images::ClaimedName claimed = images::ClaimFirstFree(
       directory, {".trakkel-rescue-work", true}, ".img", [](const std::string& path) {
         // A map left by an earlier work file would be taken for this one's.
         if (Exists(path + ".map")) return EEXIST;
         return CreateEmpty(path);
       });
-  work.image = claimed.path;
-  work.map = claimed.path + ".map";
-  work.error = claimed.error;
-  return work;
+  if (claimed.error != 0) {
+    return common::Error{CantCreate(claimed.path, std::strerror(claimed.error)), claimed.error};
+  }
+  return WorkFile{claimed.path, claimed.path + ".map"};
 }
 
-NamedImage NameAfterVolume(const WorkFile& work, const std::string& directory,
-                           const DiskIdentity& identity, images::ImageForm form, bool report) {
+common::Result<NamedImage> NameAfterVolume(const WorkFile& work, const std::string& directory,
+                                           const DiskIdentity& identity, images::ImageForm form,
+                                           bool report) {
   const images::ImageStem stem =
       images::ImageStemForVolume(identity.hfs ? identity.volume_name : "");
   const images::ClaimedName claimed =
@@ -145,12 +147,12 @@ NamedImage NameAfterVolume(const WorkFile& work, const std::string& directory,
         }
         return 0;
       });
-  NamedImage named{claimed.path, claimed.path + ".map", claimed.error};
-  if (named.error == 0) {
-    ::unlink(work.image.c_str());
-    ::unlink(work.map.c_str());
+  if (claimed.error != 0) {
+    return common::Error{CantCreate(claimed.path, std::strerror(claimed.error)), claimed.error};
   }
-  return named;
+  ::unlink(work.image.c_str());
+  ::unlink(work.map.c_str());
+  return NamedImage{claimed.path, claimed.path + ".map"};
 }
 
 }  // namespace rescue

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error.h"
 #include "images/image_forms.h"
 #include "images/rescue_map.h"
 
@@ -47,36 +48,36 @@ std::string ReportPath(const std::string& image);
 // extension ("DISK001").
 std::string NameOfImage(const std::string& image);
 
-// Reads the whole raw image; "" or the reason it can't be.
-std::string ReadImage(const std::string& path, std::vector<std::uint8_t>& disk);
+// Reads the whole raw image, or gives the reason it can't be.
+common::Result<std::vector<std::uint8_t>> ReadImage(const std::string& path);
 
-// Writes the form's file of `disk` at `path`; "" or the reason.
-std::string WriteConverted(const std::string& path, images::ImageForm form,
-                           const std::vector<std::uint8_t>& disk, const images::DiskFacts& facts);
+// Writes the form's file of `disk` at `path`; on a failure, its reason.
+std::optional<common::Error> WriteConverted(const std::string& path, images::ImageForm form,
+                                            const std::vector<std::uint8_t>& disk,
+                                            const images::DiskFacts& facts);
 
 // Where a new unnamed rescue reads: a work file in `directory` that is
 // made empty here (.trakkel-rescue-work001.img, ...), its map's name free.
-// `error` is the errno when none could be made.
+// When none can be made, the message names the file that failed.
 struct WorkFile {
   std::string image;
   std::string map;
-  int error = 0;
 };
-WorkFile MakeWorkFile(const std::string& directory);
+common::Result<WorkFile> MakeWorkFile(const std::string& directory);
 
 // Gives the work files their names after the disk: DIR/Games.img and
 // DIR/Games.img.map (or Games-2.img, DISK001.img, ... whichever is the
 // first whose every file is free), with the converted file's and the
 // report's names held for them (made empty) when `form` or `report` asks
 // for one. Nothing that stands is overwritten; the work files are gone
-// once their names are taken. `error` is the errno of a failure, with
-// `image` the name that failed; then the work files stay.
+// once their names are taken. A failure's message names the file that
+// failed; then the work files stay.
 struct NamedImage {
   std::string image;
   std::string map;
-  int error = 0;
 };
-NamedImage NameAfterVolume(const WorkFile& work, const std::string& directory,
-                           const DiskIdentity& identity, images::ImageForm form, bool report);
+common::Result<NamedImage> NameAfterVolume(const WorkFile& work, const std::string& directory,
+                                           const DiskIdentity& identity, images::ImageForm form,
+                                           bool report);
 
 }  // namespace rescue

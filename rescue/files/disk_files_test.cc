@@ -36,17 +36,19 @@ TEST(DiskFilesTest, NamingAfterTheVolumeSkipsEveryNameWithAFileInTheWay) {
   const std::string d = dir.path();
   WriteFile(d + "/Games.img.map", "theirs");
   WriteFile(d + "/Games-2.dc42", "theirs too");
-  const WorkFile work = MakeWorkFile(d);
-  ASSERT_EQ(work.error, 0);
+  const common::Result<WorkFile> made = MakeWorkFile(d);
+  ASSERT_TRUE(made) << made.error().message;
+  const WorkFile& work = *made;
   EXPECT_EQ(work.image, d + "/.trakkel-rescue-work001.img");
   WriteFile(work.image, "image");
   WriteFile(work.map, "map");
   DiskIdentity identity;
   identity.hfs = true;
   identity.volume_name = "Games";
-  const NamedImage named = NameAfterVolume(work, d, identity, images::ImageForm::kDiskCopy, true);
-  ASSERT_EQ(named.error, 0);
-  EXPECT_EQ(named.image, d + "/Games-3.img");
+  const common::Result<NamedImage> named =
+      NameAfterVolume(work, d, identity, images::ImageForm::kDiskCopy, true);
+  ASSERT_TRUE(named) << named.error().message;
+  EXPECT_EQ(named->image, d + "/Games-3.img");
   EXPECT_EQ(ReadFile(d + "/Games-3.img"), "image");
   EXPECT_EQ(ReadFile(d + "/Games-3.img.map"), "map");
   EXPECT_TRUE(FileExists(d + "/Games-3.dc42") && FileExists(d + "/Games-3.report.txt"));
@@ -57,7 +59,7 @@ TEST(DiskFilesTest, NamingAfterTheVolumeSkipsEveryNameWithAFileInTheWay) {
 
   // A work file whose map's name is taken is not used.
   WriteFile(d + "/.trakkel-rescue-work001.img.map", "left over");
-  EXPECT_EQ(MakeWorkFile(d).image, d + "/.trakkel-rescue-work002.img");
+  EXPECT_EQ(MakeWorkFile(d)->image, d + "/.trakkel-rescue-work002.img");
 }
 
 TEST(BatchTableTest, NamesAreLeftNumbersRightAndCsvFieldsQuotedWhereNeeded) {

@@ -64,34 +64,36 @@ std::string CheckIdentities(const Settings& settings, RunFiles& files) {
 
 }  // namespace
 
-std::string OpenRunFiles(const Settings& settings,
-                         const std::function<std::string(const images::RescueMap&)>& format,
-                         RunFiles& files) {
+std::optional<common::Error> OpenRunFiles(
+    const Settings& settings, const std::function<std::string(const images::RescueMap&)>& format,
+    RunFiles& files) {
   // The drive's path may hold nothing yet (no disk): then its name tells.
   if (settings.map == settings.drive_path || SamePaths(settings.map, settings.drive_path)) {
-    return MapIsTheDisk(settings.map, DriveName(settings));
+    return common::Error{MapIsTheDisk(settings.map, DriveName(settings))};
   }
   LoadedMap loaded = LoadMap(settings.map);
-  if (loaded.state == LoadedMap::State::kRefused) return loaded.message;
+  if (loaded.state == LoadedMap::State::kRefused) return common::Error{loaded.message};
   files.resumed = loaded.state == LoadedMap::State::kLoaded;
   files.map = files.resumed ? loaded.map : images::RescueMap();
 
-  if (std::string refusal = OpenImage(settings, files); !refusal.empty()) return refusal;
+  if (std::string refusal = OpenImage(settings, files); !refusal.empty()) {
+    return common::Error{refusal};
+  }
   if (std::string refusal = CheckIdentities(settings, files); !refusal.empty()) {
     files.image.RemoveCreated();
-    return refusal;
+    return common::Error{refusal};
   }
   if (!files.resumed) {
-    if (const std::string failure = SaveMap(settings.map, format(files.map)); !failure.empty()) {
+    if (const auto failure = SaveMap(settings.map, format(files.map))) {
       files.image.RemoveCreated();
-      return CantWriteMap(settings.map, failure);
+      return common::Error{CantWriteMap(settings.map, failure->message), failure->code};
     }
   }
   const std::int64_t size = files.image.Size();
   if (size < 0 || (size < drives::kDiskBytes && !files.image.Extend(drives::kDiskBytes))) {
-    return CantExtend(settings.image, files.image.Reason());
+    return common::Error{CantExtend(settings.image, files.image.Reason())};
   }
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace rescue

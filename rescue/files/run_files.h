@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "common/error.h"
 #include "images/rescue_map.h"
 #include "rescue/files/rescue_image.h"
 #include "rescue/settings.h"
@@ -14,8 +15,8 @@ struct RunFiles {
   bool resumed = false;  // the map was there: the run goes on from it
 };
 
-// Opens IMAGE and its map for a run, or refuses with the reason, having
-// changed nothing:
+// Opens IMAGE and its map for a run, or refuses (the error's message is
+// the whole refusal), having changed nothing:
 // - A map that is there is read and must describe a whole 1,474,560-byte
 //   disk. IMAGE must then hold every byte the map lists as read: it may be
 //   shorter than a disk (ddrescue's own images end where its reading
@@ -26,8 +27,8 @@ struct RunFiles {
 // A new rescue writes its first map (every byte untried) before the run
 // goes on, and IMAGE is made 1,474,560 bytes long. `format` gives the
 // text of a map.
-std::string OpenRunFiles(const Settings& settings,
-                         const std::function<std::string(const images::RescueMap&)>& format,
-                         RunFiles& files);
+std::optional<common::Error> OpenRunFiles(
+    const Settings& settings, const std::function<std::string(const images::RescueMap&)>& format,
+    RunFiles& files);
 
 }  // namespace rescue

@@ -22,12 +22,12 @@ int WriteWhole(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string ReplaceFile(const std::string& path, std::string_view bytes) {
+std::optional<common::Error> ReplaceFile(const std::string& path, std::string_view bytes) {
   std::vector<char> temporary(path.begin(), path.end());
   for (const char c : std::string(".XXXXXX")) temporary.push_back(c);
   temporary.push_back('\0');
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return common::Error::FromErrno(errno);
   // mkostemp makes the file for its owner alone.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -38,9 +38,9 @@ std::string ReplaceFile(const std::string& path, std::string_view bytes) {
   }
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   if (error == 0 && ::rename(temporary.data(), path.c_str()) != 0) error = errno;
-  if (error == 0) return "";
+  if (error == 0) return std::nullopt;
   ::unlink(temporary.data());
-  return std::strerror(error);
+  return common::Error::FromErrno(error);
 }
 
 }  // namespace rescue

@@ -78,7 +78,7 @@ LoadedMap LoadMap(const std::string& path) {
   return loaded;
 }
 
-std::string SaveMap(const std::string& path, const std::string& text) {
+std::optional<common::Error> SaveMap(const std::string& path, const std::string& text) {
   return ReplaceFile(path, text);
 }
 

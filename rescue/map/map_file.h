@@ -1,6 +1,8 @@
 #pragma once
+#include <optional>
 #include <string>
 
+#include "common/error.h"
 #include "images/rescue_map.h"
 
 namespace rescue {
@@ -17,8 +19,8 @@ LoadedMap LoadMap(const std::string& path);
 
 // Puts `text` at `path` in one step: written to a new file beside it,
 // synced, then renamed over it, so the file at `path` is always a whole
-// map, the old or the new. Returns "" or the reason of a failure; on a
-// failure the old file stays.
-std::string SaveMap(const std::string& path, const std::string& text);
+// map, the old or the new. On a failure (its reason and errno) the old
+// file stays.
+std::optional<common::Error> SaveMap(const std::string& path, const std::string& text);
 
 }  // namespace rescue

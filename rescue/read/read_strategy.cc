@@ -1,6 +1,7 @@
 #include "rescue/read/read_strategy.h"
 
 #include <algorithm>
+#include <array>
 
 namespace rescue {
 namespace {
@@ -26,7 +27,7 @@ ReadResult EndedBy(std::uint8_t status, int lba, bool sector_read) {
 
 class Reader {
  public:
-  Reader(Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
+  Reader(const Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
          ImageWriter& image, ReadObserver& observer, Tries& tries)
       : settings_(settings),
         drive_(drive),
@@ -70,9 +71,9 @@ class Reader {
     if (map_.All(pos, drives::kTrackSideSize, images::kFinished)) return {};
     if (map_.All(pos, drives::kTrackSideSize, images::kNonTried)) {
       if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, first);
-      const std::uint8_t status = drive_.Read(head, cylinder, settings_.side.data());
+      const std::uint8_t status = drive_.Read(head, cylinder, side_.data());
       if (status == kStatusOk) {
-        if (!Store(pos, drives::kTrackSideSize, settings_.side.data())) {
+        if (!Store(pos, drives::kTrackSideSize, side_.data())) {
           return Ended(ReadEnd::kImageFailed, first);
         }
         how = SideRead::kWhole;
@@ -108,10 +109,9 @@ class Reader {
       if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, lba);
       observer_.Trying(lba, attempt, attempts);
       ++tries_[lba];
-      const std::uint8_t status =
-          drive_.ReadSector(head, cylinder, sector, settings_.sector.data());
+      const std::uint8_t status = drive_.ReadSector(head, cylinder, sector, sector_.data());
       if (status == kStatusOk) {
-        if (!Store(drives::SectorPosition(lba), drives::kSectorSize, settings_.sector.data())) {
+        if (!Store(drives::SectorPosition(lba), drives::kSectorSize, sector_.data())) {
           return Ended(ReadEnd::kImageFailed, lba);
         }
         return {};
@@ -138,17 +138,19 @@ class Reader {
     }
   }
 
-  Settings& settings_;
+  const Settings& settings_;
   drives::DriveBackend& drive_;
   images::RescueMap& map_;
   ImageWriter& image_;
   ReadObserver& observer_;
   Tries& tries_;
+  std::array<std::uint8_t, drives::kTrackSideSize> side_{};  // one track side as read
+  std::array<std::uint8_t, drives::kSectorSize> sector_{};   // one sector as read
 };
 
 }  // namespace
 
-ReadResult ReadUnread(Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
+ReadResult ReadUnread(const Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
                       ImageWriter& image, ReadObserver& observer, Tries& tries) {
   return Reader(settings, drive, map, image, observer, tries).ReadAll();
 }

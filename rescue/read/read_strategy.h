@@ -67,7 +67,7 @@ using Tries = std::array<int, drives::kSectors>;
 // read; a track side whose request failed is marked '*' until its sectors
 // are tried; a sector whose tries all failed is marked '-'. Any other
 // status (no disk, another disk, a fault of the drive) ends the reading.
-ReadResult ReadUnread(Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
+ReadResult ReadUnread(const Settings& settings, drives::DriveBackend& drive, images::RescueMap& map,
                       ImageWriter& image, ReadObserver& observer, Tries& tries);
 
 }  // namespace rescue

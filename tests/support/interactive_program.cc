@@ -1,6 +1,5 @@
 #include "tests/support/interactive_program.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,17 +7,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <stdexcept>
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace testing_support {
 namespace {
-
-void Pipe(int fds[2]) {
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-}
 
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -30,38 +23,11 @@ void CloseFd(int& fd) {
 InteractiveProgram::InteractiveProgram(const std::string& program,
                                        const std::vector<std::string>& args,
                                        const RunOptions& options) {
-  int in[2], out[2], err[2];
-  Pipe(in);
-  Pipe(out);
-  Pipe(err);
-  // A program that stops reading must not kill the test with SIGPIPE.
-  ::signal(SIGPIPE, SIG_IGN);
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    for (const auto& [name, value] : options.env) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    ::execve(program.c_str(), argv.data(), environ);
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  in_ = in[1];
-  out_ = out[0];
-  err_ = err[0];
+  const Child child = StartChild(program, args, options);
+  pid_ = child.pid;
+  in_ = child.in;
+  out_ = child.out;
+  err_ = child.err;
 }
 
 InteractiveProgram::~InteractiveProgram() {
@@ -116,11 +82,8 @@ RunResult InteractiveProgram::Finish() {
   CloseFd(in_);
   while (ReadSome(-1)) {
   }
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  result_.exit_code = WaitForExit(pid_);
   pid_ = -1;
-  result_.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result_;
 }
 

@@ -10,8 +10,8 @@ namespace testing_support {
 
 // A program run with pipes on its standard streams, for a test that acts
 // like the user at its prompts: wait for a text on standard output, change
-// something (swap the diskette behind a drive), answer. Uses the env and cwd
-// of RunOptions; input, no_input and file_size_limit are not used.
+// something (swap the diskette behind a drive), answer. Uses RunOptions
+// but for its input: what goes to standard input is sent with Send.
 class InteractiveProgram {
  public:
   InteractiveProgram(const std::string& program, const std::vector<std::string>& args,

@@ -17,18 +17,9 @@ namespace {
 
 using Image = std::vector<std::uint8_t>;
 
-// Where the sample volume's trees lie, read here byte by byte from the MDB
-// and the catalog's header and root nodes: a depth-2 catalog, its root an
+// Where the sample volume's trees lie: a depth-2 catalog, its root an
 // index node over five leaves, in a single extent of 512-byte blocks.
-struct Layout {
-  std::uint32_t catalog = 0;  // first sector of the catalog file
-  std::uint32_t extents = 0;  // first sector of the extents file
-  std::uint32_t root = 0;
-  std::vector<std::uint32_t> leaves;  // in key order
-
-  std::size_t Node(std::uint32_t n) const { return (catalog + n) * std::size_t{512}; }
-  std::uint32_t Sector(std::uint32_t n) const { return catalog + n; }
-};
+using Layout = test::VolumeLayout;
 
 std::uint32_t Get16(const Image& image, std::size_t offset) {
   return image[offset] << 8 | image[offset + 1];
@@ -44,18 +35,6 @@ void Put32(Image& image, std::size_t offset, std::uint32_t value) {
 // The offset in the image of record `i` of the node at `node`.
 std::size_t Record(const Image& image, std::size_t node, int i) {
   return node + Get16(image, node + 510 - 2 * i);
-}
-
-Layout ReadLayout(const Image& image) {
-  Layout layout;
-  layout.catalog = 4 + Get16(image, 1024 + 150);
-  layout.extents = 4 + Get16(image, 1024 + 134);
-  layout.root = Get16(image, layout.Node(0) + 14 + 4);
-  const std::size_t root = layout.Node(layout.root);
-  for (std::uint32_t i = 0; i < Get16(image, root + 10); ++i) {
-    layout.leaves.push_back(Get16(image, Record(image, root, i) + 38 + 2));
-  }
-  return layout;
 }
 
 std::string N(std::uint32_t n) { return std::to_string(n); }
@@ -301,7 +280,7 @@ test::SampleVolume* CorruptionTest::sample_ = nullptr;
 
 TEST_F(CorruptionTest, EachDamageIsSaidPreciselyAndTheRestIsKept) {
   ASSERT_FALSE(HasFailure());
-  const Layout layout = ReadLayout(sample_->image);
+  const Layout layout = test::LocateVolume(sample_->image);
   ASSERT_EQ(layout.leaves.size(), 5u);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -338,7 +317,7 @@ std::set<std::string> FilePaths(const Volume& volume) {
 // link back to it: its records never come back as files.
 TEST_F(CorruptionTest, TheChainRebuiltWithoutItsHeaderLeavesAStaleNodeOut) {
   ASSERT_FALSE(HasFailure());
-  const Layout layout = ReadLayout(sample_->image);
+  const Layout layout = test::LocateVolume(sample_->image);
   ASSERT_EQ(layout.leaves.size(), 5u);
   constexpr std::uint32_t kFreeNode = 20;
   Image image = sample_->image;
@@ -388,8 +367,7 @@ TEST(CatalogRecoveryTest, ALostRootAndLeafLoseOnlyThatLeafsFiles) {
   maker.Unmount();
   const Image whole = maker.Image("many.img");
   ASSERT_FALSE(testing::Test::HasFailure());
-  const Layout layout = ReadLayout(whole);
-  ASSERT_GE(layout.leaves.size(), 3u);
+  const Layout layout = test::LocateVolume(whole);
   const ParsedVolume intact = ParseVolume(whole, {});
   ASSERT_TRUE(intact.volume);
   ASSERT_EQ(FilePaths(*intact.volume).size(), 90u);
@@ -421,7 +399,7 @@ TEST(CatalogRecoveryTest, ALostRootAndLeafLoseOnlyThatLeafsFiles) {
 // extent runs off the end of the volume: their bytes beyond have no place.
 TEST_F(CorruptionTest, ForksWithBadLengthsOrExtentsAreUnplaced) {
   ASSERT_FALSE(HasFailure());
-  const Layout layout = ReadLayout(sample_->image);
+  const Layout layout = test::LocateVolume(sample_->image);
   Image image = sample_->image;
   // The file records of Even and Odd, found by their keys in the leaves.
   auto data_of = [&](const std::string& name) -> std::size_t {

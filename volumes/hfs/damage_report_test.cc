@@ -127,20 +127,14 @@ TEST_F(DamageReportTest, AnUnreadBitmapLeavesFreeSpaceUnknown) {
 }
 
 // The catalog of the sample volume: an index node (its root) over five
-// leaves, found from the header record read here byte by byte.
+// leaves.
 TEST_F(DamageReportTest, SaysWhatMayBeMissingAroundLostCatalogLeaves) {
   const auto& image = sample_.image;
-  const std::uint32_t catalog = 4 + (image[1024 + 150] << 8 | image[1024 + 151]);
-  const std::uint32_t root = image[catalog * 512 + 14 + 5];
-  ASSERT_EQ(image[catalog * 512 + 14 + 1], 2);  // depth 2
-  // The root's children, leaves, from its offsets table and records.
-  std::vector<std::uint32_t> leaves;
-  const std::size_t index = (catalog + root) * 512;
-  for (int i = 0; i < (image[index + 10] << 8 | image[index + 11]); ++i) {
-    const std::size_t record =
-        index + (image[index + 510 - 2 * i] << 8 | image[index + 511 - 2 * i]);
-    leaves.push_back(image[record + 38 + 3]);
-  }
+  const test::VolumeLayout layout = test::LocateVolume(image);
+  const std::uint32_t catalog = layout.catalog;
+  const std::uint32_t root = layout.root;
+  ASSERT_EQ(layout.depth, 2u);
+  const std::vector<std::uint32_t>& leaves = layout.leaves;
   ASSERT_EQ(leaves.size(), 5u);
   auto sector = [&](std::uint32_t node) { return catalog + node; };
   auto line = [&](std::uint32_t node, const std::string& role) {
@@ -275,7 +269,7 @@ TEST(DamageReportFragTest, ALostExtentsLeafLeavesForksUnplaced) {
 }
 
 TEST(DamageReportNoVolumeTest, GivesTheParseErrorAlone) {
-  const std::vector<std::uint8_t> zeros(test::kDisketteBytes, 0);
+  const std::vector<std::uint8_t> zeros(drives::kDiskBytes, 0);
   EXPECT_EQ(
       DamageReport(ParseVolume(zeros, {5}), {5}),
       std::vector<std::string>{"not an HFS volume: no HFS signature at byte 1024 (found 0x0000)"});

@@ -138,9 +138,11 @@ TEST(ListingTest, NamesAreUtf8WithEscapes) {
   // hfsutils refuses ':' in a name; a damaged catalog may hold one: make
   // "back\slash" "back:slash" in its leaf, in the catalog's first extent.
   const std::string from = "back\\slash";
-  const auto catalog = image.begin() + (4 + (image[1024 + 150] << 8 | image[1024 + 151])) * 512;
-  const auto at = std::search(catalog, catalog + 22 * 512, from.begin(), from.end());
-  ASSERT_NE(at, catalog + 22 * 512);
+  const test::VolumeLayout layout = test::LocateVolume(image);
+  const auto catalog = image.begin() + static_cast<std::ptrdiff_t>(layout.Node(0));
+  const auto end = catalog + std::ptrdiff_t{512} * layout.catalog_sectors;
+  const auto at = std::search(catalog, end, from.begin(), from.end());
+  ASSERT_NE(at, end);
   at[4] = ':';
   const ParsedVolume parsed = ParseVolume(image, {});
   ASSERT_TRUE(parsed.volume);

@@ -99,15 +99,12 @@ TEST(SectorOwnerTest, NamesTheVolumeStructures) {
   const ParsedVolume parsed = ParseVolume(sample.image, {});
   ASSERT_TRUE(parsed.volume);
   const Volume& volume = *parsed.volume;
-  auto be16 = [&](std::size_t offset) {
-    return sample.image[offset] << 8 | sample.image[offset + 1];
-  };
-  const std::uint32_t first_block_sector = be16(1024 + 28);
-  const std::uint32_t extents_start = first_block_sector + be16(1024 + 134);
-  const std::uint32_t catalog_start = first_block_sector + be16(1024 + 150);
-  // The catalog's root, from its header record: an index node over the leaves.
-  const std::uint32_t root = be16(catalog_start * 512 + 14 + 4);
-  ASSERT_EQ(be16(catalog_start * 512 + 14), 2);  // depth 2
+  const test::VolumeLayout layout = test::LocateVolume(sample.image);
+  const std::uint32_t extents_start = layout.extents;
+  const std::uint32_t catalog_start = layout.catalog;
+  // The catalog's root: an index node over the leaves.
+  const std::uint32_t root = layout.root;
+  ASSERT_EQ(layout.depth, 2u);
   const struct {
     std::uint32_t sector;
     std::string owner;

@@ -161,4 +161,39 @@ long FindSector(const std::vector<std::uint8_t>& image, const std::string& piece
   return found;
 }
 
+namespace {
+
+std::uint32_t Big16(const std::vector<std::uint8_t>& image, std::size_t offset) {
+  return static_cast<std::uint32_t>(image.at(offset) << 8 | image.at(offset + 1));
+}
+std::uint32_t Big32(const std::vector<std::uint8_t>& image, std::size_t offset) {
+  return Big16(image, offset) << 16 | Big16(image, offset + 2);
+}
+
+}  // namespace
+
+VolumeLayout LocateVolume(const std::vector<std::uint8_t>& image) {
+  constexpr std::size_t kMdb = 1024;
+  VolumeLayout layout;
+  const std::uint32_t sectors_per_block = Big32(image, kMdb + 20) / 512;  // drAlBlkSiz
+  layout.first_block_sector = Big16(image, kMdb + 28);                    // drAlBlSt
+  layout.next_id = Big32(image, kMdb + 30);                               // drNxtCNID
+  // The first extents of drXTExtRec and drCTExtRec: start block, count.
+  layout.extents = layout.first_block_sector + Big16(image, kMdb + 134) * sectors_per_block;
+  layout.catalog = layout.first_block_sector + Big16(image, kMdb + 150) * sectors_per_block;
+  layout.catalog_sectors = Big16(image, kMdb + 152) * sectors_per_block;
+  // The header record after the node descriptor's 14 bytes: depth, root.
+  layout.depth = Big16(image, layout.Node(0) + 14);
+  layout.root = Big32(image, layout.Node(0) + 14 + 2);
+  const std::size_t root = layout.Node(layout.root);
+  if (image.at(root + 8) != 0) return layout;  // the root is a leaf (kind -1), not an index
+  // Index records: the key in 38 bytes (length byte, 37 bytes), then the
+  // child's node number; their offsets at the node's end.
+  for (std::uint32_t i = 0; i < Big16(image, root + 10); ++i) {
+    const std::size_t record = root + Big16(image, root + 510 - 2 * i);
+    layout.leaves.push_back(Big32(image, record + 38));
+  }
+  return layout;
+}
+
 }  // namespace hfs::test

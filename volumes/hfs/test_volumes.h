@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "drives/geometry.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 #include "volumes/hfs/disk.h"
@@ -10,8 +11,6 @@
 // Real HFS volumes for the tests, made by hfsutils in a scratch directory
 // that is also HOME (hfsutils keeps its current volume in ~/.hcwd).
 namespace hfs::test {
-
-inline constexpr std::size_t kDisketteBytes = 1474560;
 
 class VolumeMaker {
  public:
@@ -21,7 +20,7 @@ class VolumeMaker {
                                   bool may_fail = false);
   // A fresh volume of `bytes` bytes in `image`, mounted as the current one.
   void Format(const std::string& image, const std::string& volume_name,
-              std::size_t bytes = kDisketteBytes);
+              std::size_t bytes = drives::kDiskBytes);
   void Unmount() { Tool("humount", {}); }
   // Puts `bytes` at `mac_path` on the current volume as a data fork.
   void CopyIn(const std::string& mac_path, const std::string& bytes);
@@ -58,7 +57,7 @@ struct SampleVolume {
   std::vector<std::uint8_t> image;
   std::vector<SampleFile> files;
 };
-SampleVolume MakeSampleVolume(VolumeMaker& maker, std::size_t bytes = kDisketteBytes);
+SampleVolume MakeSampleVolume(VolumeMaker& maker, std::size_t bytes = drives::kDiskBytes);
 
 // The fragmented volume "Frag": filled with 1 KiB files, every other one
 // deleted, then "BigFrag" (40000 bytes) and "Big3" (300000 bytes) copied
@@ -71,6 +70,27 @@ struct FragVolume {
   std::vector<std::string> deleted;
 };
 FragVolume MakeFragVolume(VolumeMaker& maker);
+
+// Where a volume made by hfsutils keeps its trees, read byte by byte from
+// its MDB and its catalog's header and root nodes, apart from the module
+// under test: for tests that break or name those structures.
+struct VolumeLayout {
+  std::uint32_t first_block_sector = 0;  // where allocation block 0 starts
+  std::uint32_t extents = 0;             // first sector of the extents file
+  std::uint32_t catalog = 0;             // first sector of the catalog file
+  std::uint32_t catalog_sectors = 0;     // in its first extent
+  std::uint32_t next_id = 0;             // the next catalog node ID to be given
+  std::uint32_t depth = 0;               // of the catalog tree
+  std::uint32_t root = 0;                // the catalog's root node
+  // The root's children in key order, when the root is an index node.
+  std::vector<std::uint32_t> leaves;
+
+  // The offset in the image and the sector of catalog node `n` (of the
+  // catalog's first extent, in 512-byte nodes).
+  std::size_t Node(std::uint32_t n) const { return (catalog + n) * std::size_t{512}; }
+  std::uint32_t Sector(std::uint32_t n) const { return catalog + n; }
+};
+VolumeLayout LocateVolume(const std::vector<std::uint8_t>& image);
 
 // The sector that starts with `piece` (at least 16 bytes), found by search;
 // -1 when none or more than one does.

@@ -145,7 +145,7 @@ TEST(VolumeTest, SaysWhenThereIsNoHfsVolume) {
   VolumeMaker maker;
   const SampleVolume sample = test::MakeSampleVolume(maker);
   ASSERT_FALSE(testing::Test::HasFailure());
-  std::vector<std::uint8_t> zeros(test::kDisketteBytes, 0);
+  std::vector<std::uint8_t> zeros(drives::kDiskBytes, 0);
   std::vector<std::uint8_t> no_alternate = sample.image;
   std::fill_n(no_alternate.begin() + 2878 * 512, 512, 0);
   std::vector<std::uint8_t> block_size_0 = sample.image;

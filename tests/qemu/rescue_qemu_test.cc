@@ -1,0 +1,345 @@
+// trakkel-rescue against USB floppy drives (usb-storage) in a minimal
+// guest system under QEMU, whose disks fail the sectors a blkdebug rule
+// names, as a damaged disk does, and against the floppy driver's drive.
+// Each test boots the guest once and runs trakkel-rescue there; the guest
+// hands back its output, status and the SHA-256 of the files it wrote.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/qemu/guest_system.h"
+#include "tests/qemu/guest_test.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/trakkel_run.h"
+#include "volumes/hfs/test_volumes.h"
+
+namespace {
+
+using testing_support::PatternDisk;
+using testing_support::WriteFile;
+
+// blkdebug rules that fail every read of the `permanent` sectors, and the
+// first `times` reads (device requests) that cover each `transient` one.
+// errno 61 (ENODATA) is a medium error the guest's kernel does not retry.
+std::string ReadErrors(const std::set<int>& permanent, const std::map<int, int>& transient = {}) {
+  const auto rule = [](int sector, bool once) {
+    return "[inject-error]\nevent = \"read_aio\"\niotype = \"read\"\nerrno = \"61\"\nsector = \"" +
+           std::to_string(sector) + "\"\nonce = \"" + (once ? "on" : "off") + "\"\n\n";
+  };
+  std::string rules;
+  for (const int sector : permanent) rules += rule(sector, false);
+  for (const auto& [sector, times] : transient) {
+    for (int i = 0; i < times; ++i) rules += rule(sector, true);
+  }
+  return rules;
+}
+
+std::string RescueLines(const std::vector<std::pair<int, std::string>>& cylinders) {
+  std::string lines;
+  char line[32];
+  for (const auto& [cylinder, cells] : cylinders) {
+    std::snprintf(line, sizeof line, "cylinder %2d: %s\n", cylinder, cells.c_str());
+    lines += line;
+  }
+  return lines;
+}
+
+std::vector<std::pair<int, std::string>> Whole(int first, int end) {
+  std::vector<std::pair<int, std::string>> cylinders;
+  for (int cylinder = first; cylinder < end; ++cylinder) cylinders.push_back({cylinder, ".."});
+  return cylinders;
+}
+
+std::string RescuePicture(const std::string& row0, const std::string& row1) {
+  return "\n0         10        20        30        40        50        60        70\n" + row0 +
+         "\n" + row1 + "\n";
+}
+
+// `row` with the cells given changed.
+std::string Cells(std::map<int, char> changed) {
+  std::string row(80, '.');
+  for (const auto& [cylinder, cell] : changed) row[cylinder] = cell;
+  return row;
+}
+
+class RescueQemuTest : public GuestTest {
+ protected:
+  // A copy of `disk` for one USB drive, `extra` sectors longer (the guest
+  // tells its drives apart by their sizes), with read errors by `rules`.
+  qemu_guest::Drive UsbDisk(const std::string& name, const std::string& disk, int extra,
+                            const std::string& rules = "") {
+    qemu_guest::Drive drive{Image(name + ".img", disk + std::string(extra * 512, '\0')), true, ""};
+    if (!rules.empty()) {
+      WriteFile(dir_ / (name + ".rules"), rules);
+      drive.blkdebug = dir_ / (name + ".rules");
+    }
+    return drive;
+  }
+
+  void ExpectRescue(const qemu_guest::Result& result, const std::string& name,
+                    const std::string& out, int status) {
+    const auto& r = result.results;
+    const std::string written = r.count(name + ".out")
+                                    ? testing_support::WithoutRescueTime(r.at(name + ".out"))
+                                    : "(not run)";
+    EXPECT_EQ(written, out) << name;
+    EXPECT_EQ(r.count(name + ".err") ? r.at(name + ".err") : "(not run)", "") << name;
+    EXPECT_EQ(r.count(name + ".status") ? r.at(name + ".status") : "(not run)",
+              std::to_string(status) + "\n")
+        << name;
+  }
+};
+
+std::string Marker(const std::string& place) {
+  std::string marker;
+  for (int i = 0; i < 16; ++i) marker += "TRAKKEL-RESCUE UNREAD " + place;
+  return marker;
+}
+
+// One disk, three USB drives: the first fails two sectors of c27 h1, the
+// two sectors either side of the heads of c50, and once more c63 h1 s15
+// than its track side's request; the second fails c27 h1 s11 and c69 h1
+// s08, which the first read; the third reads everything. Each run goes on
+// from the map the one before left: the gaps fill, and the image comes out
+// as the disk.
+TEST_F(RescueQemuTest, BadSectorsOfAUsbDriveAndTwoMoreDrivesThatFillTheGaps) {
+  const std::string disk = PatternDisk(21);
+  qemu_guest::Setup setup;
+  setup.usb = {UsbDisk("bad", disk, 0, ReadErrors({995, 1000, 1817, 1818}, {{2300, 2}})),
+               UsbDisk("other", disk, 1, ReadErrors({1000, 2500})), UsbDisk("good", disk, 2)};
+  setup.script = R"(
+export TRAKKEL_DRIVE_A=$(usb_disk 2880 1) TRAKKEL_DRIVE_B=$(usb_disk 2881 1)
+rescue first /work/return.txt A: disk.img
+emit first.map /work/disk.img.map
+dd if=/work/disk.img of=/tmp/bad.sector bs=512 skip=995 count=1 2> /dev/null
+emit first.sector995 /tmp/bad.sector
+rescue second /dev/null -n B: disk.img
+emit second.map /work/disk.img.map
+export TRAKKEL_DRIVE_A=$(usb_disk 2882 1)
+rescue third /dev/null -n A: disk.img
+digest third.image /work/disk.img
+emit third.map /work/disk.img.map
+)";
+  const qemu_guest::Result result = Boot(setup);
+
+  // c63 h1 s15 is 2300: its side's request and its first sector read fail,
+  // the retry reads it.
+  auto first_lines = Whole(0, 80);
+  first_lines[27].second = ".x";
+  first_lines[50].second = "xx";
+  first_lines[63].second = ".+";
+  ExpectRescue(result, "first",
+               "Rescuing drive A: into disk.img, map disk.img.map\n"
+               "Insert the disk in drive A: and press Return\n" +
+                   RescueLines(first_lines) +
+                   RescuePicture(Cells({{50, 'x'}}), Cells({{27, 'x'}, {50, 'x'}, {63, '+'}})) +
+                   "\nRead 1,472,512 of 1,474,560 bytes; 4 sectors unread:\n"
+                   "  c27 h1 s06: 4 tries\n"
+                   "  c27 h1 s11: 4 tries\n"
+                   "  c50 h0 s18 to c50 h1 s01 (2 sectors): 4 tries each\n"
+                   "Time: T\n"
+                   "To try them again, in this drive or another: trakkel-rescue A: disk.img\n",
+               1);
+  EXPECT_EQ(Reported(result, "first.sector995"), Marker("c27 h1 s06"));
+  ExpectRescue(result, "second",
+               "Resuming disk.img from its map disk.img.map: 1,472,512 bytes read, 4 sectors to "
+               "read\n" +
+                   RescueLines({{27, ".x"}, {50, "++"}}) +
+                   RescuePicture(Cells({{50, '+'}}), Cells({{27, 'x'}, {50, '+'}})) +
+                   "\nRead 1,474,048 of 1,474,560 bytes; 1 sector unread:\n"
+                   "  c27 h1 s11: 4 tries\n"
+                   "Time: T\n"
+                   "To try them again, in this drive or another: trakkel-rescue -n B: disk.img\n",
+               1);
+  ExpectRescue(result, "third",
+               "Resuming disk.img from its map disk.img.map: 1,474,048 bytes read, 1 sector to "
+               "read\n" +
+                   RescueLines({{27, ".+"}}) + RescuePicture(Cells({}), Cells({{27, '+'}})) +
+                   "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n",
+               0);
+  ExpectFile(result, "third.image", disk);
+
+  // ddrescuelog reads the maps as we wrote them.
+  const std::string ddrescuelog = testing_support::FindTool("ddrescuelog");
+  if (ddrescuelog.empty()) return;
+  const auto listed = [&](const std::string& map, const std::string& types) {
+    WriteFile(dir_ / "map", Reported(result, map));
+    return testing_support::RunProgram(ddrescuelog, {"-l" + types, dir_ / "map"}).out;
+  };
+  EXPECT_EQ(listed("first.map", "-"), "995\n1000\n1817\n1818\n");
+  EXPECT_EQ(listed("first.map", "?*/"), "");
+  EXPECT_EQ(listed("second.map", "-"), "1000\n");
+  EXPECT_EQ(listed("third.map", "?*/-"), "");
+}
+
+// A whole cylinder fails, then a drive ends the run by having no disk: the
+// map is kept, and the next run reads only what is left.
+TEST_F(RescueQemuTest, AWholeBadCylinderAndNoRetries) {
+  const std::string disk = PatternDisk(22);
+  std::set<int> cylinder_40;
+  for (int lba = 40 * 36; lba < 41 * 36; ++lba) cylinder_40.insert(lba);
+  qemu_guest::Setup setup;
+  setup.usb = {UsbDisk("bad", disk, 0, ReadErrors(cylinder_40))};
+  setup.script = R"(
+export TRAKKEL_DRIVE_A=$(usb_disk 2880 1) TRAKKEL_DRIVE_B=/dev/no-such-drive
+rescue first /dev/null -n -r 0 A: disk.img
+digest first.image /work/disk.img
+rescue none /dev/null -n B: disk.img
+)";
+  const qemu_guest::Result result = Boot(setup);
+  auto lines = Whole(0, 80);
+  lines[40].second = "XX";
+  ExpectRescue(result, "first",
+               "Rescuing drive A: into disk.img, map disk.img.map\n" + RescueLines(lines) +
+                   RescuePicture(Cells({{40, 'X'}}), Cells({{40, 'X'}})) +
+                   "\nRead 1,456,128 of 1,474,560 bytes; 36 sectors unread:\n"
+                   "  c40 h0 s01 to c40 h1 s18 (36 sectors): 1 try each\n"
+                   "Time: T\n"
+                   "To try them again, in this drive or another: trakkel-rescue -r 0 -n A: "
+                   "disk.img\n",
+               1);
+  std::string expected = disk;
+  for (int lba = 40 * 36; lba < 41 * 36; ++lba) {
+    char place[16];
+    std::snprintf(place, sizeof place, "c40 h%d s%02d", lba / 18 % 2, lba % 18 + 1);
+    expected.replace(lba * 512u, 512, Marker(place));
+  }
+  ExpectFile(result, "first.image", expected);
+  const auto& r = result.results;
+  EXPECT_EQ(r.count("none.err") ? r.at("none.err") : "",
+            "trakkel-rescue: no disk in drive B:\nTo go on: trakkel-rescue -n B: disk.img\n");
+  EXPECT_EQ(Reported(result, "none.status"), "1\n");
+}
+
+// An HFS disk with a bad sector inside a file: the end of the run names
+// the file, its fork and the bytes lost.
+TEST_F(RescueQemuTest, AnHfsDiskWithABadSectorInAFile) {
+  hfs::test::VolumeMaker maker;
+  const hfs::test::SampleVolume sample = hfs::test::MakeSampleVolume(maker);
+  std::string deep;
+  for (const auto& file : sample.files) {
+    if (file.path == "Sample Disk:Docs:Letters:Deep File") deep = file.data;
+  }
+  const long lba = hfs::test::FindSector(sample.image, deep.substr(512, 512));
+  ASSERT_GT(lba, 0);
+  const int cylinder = static_cast<int>(lba / 36), head = static_cast<int>(lba / 18 % 2);
+  qemu_guest::Setup setup;
+  setup.usb = {UsbDisk("bad", std::string(sample.image.begin(), sample.image.end()), 0,
+                       ReadErrors({static_cast<int>(lba)}))};
+  setup.script = R"(
+export TRAKKEL_DRIVE_A=$(usb_disk 2880 1)
+rescue hfs /dev/null -n A: disk.img
+)";
+  const qemu_guest::Result result = Boot(setup);
+  auto lines = Whole(0, 80);
+  lines[cylinder].second = head == 0 ? "x." : ".x";
+  char place[16];
+  std::snprintf(place, sizeof place, "c%02d h%d s%02d", cylinder, head,
+                static_cast<int>(lba % 18 + 1));
+  const std::string path = "Sample Disk:Docs:Letters:Deep File";
+  ExpectRescue(result, "hfs",
+               "Rescuing drive A: into disk.img, map disk.img.map\n" + RescueLines(lines) +
+                   RescuePicture(head == 0 ? Cells({{cylinder, 'x'}}) : Cells({}),
+                                 head == 1 ? Cells({{cylinder, 'x'}}) : Cells({})) +
+                   "\nRead 1,474,048 of 1,474,560 bytes; 1 sector unread:\n  " + place +
+                   ": 4 tries\n"
+                   "Time: T\n"
+                   "\n"
+                   "HFS volume Sample Disk: 8 files\n"
+                   "sector " +
+                   std::to_string(lba) + ": data fork bytes 512-1023 of " + path +
+                   "\n"
+                   "damaged: data fork bytes 512-1023 of " +
+                   path +
+                   "\n"
+                   "intact files: 7 of 8\n"
+                   "To try them again, in this drive or another: trakkel-rescue -n A: disk.img\n",
+               1);
+}
+
+// The Linux floppy driver's drive: a good disk read whole, and the sectors
+// a map lists as unread read sector by sector (the controller never fails
+// a read, so the map stands in for an earlier run that met bad sectors).
+TEST_F(RescueQemuTest, TheFloppyDriversDriveReadsWholeAndSectorBySector) {
+  const std::string disk = PatternDisk(24);
+  qemu_guest::Setup setup;
+  setup.floppies = {{Image("fd.img", disk), true}};
+  std::string part = disk;
+  part.replace(20 * 9216, 9216, 9216, 'Z');   // c10 h0: its request failed
+  part.replace(995 * 512, 512, 512, 'Z');     // c27 h1 s06: bad in every try
+  part.replace(141 * 9216, 9216, 9216, 'Z');  // c70 h1: never tried
+  setup.files["part.img"] = part;
+  std::string map = "0 *\n";
+  const auto block = [&](std::size_t pos, std::size_t end, char status) {
+    map += std::to_string(pos) + " " + std::to_string(end - pos) + " " + status + "\n";
+  };
+  block(0, 20 * 9216, '+');
+  block(20 * 9216, 21 * 9216, '*');
+  block(21 * 9216, 995 * 512, '+');
+  block(995 * 512, 996 * 512, '-');
+  block(996 * 512, 141 * 9216, '+');
+  block(141 * 9216, 142 * 9216, '?');
+  block(142 * 9216, disk.size(), '+');
+  setup.files["part.img.map"] = map;
+  setup.script = R"(
+rescue good /work/return.txt A: good.img
+digest good.image /work/good.img
+rescue resumed /dev/null -n A: part.img
+digest resumed.image /work/part.img
+)";
+  const qemu_guest::Result result = Boot(setup);
+  ExpectRescue(result, "good",
+               "Rescuing drive A: into good.img, map good.img.map\n"
+               "Insert the disk in drive A: and press Return\n" +
+                   RescueLines(Whole(0, 80)) + RescuePicture(Cells({}), Cells({})) +
+                   "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n",
+               0);
+  ExpectFile(result, "good.image", disk);
+  ExpectRescue(result, "resumed",
+               "Resuming part.img from its map part.img.map: 1,455,616 bytes read, 37 sectors to "
+               "read\n" +
+                   RescueLines({{10, "+."}, {27, ".+"}, {70, ".."}}) +
+                   RescuePicture(Cells({{10, '+'}}), Cells({{27, '+'}})) +
+                   "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n",
+               0);
+  ExpectFile(result, "resumed.image", disk);
+}
+
+// Not a test: what a bad sector costs on the emulated USB drive, for
+// bench/README.md; bench/rescue_qemu_bench.sh runs it. Five bad sectors,
+// each on a track side of its own; every case three times, the wall time
+// of each run from busybox's `time -p`.
+TEST_F(RescueQemuTest, DISABLED_MeasureTheCostOfBadSectors) {
+  const std::string disk = PatternDisk(23);
+  qemu_guest::Setup setup;
+  setup.usb = {UsbDisk("bad", disk, 0, ReadErrors({995, 1500, 2000, 2300, 2700})),
+               UsbDisk("good", disk, 1)};
+  setup.script = R"(
+export TRAKKEL_DRIVE_A=$(usb_disk 2880 1) TRAKKEL_DRIVE_B=$(usb_disk 2881 1)
+cd /work
+for i in 1 2 3; do
+  (time -p /trakkel R B: trakkel < /work/return.txt > /dev/null) 2> /tmp/time
+  emit time.trakkel-R-good.$i /tmp/time
+  for job in "B: good 3" "A: bad 0" "A: bad 20" "A: bad 100"; do
+    set -- $job
+    rm -f /work/out.img /work/out.img.map
+    (time -p /trakkel-rescue -n -r $3 $1 out.img > /dev/null) 2> /tmp/time
+    emit time.rescue-$2-r$3.$i /tmp/time
+  done
+done
+)";
+  const qemu_guest::Result result = Boot(setup);
+  for (const auto& [name, value] : result.results) {
+    const std::size_t real = value.find("real ");
+    if (!name.starts_with("time.") || real == std::string::npos) continue;
+    const std::string time = value.substr(real, value.find('\n', real) - real);
+    std::printf("%-28s %s\n", name.c_str() + 5, time.c_str());
+  }
+}
+
+}  // namespace
