@@ -479,10 +479,12 @@ void TreeReader::RebuildChain() {
   };
   std::vector<Piece> pieces;
   std::size_t leaf_count = 0;
+  // A leaf has at most one leaf that links to it both ways from each side,
+  // so the pieces never share a node; the mark only guards the walk.
+  std::vector<bool> in_piece(file_.node_offsets.size(), false);
   for (const auto& [number, candidate] : leaves) {
     if (linked_backward(number) != 0) continue;  // not the first of its piece
     Piece piece;
-    std::vector<bool> in_piece(file_.node_offsets.size(), false);
     for (std::uint32_t at = number; at != 0 && !in_piece[at]; at = linked_forward(at)) {
       in_piece[at] = true;
       piece.nodes.push_back(at);
