@@ -8,11 +8,13 @@
 namespace common {
 
 void Console::Write(std::string_view text) {
+  if (!text.empty() && OutputIsClosed()) return;
   std::fwrite(text.data(), 1, text.size(), out_);
   NoteOutputFailure();
 }
 
 void Console::Printf(const char* format, ...) {
+  if (OutputIsClosed()) return;
   std::va_list args;
   va_start(args, format);
   std::vfprintf(out_, format, args);
@@ -43,6 +45,12 @@ int Console::ExitStatus(int status) {
     output_failure_told_ = true;
   }
   return status == 0 ? 1 : status;
+}
+
+bool Console::OutputIsClosed() {
+  if (!output_closed_) return false;
+  if (output_error_ == 0) output_error_ = EBADF;
+  return true;
 }
 
 void Console::NoteOutputFailure() {

@@ -24,6 +24,10 @@ class Console {
   void Flush();
   // Writes `text` to `err` at once, after what `out` holds so far.
   void Error(std::string_view text);
+  // The program was started with its standard output closed (`out` now
+  // writes into /dev/null, which keeps the descriptor taken): the first
+  // text meant for it fails as a write on a closed descriptor does.
+  void OutputWasClosed() { output_closed_ = true; }
   // True once a write to `out` has failed (a closed pipe, a full disk);
   // flushes first, so nothing written before is left out of the answer.
   bool OutputFailed();
@@ -46,12 +50,16 @@ class Console {
  private:
   // Keeps the reason of the first failed write on `out`.
   void NoteOutputFailure();
+  // True (and the failure kept) when `out` stands for a closed standard
+  // output: nothing is written.
+  bool OutputIsClosed();
 
   std::FILE* in_;
   std::FILE* out_;
   std::FILE* err_;
   int output_error_ = 0;  // errno of the first failed write, 0 while none failed
   bool output_failure_told_ = false;
+  bool output_closed_ = false;
 };
 
 }  // namespace common

@@ -55,7 +55,11 @@ bool NamesNoFile(const std::string& path) {
 }  // namespace
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      error_(other.error_),
+      path_(std::move(other.path_)),
+      clash_(other.clash_),
+      identity_(other.identity_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
@@ -63,6 +67,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
     path_ = std::move(other.path_);
+    clash_ = other.clash_;
+    identity_ = other.identity_;
   }
   return *this;
 }
@@ -205,13 +211,16 @@ std::string InputFile::ErrorText() const {
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-void ReserveStandardStreams() {
+ReservedStreams ReserveStandardStreams() {
+  ReservedStreams reserved;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 1) reserved.output_closed = true;
     // The lower numbers are open by now, so open() gives exactly `fd`.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) ::close(opened);
   }
+  return reserved;
 }
 
 }  // namespace common

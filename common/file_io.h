@@ -105,6 +105,9 @@ class InputFile {
   // Reads exactly `size` bytes; false when the file ends early or fails.
   bool ReadExactly(void* data, std::size_t size);
   bool Failed() const { return error_ != 0; }
+  // The errno of the last failure; 0 when there was none, or the file
+  // ended early.
+  int ErrorNumber() const { return error_ > 0 ? error_ : 0; }
   // A failure met around Read, for ErrorText, as if Read had met it.
   void RecordFailure(int error) { error_ = error; }
   void Close();
@@ -126,7 +129,12 @@ void IgnoreFileSizeSignal();
 // started with one of them closed. Otherwise the first files the program
 // opens would take those numbers: console texts would be written into an
 // image or a diskette, and a wait for Return would read a source file.
-// Called first thing in main.
-void ReserveStandardStreams();
+// Called first thing in main. Returns which of them was closed: a closed
+// standard output took nothing, so the first text meant for it is a
+// failed write (Console::OutputWasClosed).
+struct ReservedStreams {
+  bool output_closed = false;
+};
+ReservedStreams ReserveStandardStreams();
 
 }  // namespace common

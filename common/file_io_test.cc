@@ -71,6 +71,24 @@ TEST(FileIoTest, AnOutputThatIsAKeptFileIsRefusedWhole) {
 
 // Nothing waits in open(): a FIFO without a partner, a FIFO with one, a
 // device or a directory are refused at once as no file of data.
+// An open output handed on (a split set's info file kept open while part 0
+// opens) is still the file it was, and is emptied as such.
+TEST(FileIoTest, AMovedOutputKeepsWhatItIs) {
+  TempDir dir;
+  testing_support::WriteFile(dir / "out", "earlier");
+  OutputFile opened;
+  ASSERT_EQ(opened.Open(dir / "out", KeptFiles()), OutputStatus::kOpen);
+  const FileIdentity identity = opened.Identity();
+  OutputFile moved = std::move(opened);
+  OutputFile assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.Identity().inode, identity.inode);
+  EXPECT_EQ(assigned.Path(), dir / "out");
+  EXPECT_TRUE(assigned.Empty());
+  EXPECT_TRUE(assigned.Close());
+  EXPECT_EQ(testing_support::ReadFile(dir / "out"), "");
+}
+
 TEST(FileIoTest, OnlyFilesOfDataAreOpened) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);

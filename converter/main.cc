@@ -8,9 +8,10 @@
 #include "converter/morfex.h"
 
 int main(int argc, char** argv) {
-  common::ReserveStandardStreams();
+  const common::ReservedStreams reserved = common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
   common::HandleSignals();
   common::Console console(stdin, stdout);
+  if (reserved.output_closed) console.OutputWasClosed();
   return converter::Morfex(std::vector<std::string>(argv + 1, argv + argc), console);
 }

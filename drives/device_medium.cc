@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "drives/device_platform.h"
 #include "drives/medium_io.h"
@@ -20,9 +20,10 @@ bool RefusesWriting(int error) { return error == EROFS || error == EACCES || err
 
 }  // namespace
 
-DeviceMedium::~DeviceMedium() {
-  Close();
-  std::free(buffer_);
+DeviceMedium::~DeviceMedium() { Close(); }
+
+void AlignedDelete::operator()(std::uint8_t* bytes) const {
+  ::operator delete[](bytes, std::align_val_t(alignment));
 }
 
 void DeviceMedium::Close() {
@@ -63,21 +64,22 @@ ByteSpan DeviceMedium::Covering(off_t offset, std::size_t size) const {
 
 std::uint8_t* DeviceMedium::Buffer(std::size_t size) {
   const std::size_t alignment = block_size_ > kMemoryAlignment ? block_size_ : kMemoryAlignment;
-  if (size > buffer_size_ || alignment > buffer_alignment_) {
-    std::free(buffer_);
+  if (!buffer_ || size > buffer_size_ || alignment > buffer_.get_deleter().alignment) {
+    buffer_.reset();
+    buffer_size_ = 0;
     const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-    void* memory = nullptr;
-    if (::posix_memalign(&memory, alignment, rounded) != 0) std::abort();
-    buffer_ = static_cast<std::uint8_t*>(memory);
+    void* memory = ::operator new[](rounded, std::align_val_t(alignment), std::nothrow);
+    if (!memory) return nullptr;
+    buffer_ = {static_cast<std::uint8_t*>(memory), AlignedDelete{alignment}};
     buffer_size_ = rounded;
-    buffer_alignment_ = alignment;
   }
-  return buffer_;
+  return buffer_.get();
 }
 
 int DeviceMedium::Read(off_t offset, std::uint8_t* into, std::size_t size) {
   const ByteSpan span = Covering(offset, size);
   std::uint8_t* buffer = Buffer(static_cast<std::size_t>(span.end - span.begin));
+  if (!buffer) return ENOMEM;
   const int error =
       ReadAt(fd_, span.begin, buffer, static_cast<std::size_t>(span.end - span.begin));
   if (error != 0) return error;
@@ -89,6 +91,7 @@ int DeviceMedium::Write(off_t offset, const std::uint8_t* from, std::size_t size
   const ByteSpan span = Covering(offset, size);
   const auto length = static_cast<std::size_t>(span.end - span.begin);
   std::uint8_t* buffer = Buffer(length);
+  if (!buffer) return ENOMEM;
   if (span.begin != offset || length != size) {
     if (const int error = ReadAt(fd_, span.begin, buffer, length)) return error;
   }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "drives/drive_backend.h"
@@ -14,6 +15,12 @@ namespace drives {
 struct ByteSpan {
   off_t begin;
   off_t end;
+};
+
+// Frees a buffer made with operator new[] at `alignment`.
+struct AlignedDelete {
+  std::size_t alignment = 1;
+  void operator()(std::uint8_t* bytes) const;
 };
 
 // One open device node whose transfers go around the kernel's cache
@@ -56,6 +63,8 @@ class DeviceMedium {
   void DropCache(off_t offset, std::size_t size);
 
  private:
+  // A buffer of at least `size` bytes aligned for direct I/O; null when
+  // the memory can't be had.
   std::uint8_t* Buffer(std::size_t size);
 
   int fd_ = -1;
@@ -63,9 +72,8 @@ class DeviceMedium {
   bool direct_ = false;
   Step open_step_ = Step::kOpenForReading;
   unsigned block_size_ = kSectorSize;
-  std::uint8_t* buffer_ = nullptr;  // aligned for direct I/O
+  std::unique_ptr<std::uint8_t[], AlignedDelete> buffer_;  // aligned for direct I/O
   std::size_t buffer_size_ = 0;
-  std::size_t buffer_alignment_ = 0;
 };
 
 }  // namespace drives

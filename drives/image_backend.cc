@@ -58,7 +58,13 @@ std::uint8_t ImageBackend::Open() {
     CloseMedium();
     return kStatusNotReady;
   }
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  // Opened without waiting; its transfers block again.
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    CloseMedium();
+    return StatusOf(error, step);
+  }
   device_ = info.st_dev;
   inode_ = info.st_ino;
   // A virtual diskette without write permission bits has its write-protect

@@ -14,13 +14,14 @@
 #include "imager/texts.h"
 
 int main(int argc, char** argv) {
-  common::ReserveStandardStreams();
+  const common::ReservedStreams reserved = common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
   common::HandleSignals();
   // A run ended by a signal runs no destructor: the floppy driver's
   // settings changed for it are put back by the handler.
   common::SetInterruptRestore(drives::PutBackDriverSettings);
   common::Console console(stdin, stdout);
+  if (reserved.output_closed) console.OutputWasClosed();
   trakkel::Settings settings;
   const trakkel::CommandLine command_line =
       trakkel::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), settings);

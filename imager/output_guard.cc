@@ -91,9 +91,10 @@ Outcome FilesAreSafeToUse(const Settings& settings) {
 }
 
 Outcome CreateOutput(Settings& settings, common::Console& console, const std::string& name,
-                     const char* cant_open) {
+                     const char* cant_open, bool empty) {
   console.Flush();
-  switch (settings.out.Create(name, FilesToKeep(settings))) {
+  const common::KeptFiles kept = FilesToKeep(settings);
+  switch (empty ? settings.out.Create(name, kept) : settings.out.Open(name, kept)) {
     case common::OutputStatus::kOpen:
       settings.written.Add(common::Kept::kOutput, name, settings.out.Identity());
       common::SetInterruptText(Formatted(kInterruptedIncomplete, name.c_str()));

@@ -32,8 +32,10 @@ common::Outcome FilesAreSafeToUse(const Settings& settings);
 // Creates `name` into settings.out after the checks on the opened file, and
 // remembers it among the files the run has created. Refused, or failed with
 // `cant_open` followed by the name and the reason. The console is flushed
-// first: what was printed is on the screen whatever the open does.
+// first: what was printed is on the screen whatever the open does. With
+// `empty` false the file is opened (made when it isn't there) but keeps its
+// bytes until the caller empties it.
 common::Outcome CreateOutput(Settings& settings, common::Console& console, const std::string& name,
-                             const char* cant_open);
+                             const char* cant_open, bool empty = true);
 
 }  // namespace trakkel

@@ -30,35 +30,93 @@ Outcome CreatePart(Settings& settings, common::Console& console, int index) {
   return created;
 }
 
+// Of the first files, those that stood before the run: they are emptied
+// and written only once the drive has answered a first read, so that a
+// drive without a disk leaves the files of an earlier read as they were.
+// Files the run made are written at once, as they always were.
+struct FirstFiles {
+  bool info_waits = false;   // settings.info: the info file, open, not yet written
+  bool first_waits = false;  // settings.out: the file of cylinder 0, not yet emptied
+};
+
+bool Exists(const std::string& name) { return common::IdentityOfPath(name).has_value(); }
+
+Outcome WriteInfo(Settings& settings, common::OutputFile& file) {
+  const std::string info = common::ImagerInfoText(settings.nod);
+  if (file.Write(info.data(), info.size()) && file.Close()) return Outcome::Done();
+  Outcome failed = Outcome::Failed("\n" + file.ErrorText() + "\n");
+  file.Close();
+  return failed;
+}
+
 // The info file (with more than one part) and the file that receives
-// cylinder 0, opened into settings.out; with the container its header opens
-// that file.
-Outcome CreateFirstFiles(Settings& settings, common::Console& console) {
+// cylinder 0, opened as the run always opened them; with the container
+// its header opens that file.
+Outcome OpenFirstFiles(Settings& settings, common::Console& console, FirstFiles& waiting) {
   const std::string first = Makefilename(settings, settings.destfile, common::kInfoFileIndex);
-  if (Outcome created = CreateOutput(settings, console, first, kCantOpenDestinationFile);
-      !created.ok()) {
-    return created;
+  waiting.first_waits = Exists(first);
+  if (Outcome opened =
+          CreateOutput(settings, console, first, kCantOpenDestinationFile, !waiting.first_waits);
+      !opened.ok()) {
+    return opened;
   }
   if (settings.nod > 1) {
-    const std::string info = common::ImagerInfoText(settings.nod);
-    if (!settings.out.Write(info.data(), info.size()) || !settings.out.Close()) {
-      return WriteFailed(settings);
+    waiting.info_waits = waiting.first_waits;
+    if (waiting.info_waits) {
+      settings.info = std::move(settings.out);
+    } else if (Outcome written = WriteInfo(settings, settings.out); !written.ok()) {
+      return written;
     }
-    // From here on the info file names the set's members as this disk's.
-    settings.stale.Claim(settings.destfile, first, settings.out.Identity(), settings.nod,
-                         FilesToKeep(settings));
-    if (Outcome created = CreatePart(settings, console, 0); !created.ok()) return created;
+    const std::string name = Makefilename(settings, settings.destfile, 0);
+    waiting.first_waits = Exists(name);
+    if (Outcome opened = CreateOutput(settings, console, name, kCantOpenFile, !waiting.first_waits);
+        !opened.ok()) {
+      settings.info.Close();
+      return opened;
+    }
+  }
+  if (waiting.first_waits) {
+    // Until the drive answers, an interrupt leaves the files as they were.
+    if (settings.nod == 1 || waiting.info_waits) {
+      common::SetInterruptText(kInterruptedNothingWritten);
+    }
+    return Outcome::Done();
   }
   const auto& header = settings.format->header;
   if (!settings.out.Write(header.data(), header.size())) return WriteFailed(settings);
   return Outcome::Done();
 }
 
-// Reads both track sides of one cylinder.
-Outcome ReadCylinder(Settings& settings, common::Console& console, int cylinder) {
+// Once the drive has answered: what waited is written, and from here on
+// the info file names the set's members as this disk's.
+Outcome WriteFirstFiles(Settings& settings, const FirstFiles& waiting) {
+  if (waiting.info_waits) {
+    if (!settings.info.Empty()) return Outcome::Failed("\n" + settings.info.ErrorText() + "\n");
+    if (Outcome written = WriteInfo(settings, settings.info); !written.ok()) return written;
+  }
+  if (settings.nod > 1) {
+    const std::string info = Makefilename(settings, settings.destfile, common::kInfoFileIndex);
+    if (const auto identity = common::IdentityOfPath(info)) {
+      settings.stale.Claim(settings.destfile, info, *identity, settings.nod, FilesToKeep(settings));
+      settings.stale.Created(0, settings.out.Identity());
+    }
+  }
+  if (!waiting.first_waits) return Outcome::Done();
+  common::SetInterruptText(Formatted(kInterruptedIncomplete, settings.out.Path().c_str()));
+  const auto& header = settings.format->header;
+  if (!settings.out.Empty() || !settings.out.Write(header.data(), header.size())) {
+    return WriteFailed(settings);
+  }
+  return Outcome::Done();
+}
+
+// Reads both track sides of one cylinder; `answered` tells that the first
+// one was read.
+Outcome ReadCylinder(Settings& settings, common::Console& console, int cylinder, bool& answered) {
   console.Printf(kReadingTrack, cylinder);
   settings.error =
       TrackIO(settings.access, drives::kRead, settings.drive, 0, cylinder, settings.buffer1.data());
+  answered = settings.error == 0;
   if (settings.error == 0) {
     settings.error = TrackIO(settings.access, drives::kRead, settings.drive, 1, cylinder,
                              settings.buffer2.data());
@@ -120,10 +178,25 @@ namespace {
 
 // The image file or split set from the diskette.
 Outcome ReadImage(Settings& settings, common::Console& console) {
-  if (Outcome created = CreateFirstFiles(settings, console); !created.ok()) return created;
+  FirstFiles waiting;
+  if (Outcome opened = OpenFirstFiles(settings, console, waiting); !opened.ok()) return opened;
   Outcome read = Outcome::Done();
   for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {
-    read = ReadCylinder(settings, console, cylinder);
+    bool answered = false;
+    read = ReadCylinder(settings, console, cylinder, answered);
+    if (cylinder == 0 && !answered) {
+      // The drive never answered: what stood keeps what it held.
+      settings.info.Close();
+      if (!waiting.first_waits) return FinishImage(settings, read);
+      settings.out.Close();
+      return read;
+    }
+    if (cylinder == 0) {
+      if (Outcome written = WriteFirstFiles(settings, waiting); !written.ok()) {
+        settings.out.Close();
+        return Outcome::Failed(read.message + written.message);
+      }
+    }
     if (!read.ok()) break;
     console.Printf(kWritingTrackToFile, cylinder);
     Outcome created;

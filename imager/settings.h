@@ -38,6 +38,9 @@ struct Settings {
   std::array<std::uint8_t, drives::kTrackSideSize> buffer1{};  // head 0's track side
   std::array<std::uint8_t, drives::kTrackSideSize> buffer2{};  // head 1's track side
   common::OutputFile out;  // the image file or part being written
+  // A split set's info file, open but not yet written until the drive has
+  // answered a first read.
+  common::OutputFile info;
 
   std::array<std::string, 2> drivepaths;  // what sits in drive A: and B:
   common::KeptFiles written;   // the files this run has created, never to be written again

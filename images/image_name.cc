@@ -1,7 +1,5 @@
 #include "images/image_name.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -70,18 +68,6 @@ ClaimedName ClaimFirstFree(const std::string& dir, const ImageStem& stem,
     if (claimed.error != EEXIST) return claimed;
   }
   return claimed;
-}
-
-CreatedFile CreateFirstFree(const std::string& dir, const ImageStem& stem,
-                            std::string_view extension) {
-  CreatedFile created;
-  const ClaimedName claimed = ClaimFirstFree(dir, stem, extension, [&](const std::string& path) {
-    created.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    return created.fd >= 0 ? 0 : errno;
-  });
-  created.path = claimed.path;
-  created.error = claimed.error;
-  return created;
 }
 
 }  // namespace images

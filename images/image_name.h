@@ -48,17 +48,4 @@ ClaimedName ClaimFirstFree(const std::string& dir, const ImageStem& stem,
                            std::string_view extension,
                            const std::function<int(const std::string& path)>& claim);
 
-// A file made by CreateFirstFree, open for writing; `fd` is the caller's to
-// close. On a failure `fd` is -1 and `error` the errno.
-struct CreatedFile {
-  int fd = -1;
-  std::string path;
-  int error = 0;
-};
-
-// Creates the first free image file for `stem` in `dir` (mode 0666 less
-// the umask), empty and open for writing.
-CreatedFile CreateFirstFree(const std::string& dir, const ImageStem& stem,
-                            std::string_view extension);
-
 }  // namespace images

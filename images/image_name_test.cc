@@ -66,11 +66,21 @@ TEST(ImageNameTest, ALongNameIsCutAtACharacterStart) {
   EXPECT_EQ(ImageStemForVolume(std::string(300, 'b')).text, std::string(200, 'b'));
 }
 
-std::string Made(const CreatedFile& file) {
-  EXPECT_EQ(file.error, 0) << file.path;
-  EXPECT_GE(file.fd, 0) << file.path;
-  if (file.fd >= 0) ::close(file.fd);
-  return file.path;
+// Claims the first free name by making an empty file there, as a caller
+// of ClaimFirstFree does: open with O_CREAT | O_EXCL.
+ClaimedName CreateFirstFree(const std::string& dir, const ImageStem& stem,
+                            std::string_view extension) {
+  return ClaimFirstFree(dir, stem, extension, [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+  });
+}
+
+std::string Made(const ClaimedName& claimed) {
+  EXPECT_EQ(claimed.error, 0) << claimed.path;
+  return claimed.path;
 }
 
 TEST(ImageNameTest, TheFirstFreeNameIsTakenAndNoFileIsOverwritten) {
@@ -97,8 +107,7 @@ TEST(ImageNameTest, TheFirstFreeNameIsTakenAndNoFileIsOverwritten) {
 
 TEST(ImageNameTest, AFailureOtherThanANameInUseEndsTheSearch) {
   TempDir dir;
-  const CreatedFile missing = CreateFirstFree(dir / "no-such-dir", {"Games", false}, ".img");
-  EXPECT_EQ(missing.fd, -1);
+  const ClaimedName missing = CreateFirstFree(dir / "no-such-dir", {"Games", false}, ".img");
   EXPECT_EQ(missing.error, ENOENT);
   EXPECT_EQ(missing.path, dir / "no-such-dir/Games.img");
 }

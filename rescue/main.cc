@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,15 @@ class SystemEnvironment : public rescue::RunEnvironment {
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::ReserveStandardStreams();
+  const common::ReservedStreams reserved = common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
-  rescue::CatchStopSignals();
+  const std::optional<common::Error> signals = rescue::CatchStopSignals();
   common::Console console(stdin, stdout, stderr);
+  if (reserved.output_closed) console.OutputWasClosed();
+  if (signals) {
+    console.Error(rescue::Message(rescue::CantCatchStopSignals(signals->message)));
+    return common::kExitFailed;
+  }
   const std::vector<std::string> args(argv + 1, argv + argc);
   rescue::Settings settings;
   const rescue::CommandLine command_line = rescue::ParseCommandLine(args, settings);

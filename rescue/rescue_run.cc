@@ -11,8 +11,11 @@
 #include "common/exit_status.h"
 #include "images/diskcopy.h"
 #include "images/map_format.h"
-#include "rescue/files/disk_files.h"
+#include "rescue/files/disk_identity.h"
+#include "rescue/files/image_bytes.h"
+#include "rescue/files/image_paths.h"
 #include "rescue/files/run_files.h"
+#include "rescue/files/volume_naming.h"
 #include "rescue/map/map_file.h"
 #include "rescue/read/marker.h"
 #include "rescue/read/read_strategy.h"
@@ -52,8 +55,6 @@ class Run : public ReadObserver {
       work_ = *work;
       image_ = work_.image;
       map_ = work_.map;
-    } else if (const std::string refusal = ConvertedInTheWay(); !refusal.empty()) {
-      return Outcome::Failed(Message(refusal));
     }
     if (const auto refusal = OpenRunFiles(AsRun(), format, files_)) {
       DropWorkFiles();
@@ -137,16 +138,6 @@ class Run : public ReadObserver {
         (result.end == ReadEnd::kDiskChanged ? GoOnWithThatDisk(command) : rescue::GoOn(command)));
   }
 
-  // A DiskCopy or MacBinary file to be made beside a new rescue's IMAGE
-  // must not be one that stands there already: it may be anything.
-  std::string ConvertedInTheWay() const {
-    const std::string converted = ConvertedPath(image_, settings_.form);
-    struct stat info;
-    if (converted.empty() || ::stat(map_.c_str(), &info) == 0) return "";
-    if (::lstat(converted.c_str(), &info) != 0) return "";
-    return ConvertedExists(converted, image_);
-  }
-
   // The settings with the run's own files in them, for the steps that name
   // IMAGE and its map: opening them, and the command that goes on.
   Settings AsRun() const {
@@ -174,7 +165,15 @@ class Run : public ReadObserver {
       return "";
     }
     const common::Result<std::vector<std::uint8_t>> read = ReadImage(image_);
-    if (!read) return finish_failure_ = CantOpen(image_, read.error().message);
+    // The image was made a whole disk long when the run began.
+    if (!read) {
+      const common::Error& error = read.error();
+      return finish_failure_ =
+                 error.code != 0 ? CantOpen(image_, std::strerror(error.code)) : error.message;
+    }
+    if (read->size() != drives::kDiskBytes) {
+      return finish_failure_ = CantOpen(image_, "shorter than a disk");
+    }
     const std::vector<std::uint8_t>& disk = *read;
     if (naming_ && disk_run_ && disk_run_->read_before) {
       disk_run_->same_as = disk_run_->read_before(disk);
@@ -191,7 +190,7 @@ class Run : public ReadObserver {
       image_ = named->image;
       map_ = named->map;
       naming_ = false;  // a resume names its IMAGE
-      console_.Write(identity.hfs ? NamedAfterVolume(identity.volume_name, named->image, named->map)
+      console_.Write(identity.hfs ? NamedAfterVolume(identity.shown_name, named->image, named->map)
                                   : NamedNotHfs(named->image, named->map));
     }
     if (disk_run_) {
@@ -208,6 +207,11 @@ class Run : public ReadObserver {
     facts.modified = identity.modified;
     if (const auto failure = WriteConverted(converted, settings_.form, disk, facts)) {
       return finish_failure_ = CantWriteConverted(converted, failure->message);
+    }
+    // The map records the file, so that the next run may replace it.
+    files_.form = RecordOf(converted);
+    if (const auto failure = SaveMap(map_, MapText(files_.map))) {
+      return finish_failure_ = CantWriteMap(map_, failure->message);
     }
     console_.Write(WroteConverted(converted, settings_.form, images::DiskCopyChecksum(disk)));
     if (const int unread = files_.map.UnreadSectors(); unread > 0) {
@@ -264,9 +268,11 @@ class Run : public ReadObserver {
 
   std::string MapText(images::RescueMap& map) {
     map.UpdateStatusLine();
-    return images::FormatMap(
-        map, {MapCreator(), "Command line: " + settings_.command_line,
-              "Start time:   " + start_time_, "Current time: " + environment_.LocalTime()});
+    std::vector<std::string> heading = {MapCreator(), "Command line: " + settings_.command_line,
+                                        "Start time:   " + start_time_,
+                                        "Current time: " + environment_.LocalTime()};
+    if (files_.form) heading.push_back(FormRecordLine(*files_.form));
+    return images::FormatMap(map, heading);
   }
 
   // The image first, then the map that lists it as read: "" or the failure.

@@ -7,7 +7,7 @@
 #include "common/console.h"
 #include "common/outcome.h"
 #include "drives/drive_backend.h"
-#include "rescue/files/disk_files.h"
+#include "rescue/files/disk_identity.h"
 #include "rescue/settings.h"
 
 namespace rescue {
@@ -44,7 +44,7 @@ inline constexpr double kQuietSaveInterval = 0.1;
 //
 // Without IMAGE (settings.name_after_volume) it reads into a work file in
 // settings.directory and, when the reading ends, names the image after its
-// volume (disk_files.h); `disk_run` then tells where it went. `settings`
+// volume (volume_naming.h); `disk_run` then tells where it went. `settings`
 // is only read. With -f the form's file is written beside IMAGE from the
 // image as it then is.
 // `disk_run`, when given, receives what a batch tabulates.

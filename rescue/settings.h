@@ -15,7 +15,7 @@ struct Settings {
   std::string drive_path;      // what sits in the drive (TRAKKEL_DRIVE_A ..., or the path)
   std::string image;           // IMAGE; while an unnamed one is read, its work file
   // IMAGE was not given: the image is named after its volume when the run
-  // ends (disk_files.h), in `directory`.
+  // ends (volume_naming.h), in `directory`.
   bool name_after_volume = false;
   std::string directory;  // where a named image goes: "" (here), or DIR of --batch
   bool batch = false;     // --batch DIR: disk after disk into DIR

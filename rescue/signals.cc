@@ -1,5 +1,6 @@
 #include "rescue/signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <initializer_list>
 
@@ -12,17 +13,18 @@ void NoteSignal(int signal) { stop_signal = signal; }
 
 }  // namespace
 
-void CatchStopSignals() {
+std::optional<common::Error> CatchStopSignals() {
   struct sigaction action = {};
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a wait for Return returns at once
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigaction(signal, &action, nullptr) != 0) return common::Error::FromErrno(errno);
+  }
+  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) return common::Error::FromErrno(errno);
+  return std::nullopt;
 }
 
 bool StopRequested() { return stop_signal != 0; }
-
-int StopSignal() { return stop_signal; }
 
 }  // namespace rescue

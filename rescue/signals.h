@@ -1,4 +1,7 @@
 #pragma once
+#include <optional>
+
+#include "common/error.h"
 
 namespace rescue {
 
@@ -8,9 +11,8 @@ namespace rescue {
 // closed standard output is a write error to report, not the end.
 // The note is the one process-wide value of the program: a signal handler
 // can reach nothing else.
-void CatchStopSignals();
+// On a failure, its reason (then a stop would not leave the files whole).
+std::optional<common::Error> CatchStopSignals();
 bool StopRequested();
-// The signal that asked to stop, 0 for none.
-int StopSignal();
 
 }  // namespace rescue

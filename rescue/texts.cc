@@ -83,6 +83,10 @@ std::string LongOptionTakesNoArgument(const std::string& option) {
 std::string CantOpen(const std::string& path, const std::string& reason) {
   return "can't open " + path + ": " + reason;
 }
+std::string CantCatchStopSignals(const std::string& reason) {
+  return "can't catch the stop signals: " + reason;
+}
+
 std::string CantCreate(const std::string& path, const std::string& reason) {
   return "can't create " + path + ": " + reason;
 }
@@ -198,6 +202,27 @@ std::string ConvertedWithUnread(int unread, const std::string& map) {
 std::string ConvertedExists(const std::string& converted, const std::string& image) {
   return converted + " exists, and " + image +
          " is a new rescue: refusing to write over it (remove it, or name another IMAGE)";
+}
+std::string ConvertedNotRecorded(const std::string& converted, const std::string& map) {
+  return converted + " exists, and the map " + map +
+         " does not record it as written by this rescue: refusing to write over it (remove it, "
+         "or name another IMAGE)";
+}
+std::string OutputIsTheDisk(const std::string& path, const std::string& drive) {
+  return path + " is the disk in " + drive + ": refusing to write it";
+}
+std::string OutputIsAnother(const std::string& path, const std::string& other) {
+  return path + " is " + other + ": refusing to write over it";
+}
+std::string OutputIsAStream(const std::string& path, const std::string& stream) {
+  return path + " is " + stream + ": refusing to write it";
+}
+std::string MapIsALink(const std::string& map) {
+  return "the map " + map +
+         " is a symbolic link: refusing to replace it (name the file it points to with -m)";
+}
+std::string ImageIsADanglingLink(const std::string& image) {
+  return image + " is a symbolic link to a file that does not exist: refusing to create it";
 }
 std::string CantWriteConverted(const std::string& path, const std::string& reason) {
   return "can't write " + path + ": " + reason;

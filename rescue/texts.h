@@ -48,6 +48,8 @@ std::string CantOpen(const std::string& path, const std::string& reason);
 // --list of an image without a map whose sectors hold unread markers.
 std::string MarkedWithoutMap(const std::string& image, std::size_t sectors);
 std::string CantCreate(const std::string& path, const std::string& reason);
+// The handlers of SIGINT, SIGTERM and SIGHUP could not be set.
+std::string CantCatchStopSignals(const std::string& reason);
 std::string NotARegularFile(const std::string& path);
 std::string MapListsMissingImage(const std::string& map, std::int64_t bytes_read,
                                  const std::string& image);
@@ -85,6 +87,15 @@ std::string NamedNotHfs(const std::string& image, const std::string& map);
 std::string WroteConverted(const std::string& path, images::ImageForm form, std::uint32_t checksum);
 std::string ConvertedWithUnread(int unread, const std::string& map);
 std::string ConvertedExists(const std::string& converted, const std::string& image);
+// A resumed rescue's form file that its map does not record as written.
+std::string ConvertedNotRecorded(const std::string& converted, const std::string& map);
+// An output other than IMAGE and the map that is the disk, another output
+// (`other`: "the map M" or a name), or a standard stream.
+std::string OutputIsTheDisk(const std::string& path, const std::string& drive);
+std::string OutputIsAnother(const std::string& path, const std::string& other);
+std::string OutputIsAStream(const std::string& path, const std::string& stream);
+std::string MapIsALink(const std::string& map);
+std::string ImageIsADanglingLink(const std::string& image);
 std::string CantWriteConverted(const std::string& path, const std::string& reason);
 // After a run that tried every sector, some of them in vain.
 std::string TryAgain(const std::string& command);

@@ -46,7 +46,8 @@ Outcome ReadNumberOfDisks(Settings& settings, common::Console& console) {
 // The destination, compared with the info file, every member of the set
 // that is there now and the standard streams: by its name first (a member
 // without write permission can't even be opened for writing), then as
-// opened, before it is emptied.
+// opened. It is emptied only once part 0 is open (AppendPart): a set that
+// can't be read leaves an existing destination as it was.
 Outcome CreateDestination(Settings& settings, common::Console& console) {
   for (int index = 0; index < settings.numberofdisks; ++index) {
     const std::string& member = Makefilename(settings, settings.inputname, index);
@@ -60,7 +61,8 @@ Outcome CreateDestination(Settings& settings, common::Console& console) {
     }
   }
   console.Flush();
-  switch (const common::OutputStatus status = CreateOutput(settings, destination)) {
+  switch (const common::OutputStatus status =
+              CreateOutput(settings, destination, kNotAMember, false)) {
     case common::OutputStatus::kOpen:
       return Outcome::Done();
     case common::OutputStatus::kCantOpen:
@@ -84,6 +86,10 @@ Outcome AppendPart(Settings& settings, common::Console& console, int index) {
   if (common::SameFile(settings.input.Identity(), settings.output.Identity())) {
     settings.input.Close();
     return Outcome::Failed(WithName(kOutputfileIsMember, settings.outputname_org));
+  }
+  if (index == 0 && !settings.output.Empty()) {
+    settings.input.Close();
+    return Outcome::Failed(WriteErrorMessage(settings.output));
   }
   settings.filesize = settings.input.Size();
   Outcome outcome = Outcome::Done();

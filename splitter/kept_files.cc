@@ -24,8 +24,10 @@ std::string KeptMessage(const std::string& output, const common::KeptFile& kept,
   return WithName(is_input, output);
 }
 
-common::OutputStatus CreateOutput(Settings& settings, const std::string& name, int member) {
-  const common::OutputStatus status = settings.output.Create(name, settings.kept);
+common::OutputStatus CreateOutput(Settings& settings, const std::string& name, int member,
+                                  bool empty) {
+  const common::OutputStatus status = empty ? settings.output.Create(name, settings.kept)
+                                            : settings.output.Open(name, settings.kept);
   if (status == common::OutputStatus::kOpen) {
     if (member >= 0) {
       settings.kept.AddMember(common::Kept::kOutput, settings.outputname, member,

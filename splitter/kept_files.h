@@ -27,10 +27,11 @@ std::string KeptMessage(const std::string& output, const common::KeptFile& kept,
 // open, the file is added to settings.kept, as member `member` of the set
 // settings.outputname names when it is one (-1: the info file). kCantOpen
 // is left to the caller's retry question or message; the other refusals
-// are told by Refusal.
+// are told by Refusal. With `empty` false the file is opened but not
+// emptied yet: the caller empties it once what goes into it can be read.
 inline constexpr int kNotAMember = -2;
 common::OutputStatus CreateOutput(Settings& settings, const std::string& name,
-                                  int member = kNotAMember);
+                                  int member = kNotAMember, bool empty = true);
 
 // The message that refuses `name` after CreateOutput gave kNotAFile or kKept.
 std::string Refusal(const Settings& settings, const std::string& name, common::OutputStatus status,

@@ -14,11 +14,12 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 #endif
 
 int main(int argc, char** argv) {
-  common::ReserveStandardStreams();
+  const common::ReservedStreams reserved = common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
   common::HandleSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   common::Console console(stdin, stdout);
+  if (reserved.output_closed) console.OutputWasClosed();
   const int status = splitter::Run(args, console);
   return console.ExitStatus(status);
 }

@@ -2,14 +2,10 @@
 // source under another name, a FIFO or a standard stream, awkward names and
 // refused conversions. The rows and their runner: tests/support/fault_row.h.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,17 +14,16 @@
 #include "tests/support/fault_row.h"
 #include "tests/support/fault_sources.h"
 #include "tests/support/files.h"
-#include "tests/support/interactive_program.h"
-#include "tests/support/loop_device.h"
 #include "tests/support/run_program.h"
 #include "tests/support/texts.h"
-#include "tests/support/trakkel_run.h"
 
 namespace fault_matrix {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing_support;
+using testing_support::kMorfexBanner;
+using testing_support::kStandardOutputFull;
+using testing_support::WriteFile;
 
 std::vector<Fault> FullDiskFaults() {
   return {

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,7 +31,34 @@ namespace fault_matrix {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing_support;
+using testing_support::ExpectFiles;
+using testing_support::Files;
+using testing_support::ImageRefused;
+using testing_support::InsertDisk;
+using testing_support::InteractiveProgram;
+using testing_support::kAllDone;
+using testing_support::kCopyErase;
+using testing_support::kCopyInfo;
+using testing_support::kCopyInsert;
+using testing_support::kCopyNext;
+using testing_support::kCopyPlain;
+using testing_support::kCopyStopped;
+using testing_support::kCopyVerify;
+using testing_support::kReadPrompt;
+using testing_support::kStandardOutputFull;
+using testing_support::kWriteProtectedB;
+using testing_support::MediumClash;
+using testing_support::MediumTooLarge;
+using testing_support::NotAMedium;
+using testing_support::PatternBytes;
+using testing_support::ReadFails;
+using testing_support::ReadProgress;
+using testing_support::RemovedFromAnotherDisk;
+using testing_support::Snapshot;
+using testing_support::WriteFails;
+using testing_support::WriteFile;
+using testing_support::WriteProgress;
+using testing_support::WriteToFileFails;
 
 std::vector<Fault> TrakkelMediumFaults() {
   std::vector<Fault> rows;

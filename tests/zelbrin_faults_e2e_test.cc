@@ -4,13 +4,10 @@
 // names and signals. The rows and their runner: tests/support/fault_row.h.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,17 +16,26 @@
 #include "tests/support/fault_row.h"
 #include "tests/support/fault_sources.h"
 #include "tests/support/files.h"
-#include "tests/support/interactive_program.h"
-#include "tests/support/loop_device.h"
 #include "tests/support/run_program.h"
 #include "tests/support/texts.h"
-#include "tests/support/trakkel_run.h"
 
 namespace fault_matrix {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing_support;
+using testing_support::InsertDisk;
+using testing_support::kEndOfInput;
+using testing_support::kJoinDone;
+using testing_support::kSplitDone;
+using testing_support::kStandardOutputFull;
+using testing_support::kZelbrinBanner;
+using testing_support::RetryInputfile;
+using testing_support::RetryOutput;
+using testing_support::RetryOutputfile;
+using testing_support::WriteFile;
+using testing_support::ZelbrinNotAFile;
+using testing_support::ZelbrinRemoved;
+using testing_support::ZelbrinWriteError;
 
 std::vector<Fault> FullDiskFaults() {
   return {

@@ -9,6 +9,10 @@
 #include <functional>
 #include <string_view>
 
+#include "common/csv.h"
+#include "rescue/files/run_outputs.h"
+#include "rescue/files/image_bytes.h"
+#include "rescue/files/image_paths.h"
 #include "rescue/files/whole_file.h"
 #include "rescue/texts.h"
 
@@ -72,24 +76,24 @@ std::string ReportText(const DiskRun& run) {
   return text;
 }
 
-std::string CsvField(const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos && !field.starts_with(' ') &&
-      !field.ends_with(' ')) {
-    return field;
-  }
-  std::string quoted = "\"";
-  for (const char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 std::string PadRight(const std::string& text, std::size_t width) {
   return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
 }
 std::string PadLeft(const std::string& text, std::size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+// The disk's report beside its image, in the name NameAfterVolume held
+// for it, checked like every output first.
+void WriteReport(const Settings& settings, const DiskRun& run, common::Console& console) {
+  const std::string path = ReportPath(run.image);
+  std::string failure = CheckOutputs(settings, {{OutputRole::kReport, path}});
+  if (failure.empty()) {
+    if (const auto replaced = ReplaceFile(path, ReportText(run))) {
+      failure = CantWriteConverted(path, replaced->message);
+    }
+  }
+  if (!failure.empty()) console.Error(Message(failure));
 }
 
 }  // namespace
@@ -129,9 +133,9 @@ std::string BatchCsv(const std::vector<BatchRow>& rows) {
   std::string csv = "disk,image,volume,files,unread_sectors,damaged_files\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const BatchRow& row = rows[i];
-    csv += std::to_string(i + 1) + "," + CsvField(row.image) + "," + CsvField(row.volume) + "," +
-           (row.hfs ? std::to_string(row.files) : "") + "," + std::to_string(row.unread) + "," +
-           (row.hfs ? std::to_string(row.damaged) : "") + "\n";
+    csv += common::CsvRow({std::to_string(i + 1), row.image, row.volume,
+                           row.hfs ? std::to_string(row.files) : "", std::to_string(row.unread),
+                           row.hfs ? std::to_string(row.damaged) : ""});
   }
   return csv;
 }
@@ -145,6 +149,15 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
   }
   if (::mkdir(settings.directory.c_str(), 0777) != 0 && errno != EEXIST) {
     return common::Outcome::Failed(Message(CantCreate(settings.directory, std::strerror(errno))));
+  }
+  if (::stat(settings.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return common::Outcome::Failed(Message(CantCreate(settings.directory, std::strerror(ENOTDIR))));
+  }
+  const std::string csv_path =
+      settings.directory + (settings.directory.ends_with('/') ? "" : "/") + "summary.csv";
+  if (const std::string refusal = CheckOutputs(settings, {{OutputRole::kSummary, csv_path}});
+      !refusal.empty()) {
+    return common::Outcome::Failed(Message(refusal));
   }
   std::vector<ReadDisk> disks;
   bool all_whole = true;
@@ -181,10 +194,8 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
       continue;
     }
     if (run.image.empty()) continue;  // nothing read: the same disk is asked for again
-    if (const auto failure = ReplaceFile(ReportPath(run.image), ReportText(run))) {
-      console.Error(Message(CantWriteConverted(ReportPath(run.image), failure->message)));
-    }
-    BatchRow row{FileName(run.image), run.identity.hfs, run.identity.volume_name,
+    WriteReport(settings, run, console);
+    BatchRow row{FileName(run.image), run.identity.hfs, run.identity.shown_name,
                  run.identity.files,  run.unread,       run.identity.damaged_files};
     disks.push_back({row, run.image, HashOf(run.disk)});
     if (run.unread > 0) all_whole = false;
@@ -192,8 +203,6 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
   }
   std::vector<BatchRow> rows;
   for (const ReadDisk& disk : disks) rows.push_back(disk.row);
-  const std::string csv_path =
-      settings.directory + (settings.directory.ends_with('/') ? "" : "/") + "summary.csv";
   console.Write(BatchEnd(rows.size(), settings.directory) + BatchTable(rows));
   if (const auto failure = ReplaceFile(csv_path, BatchCsv(rows))) {
     return common::Outcome::Failed(Message(CantWriteConverted(csv_path, failure->message)));

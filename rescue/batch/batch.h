@@ -23,7 +23,7 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
 struct BatchRow {
   std::string image;  // file name in DIR
   bool hfs = false;
-  std::string volume;  // UTF-8
+  std::string volume;  // as texts show it (hfs::DisplayName)
   int files = 0;
   int unread = 0;
   int damaged = 0;

@@ -5,21 +5,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rescue/files/image_paths.h"
+#include "rescue/files/run_outputs.h"
 #include "rescue/map/map_file.h"
 #include "rescue/texts.h"
 
 namespace rescue {
 namespace {
-
-bool SameNode(const struct stat& a, const std::string& path) {
-  struct stat b;
-  return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool SamePaths(const std::string& a, const std::string& b) {
-  struct stat info;
-  return ::stat(a.c_str(), &info) == 0 && SameNode(info, b);
-}
 
 // IMAGE, opened or made by the rules above; "" or the refusal.
 std::string OpenImage(const Settings& settings, RunFiles& files) {
@@ -27,6 +19,9 @@ std::string OpenImage(const Settings& settings, RunFiles& files) {
   struct stat info;
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) return CantOpen(path, std::strerror(errno));
+  if (struct stat link; !exists && ::lstat(path.c_str(), &link) == 0) {
+    return ImageIsADanglingLink(path);
+  }
   if (exists && !S_ISREG(info.st_mode)) return NotARegularFile(path);
   const std::int64_t read_end = files.map.ReadEnd();
   if (!exists) {
@@ -50,16 +45,23 @@ std::string OpenImage(const Settings& settings, RunFiles& files) {
   return "";
 }
 
+// The open IMAGE against the drive and the other outputs once more: it
+// may be a file made just now.
 std::string CheckIdentities(const Settings& settings, RunFiles& files) {
-  struct stat image;
-  if (::fstat(files.image.fd(), &image) != 0) {
-    return CantOpen(settings.image, std::strerror(errno));
-  }
-  if (SameNode(image, settings.drive_path)) {
-    return ImageIsTheDisk(settings.image, DriveName(settings));
-  }
-  if (SameNode(image, settings.map)) return MapIsTheImage(settings.map, settings.image);
-  return "";
+  const std::optional<common::FileIdentity> image = common::IdentityOfDescriptor(files.image.fd());
+  if (!image) return CantOpen(settings.image, std::strerror(errno));
+  return CheckOutputs(settings, RescueOutputs(settings), image);
+}
+
+// A form's file beside IMAGE that this rescue did not write may be
+// anything: it is refused.
+std::string FormInTheWay(const Settings& settings, const RunFiles& files) {
+  const std::string form = ConvertedPath(settings.image, settings.form);
+  struct stat info;
+  if (form.empty() || settings.name_after_volume || ::lstat(form.c_str(), &info) != 0) return "";
+  if (!files.resumed) return ConvertedExists(form, settings.image);
+  if (files.form && files.form->name == form && RecordOf(form) == files.form) return "";
+  return ConvertedNotRecorded(form, settings.map);
 }
 
 }  // namespace
@@ -67,14 +69,17 @@ std::string CheckIdentities(const Settings& settings, RunFiles& files) {
 std::optional<common::Error> OpenRunFiles(
     const Settings& settings, const std::function<std::string(const images::RescueMap&)>& format,
     RunFiles& files) {
-  // The drive's path may hold nothing yet (no disk): then its name tells.
-  if (settings.map == settings.drive_path || SamePaths(settings.map, settings.drive_path)) {
-    return common::Error{MapIsTheDisk(settings.map, DriveName(settings))};
+  if (std::string refusal = CheckOutputs(settings, RescueOutputs(settings)); !refusal.empty()) {
+    return common::Error{refusal};
   }
   LoadedMap loaded = LoadMap(settings.map);
   if (loaded.state == LoadedMap::State::kRefused) return common::Error{loaded.message};
   files.resumed = loaded.state == LoadedMap::State::kLoaded;
   files.map = files.resumed ? loaded.map : images::RescueMap();
+  files.form = loaded.form;
+  if (std::string refusal = FormInTheWay(settings, files); !refusal.empty()) {
+    return common::Error{refusal};
+  }
 
   if (std::string refusal = OpenImage(settings, files); !refusal.empty()) {
     return common::Error{refusal};
@@ -83,6 +88,7 @@ std::optional<common::Error> OpenRunFiles(
     files.image.RemoveCreated();
     return common::Error{refusal};
   }
+  RemoveStaleSaves(settings.map);
   if (!files.resumed) {
     if (const auto failure = SaveMap(settings.map, format(files.map))) {
       files.image.RemoveCreated();

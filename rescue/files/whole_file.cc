@@ -31,8 +31,8 @@ std::optional<common::Error> ReplaceFile(const std::string& path, std::string_vi
   // mkostemp makes the file for its owner alone.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  int error = WriteWhole(fd, bytes);
+  int error = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+  if (error == 0) error = WriteWhole(fd, bytes);
   while (error == 0 && ::fsync(fd) != 0) {
     if (errno != EINTR) error = errno;
   }

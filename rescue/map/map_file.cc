@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "common/transfer.h"
@@ -42,6 +45,8 @@ int ReadAll(int fd, std::string& text) {
 }  // namespace
 
 LoadedMap LoadMap(const std::string& path) {
+  struct stat link;
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return Refused(MapIsALink(path));
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) return LoadedMap{};
   if (fd < 0) return Refused(CantReadMap(path, std::strerror(errno)));
@@ -75,11 +80,37 @@ LoadedMap LoadMap(const std::string& path) {
   loaded.map.current_pos = parse.current_pos;
   loaded.map.current_status = parse.current_status;
   loaded.map.current_pass = parse.current_pass;
+  loaded.form = FindFormRecord(text);
   return loaded;
 }
 
 std::optional<common::Error> SaveMap(const std::string& path, const std::string& text) {
   return ReplaceFile(path, text);
+}
+
+void RemoveStaleSaves(const std::string& path) {
+  const std::filesystem::path map(path);
+  const std::string prefix = map.filename().string() + ".";
+  std::error_code error;
+  const std::filesystem::path directory = map.has_parent_path() ? map.parent_path() : ".";
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const std::string_view suffix = std::string_view(name).substr(prefix.size());
+    if (!std::all_of(suffix.begin(), suffix.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+      continue;
+    }
+    const std::string stale = (directory / name).string();
+    const int fd = ::open(stale.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat info;
+    std::string text;
+    const bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ReadAll(fd, text) == 0 &&
+                      text.starts_with("# " + MapCreator().substr(0, MapCreator().rfind(' ')));
+    ::close(fd);
+    if (ours) ::unlink(stale.c_str());
+  }
 }
 
 }  // namespace rescue

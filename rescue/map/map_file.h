@@ -4,17 +4,20 @@
 
 #include "common/error.h"
 #include "images/rescue_map.h"
+#include "rescue/map/form_record.h"
 
 namespace rescue {
 
 struct LoadedMap {
   enum class State { kMissing, kLoaded, kRefused } state = State::kMissing;
   images::RescueMap map;
-  std::string message;  // of a refusal, naming the file (and the line)
+  std::string message;             // of a refusal, naming the file (and the line)
+  std::optional<FormRecord> form;  // the form's file its heading records
 };
 
 // Reads the map at `path`: missing, a map of a whole 1,474,560-byte disk,
-// or refused (not a regular file, unreadable, malformed, another extent).
+// or refused (a symbolic link, which a save would replace by a file; not a
+// regular file, unreadable, malformed, another extent).
 LoadedMap LoadMap(const std::string& path);
 
 // Puts `text` at `path` in one step: written to a new file beside it,
@@ -22,5 +25,10 @@ LoadedMap LoadMap(const std::string& path);
 // map, the old or the new. On a failure (its reason and errno) the old
 // file stays.
 std::optional<common::Error> SaveMap(const std::string& path, const std::string& text);
+
+// Removes what a run killed in the middle of a save left beside the map at
+// `path`: files named PATH.XXXXXX (six letters and digits) that hold a map
+// this program wrote.
+void RemoveStaleSaves(const std::string& path);
 
 }  // namespace rescue

@@ -1,11 +1,9 @@
 #include "rescue/report/volume_report.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "common/file_io.h"
+#include "rescue/files/image_bytes.h"
 #include "rescue/map/map_file.h"
 #include "rescue/read/marker.h"
 #include "rescue/texts.h"
@@ -49,27 +47,9 @@ std::string Report(const hfs::Volume& volume, const hfs::SectorSet& unread) {
   return Heading(volume) + "\n" + Lines(lines);
 }
 
-// IMAGE's bytes, or the reason they can't be had; no longer than a disk.
-std::string ReadImage(const std::string& path, std::string& bytes) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return CantOpen(path, std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return NotARegularFile(path);
-  common::InputFile file;
-  if (!file.Open(path)) return CantOpen(path, std::strerror(errno));
-  const std::int64_t size = file.Size();
-  if (size > drives::kDiskBytes) return ImageTooLong(path, size);
-  bytes.resize(static_cast<std::size_t>(size < 0 ? 0 : size));
-  if (size < 0 || !file.ReadExactly(bytes.data(), bytes.size())) return file.ErrorText();
-  return "";
-}
-
-hfs::Bytes BytesOf(const std::string& bytes) {
-  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-}
-
 // The sectors of an image without its map that hold the marker of an
 // unread sector, each its own: what an earlier rescue could not read.
-hfs::SectorSet MarkedSectorsOf(const std::string& image) {
+hfs::SectorSet MarkedSectorsOf(const std::vector<std::uint8_t>& image) {
   hfs::SectorSet marked;
   for (int lba = 0; lba < drives::kSectors; ++lba) {
     const std::size_t at = static_cast<std::size_t>(lba) * drives::kSectorSize;
@@ -107,10 +87,9 @@ Outcome ListImage(const Settings& settings, common::Console& console) {
   if (loaded.state == LoadedMap::State::kMissing && settings.map_given) {
     return Outcome::Failed(Message(CantOpen(settings.map, std::strerror(ENOENT))));
   }
-  std::string image;
-  if (const std::string failure = ReadImage(settings.image, image); !failure.empty()) {
-    return Outcome::Failed(Message(failure));
-  }
+  common::Result<std::vector<std::uint8_t>> read = ReadImage(settings.image);
+  if (!read) return Outcome::Failed(Message(read.error().message));
+  std::vector<std::uint8_t>& image = *read;
   const bool mapped = loaded.state == LoadedMap::State::kLoaded;
   hfs::SectorSet unread;
   if (mapped) {
@@ -124,7 +103,7 @@ Outcome ListImage(const Settings& settings, common::Console& console) {
   } else {
     unread = MarkedSectorsOf(image);
   }
-  const hfs::ParsedVolume parsed = hfs::ParseVolume(BytesOf(image), unread);
+  const hfs::ParsedVolume parsed = hfs::ParseVolume(image, unread);
   if (!parsed.volume) return Outcome::Failed(Message(settings.image + ": " + parsed.error));
   if (!mapped) console.Write(Lines(hfs::Listing(*parsed.volume)));
   if (!mapped && !unread.empty()) console.Write(MarkedWithoutMap(settings.image, unread.size()));

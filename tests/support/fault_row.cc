@@ -140,8 +140,10 @@ void RunClosedStreams(const ClosedStreams& row) {
   options.env["TRAKKEL_DRIVE_A"] = "a.img";
   const RunResult result = RunProgram(kTimeoutTool, args, options);
   EXPECT_FALSE(TimedOut(result));
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.err, "");
+  // The files are written whole; the first text meant for the closed
+  // output fails the run, as a full disk behind it does.
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "\nWrite error on standard output: Bad file descriptor\n");
   ExpectFiles(before, Snapshot(dir.path()), row.files());
 }
 

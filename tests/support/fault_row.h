@@ -99,7 +99,8 @@ void RunPromptFault(const PromptFault& row);
 // A program started with standard input or output closed: the first files
 // it opens would get those descriptor numbers, and its console texts must
 // never end up in one of them (a diskette image opened for writing above
-// all). Only the files are compared; the texts go nowhere.
+// all). The files are written whole; the texts go nowhere, and the first
+// of them fails the run (exit 1) as a full disk behind the output does.
 struct ClosedStreams {
   std::string name = {};
   std::string redirections = {};  // for the shell that starts the program: "<&-", ">&-"

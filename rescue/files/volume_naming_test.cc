@@ -1,4 +1,4 @@
-#include "rescue/files/disk_files.h"
+#include "rescue/files/volume_naming.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "rescue/batch/batch.h"
+#include "rescue/files/image_paths.h"
 #include "tests/support/files.h"
 
 namespace rescue {
@@ -17,7 +18,7 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-TEST(DiskFilesTest, TheFormsFileStandsBesideImageWithItsExtensionReplaced) {
+TEST(ImagePathsTest, TheFormsFileStandsBesideImageWithItsExtensionReplaced) {
   EXPECT_EQ(ConvertedPath("disk.img", images::ImageForm::kDiskCopy), "disk.dc42");
   EXPECT_EQ(ConvertedPath("box/Games.img", images::ImageForm::kMacBinary), "box/Games.bin");
   EXPECT_EQ(ConvertedPath("disk", images::ImageForm::kDiskCopy), "disk.dc42");
@@ -31,7 +32,7 @@ TEST(DiskFilesTest, TheFormsFileStandsBesideImageWithItsExtensionReplaced) {
 
 // A name is taken only when the image, its map and the files held for it
 // are all free; what stood there is left as it was.
-TEST(DiskFilesTest, NamingAfterTheVolumeSkipsEveryNameWithAFileInTheWay) {
+TEST(VolumeNamingTest, NamingAfterTheVolumeSkipsEveryNameWithAFileInTheWay) {
   TempDir dir;
   const std::string d = dir.path();
   WriteFile(d + "/Games.img.map", "theirs");
