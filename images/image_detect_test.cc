@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "common/big_endian.h"
 #include "images/diskcopy.h"
+#include "images/image_forms.h"
 #include "images/macbinary.h"
 
 namespace images {
@@ -136,6 +138,55 @@ TEST(DetectImage, TellsEachFormByContentAndPlacesItsDisk) {
     EXPECT_EQ(found.image->volumes[0].length, c.disk_length);
     EXPECT_EQ(found.image->volumes[0].file_system, c.system);
   }
+}
+
+// The forms trakkel-rescue writes for a 1.44 MB disk, as it writes them.
+TEST(DetectImage, ReadsTheImagesTrakkelRescueWrites) {
+  const Bytes disk = Volume(1474560, VolumeSystem::kHfs);
+  const DiskFacts facts{"Disk", 0xA0000000, 0xA0000000};
+  const std::vector<std::pair<ImageForm, std::string>> forms = {
+      {ImageForm::kRaw, "raw volume"},
+      {ImageForm::kDiskCopy, "DiskCopy 4.2 image"},
+      {ImageForm::kMacBinary, "DiskCopy 4.2 image in MacBinary II"},
+  };
+  for (const auto& [form, name] : forms) {
+    SCOPED_TRACE(name);
+    const auto file = ImageFileBytes(form, disk, facts);
+    ASSERT_TRUE(file);
+    const Detection found = DetectImage(*file);
+    ASSERT_TRUE(found.image) << found.reason;
+    EXPECT_EQ(found.image->form, name);
+    EXPECT_TRUE(std::equal(disk.begin(), disk.end(),
+                           file->begin() + static_cast<long>(found.image->disk_offset)));
+    EXPECT_EQ(found.image->disk_length, disk.size());
+  }
+}
+
+// A map whose driver descriptor gives 2048-byte blocks, with its entries
+// 2048 bytes apart (as xorriso writes them); and one that says 2048 while
+// its entries lie 512 apart, in 512-byte units (as some CD masters do).
+TEST(DetectImage, TakesTheMapsBlockSizeFromWhereItsEntriesLie) {
+  const Bytes volume = Volume(200 * 2048, VolumeSystem::kHfs);
+  Bytes wide(300 * 2048, 0);
+  Put16(wide, 0, 0x4552);
+  Put16(wide, 2, 2048);
+  Put16(wide, 2048, 0x504D);
+  Put32(wide, 2048 + 4, 1);
+  Put32(wide, 2048 + 8, 32);
+  Put32(wide, 2048 + 12, 200);
+  std::copy_n("Apple_HFS", 9, wide.begin() + 2048 + 48);
+  std::copy(volume.begin(), volume.end(), wide.begin() + 32 * 2048);
+  Detection found = DetectImage(wide);
+  ASSERT_TRUE(found.image) << found.reason;
+  ASSERT_EQ(found.image->volumes.size(), 1u);
+  EXPECT_EQ(found.image->volumes[0].offset, 32u * 2048);
+  EXPECT_EQ(found.image->volumes[0].length, 200u * 2048);
+
+  Bytes narrow = PartitionedDisk(2048, {{64, 800, "Apple_HFS", "Disk"}});
+  Put16(narrow, 2, 2048);
+  found = DetectImage(narrow);
+  ASSERT_TRUE(found.image) << found.reason;
+  EXPECT_EQ(found.image->volumes.at(0).offset, 64u * 512);
 }
 
 TEST(DetectImage, TakesAnHfsVolumeByItsCopyWhenTheMdbIsLost) {

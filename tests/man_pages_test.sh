@@ -32,7 +32,7 @@ expect_text() {
     fail "$program.1 does not mention '$text'"
 }
 
-for program in trakkel morfex zelbrin trakkel-rescue; do
+for program in trakkel morfex zelbrin trakkel-rescue trakkel-files; do
   page=$man_dir/$program.1
   [ -f "$page" ] || { fail "no page $page"; continue; }
 
@@ -58,7 +58,7 @@ for program in trakkel morfex zelbrin trakkel-rescue; do
 
   # The usage text, as the program prints it when called without arguments
   # (trakkel-rescue: its --help).
-  if [ "$program" = trakkel-rescue ]; then
+  if [ "$program" = trakkel-rescue ] || [ "$program" = trakkel-files ]; then
     "$bin_dir/$program" --help < /dev/null > "$work/$program.usage" || true
   else
     "$bin_dir/$program" < /dev/null > "$work/$program.usage" || true
@@ -140,9 +140,21 @@ for text in TRAKKEL_DRIVE_A TRAKKEL_DRIVE_B /dev/fd0 /dev/fd1 "TRAKKEL-RESCUE UN
   expect_text trakkel-rescue "$text"
 done
 
+# trakkel-files: every option of its help text, its commands and forms.
+options=$(grep -oE '^  -[a-zA-Z], --[a-z-]+' "$work/trakkel-files.usage" | sed 's/^  //')
+[ "$(echo "$options" | wc -l)" -eq 9 ] || fail "trakkel-files' help text gave the options: $options"
+while read -r short long; do
+  sed -n '/^OPTIONS$/,/^NAMES$/p' "$work/trakkel-files.txt" | grep -qE -- "^ +$short $long( |=|$)" ||
+    fail "trakkel-files.1 has no entry for $short $long under OPTIONS"
+done <<< "$options"
+for text in "trakkel-files list" "trakkel-files extract" "trakkel-files manifest" appledouble \
+    macbinary applesingle VOLUME.manifest.csv VOLUME.dfxml "not a Mac volume"; do
+  expect_text trakkel-files "$text"
+done
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures" >&2
   exit 1
 fi
-echo "man pages: trakkel.1 morfex.1 zelbrin.1 trakkel-rescue.1 render cleanly and cover their" \
+echo "man pages: trakkel.1 morfex.1 zelbrin.1 trakkel-rescue.1 trakkel-files.1 render cleanly and cover their" \
   "usage texts"

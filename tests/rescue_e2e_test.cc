@@ -731,6 +731,29 @@ TEST_F(RescueListTest, WithoutAMapItListsTheVolume) {
   EXPECT_EQ(Files(), before);
 }
 
+// The catalog's header node unread: the leaf chain, rebuilt from the leaves
+// that link to each other both ways, still names every file.
+TEST_F(RescueListTest, ALostCatalogHeaderNodeStillListsEveryFile) {
+  const std::vector<std::uint8_t> image = SmallVolume();
+  const long block_size = common::BigEndian32(image.data() + 1024 + 20);
+  const long header = common::BigEndian16(image.data() + 1024 + 28) +
+                      common::BigEndian16(image.data() + 1024 + 150) * block_size / 512;
+  Put("small.img", image);
+  WriteFile(dir_ / "small.img.map", MapWithBad({static_cast<int>(header)}));
+
+  const RunResult result = Rescue({"--list", "small.img"}, Options(""));
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+  EXPECT_EQ(result.out, "HFS volume Small: 2 files\nsector " + std::to_string(header) +
+                            ": catalog node 0 (header)\n"
+                            "intact files: 2 of 2\n"
+                            "catalog unreadable at node 0: it lies on unread sector " +
+                            std::to_string(header) +
+                            "\n"
+                            "catalog leaf chain rebuilt without its header node: 2 leaf nodes "
+                            "that link to each other both ways, in 1 piece\n");
+  EXPECT_EQ(result.err, "");
+}
+
 // An image whose map is lost: the sectors that hold their own unread
 // marker are what the rescue could not read; a marker at another sector's
 // place is data like any other.

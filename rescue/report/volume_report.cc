@@ -50,9 +50,9 @@ std::string Report(const hfs::Volume& volume, const hfs::SectorSet& unread, bool
   return Heading(volume) + "\n" + Lines(lines);
 }
 
-// The sectors of an image without its map that hold the marker of an
-// unread sector, each its own: what an earlier rescue could not read.
-hfs::SectorSet MarkedSectorsOf(const std::vector<std::uint8_t>& image) {
+}  // namespace
+
+hfs::SectorSet MarkedSectorsOf(hfs::Bytes image) {
   hfs::SectorSet marked;
   for (int lba = 0; lba < drives::kSectors; ++lba) {
     const std::size_t at = static_cast<std::size_t>(lba) * drives::kSectorSize;
@@ -64,8 +64,6 @@ hfs::SectorSet MarkedSectorsOf(const std::vector<std::uint8_t>& image) {
   }
   return marked;
 }
-
-}  // namespace
 
 hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map) {
   hfs::SectorSet unread;

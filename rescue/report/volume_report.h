@@ -27,6 +27,10 @@ namespace rescue {
 // The sectors the map does not list as wholly read.
 hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map);
 
+// The sectors of an image without its map that hold the marker of an
+// unread sector, each its own: what an earlier rescue could not read.
+hfs::SectorSet MarkedSectorsOf(hfs::Bytes image);
+
 // The lines of the volume in `disk` (see above), "" when there is none: a
 // disk whose master directory block was read and has no HFS signature is
 // not a Mac disk and has nothing to say; one whose master directory block

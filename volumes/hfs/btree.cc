@@ -451,8 +451,19 @@ void TreeReader::RebuildChain() {
     std::vector<LeafRecord> records;
   };
   std::map<std::uint32_t, Candidate> leaves;
+  Node node;
   for (std::uint32_t number = 1; number < file_.node_offsets.size(); ++number) {
-    Node node;
+    // Most nodes are no leaf, or lie beyond the image: told cheaply, by the
+    // kind byte of a readable node, before the whole node is read.
+    // (A damaged MDB may place millions of nodes beyond a diskette's end.)
+    const std::uint64_t offset = file_.node_offsets[number];
+    if (offset > disk_.size() || disk_.size() - offset < kNodeSize) continue;
+    const auto unread = unread_.lower_bound(static_cast<std::uint32_t>(offset / kSectorSize));
+    if (unread != unread_.end() && *unread <= (offset + kNodeSize - 1) / kSectorSize) continue;
+    if (static_cast<std::int8_t>(disk_[static_cast<std::size_t>(offset) + 8]) !=
+        static_cast<std::int8_t>(NodeKind::kLeaf)) {
+      continue;
+    }
     Candidate candidate;
     if (ParseLeaf(number, node, candidate.records).empty()) {
       candidate.links = node.descriptor;
@@ -479,10 +490,12 @@ void TreeReader::RebuildChain() {
   };
   std::vector<Piece> pieces;
   std::size_t leaf_count = 0;
+  // A leaf has at most one leaf that links to it both ways from each side,
+  // so the pieces never share a node; the mark only guards the walk.
+  std::vector<bool> in_piece(file_.node_offsets.size(), false);
   for (const auto& [number, candidate] : leaves) {
     if (linked_backward(number) != 0) continue;  // not the first of its piece
     Piece piece;
-    std::vector<bool> in_piece(file_.node_offsets.size(), false);
     for (std::uint32_t at = number; at != 0 && !in_piece[at]; at = linked_forward(at)) {
       in_piece[at] = true;
       piece.nodes.push_back(at);

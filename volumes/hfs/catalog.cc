@@ -58,6 +58,12 @@ std::array<std::uint8_t, 4> Code(Bytes bytes, std::size_t offset) {
   return code;
 }
 
+std::array<std::uint8_t, 16> Info(Bytes bytes, std::size_t offset) {
+  std::array<std::uint8_t, 16> info;
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), 16, info.begin());
+  return info;
+}
+
 }  // namespace
 
 const RecordRules kCatalogRules = {CheckKey, CheckLeaf, 37};
@@ -73,7 +79,8 @@ CatalogRecord ReadCatalogRecord(const LeafRecord& record) {
   result.type = static_cast<CatalogRecordType>(d[0]);
   switch (result.type) {
     case CatalogRecordType::kFolder:
-      result.folder = {Be16(d, 2), Be16(d, 4), Be32(d, 6), Be32(d, 10), Be32(d, 14)};
+      result.folder = {Be16(d, 2),  Be16(d, 4),  Be32(d, 6), Be32(d, 10),
+                       Be32(d, 14), Info(d, 22), Info(d, 38)};
       break;
     case CatalogRecordType::kFile: {
       FileRecord& f = result.file;
@@ -90,6 +97,8 @@ CatalogRecord ReadCatalogRecord(const LeafRecord& record) {
       f.modified = Be32(d, 48);
       f.data_extents = ReadExtentRecord(d, 74);
       f.resource_extents = ReadExtentRecord(d, 86);
+      f.finder_info = Info(d, 4);
+      f.extended_finder_info = Info(d, 56);
       break;
     }
     case CatalogRecordType::kFolderThread:

@@ -78,6 +78,8 @@ struct FolderRecord {
   std::uint32_t id = 0;
   std::uint32_t created = 0;
   std::uint32_t modified = 0;
+  std::array<std::uint8_t, 16> finder_info{};           // DInfo, bytes 22-37
+  std::array<std::uint8_t, 16> extended_finder_info{};  // DXInfo, bytes 38-53
 };
 
 struct FileRecord {
@@ -94,6 +96,8 @@ struct FileRecord {
   std::uint32_t modified = 0;
   ExtentRecord data_extents{};
   ExtentRecord resource_extents{};
+  std::array<std::uint8_t, 16> finder_info{};           // FInfo, bytes 4-19
+  std::array<std::uint8_t, 16> extended_finder_info{};  // FXInfo, bytes 56-71
 };
 
 struct ThreadRecord {

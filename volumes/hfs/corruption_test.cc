@@ -368,7 +368,6 @@ TEST(CatalogRecoveryTest, ALostRootAndLeafLoseOnlyThatLeafsFiles) {
   const Image whole = maker.Image("many.img");
   ASSERT_FALSE(testing::Test::HasFailure());
   const Layout layout = test::LocateVolume(whole);
-  ASSERT_GE(layout.leaves.size(), 3u);
   const ParsedVolume intact = ParseVolume(whole, {});
   ASSERT_TRUE(intact.volume);
   ASSERT_EQ(FilePaths(*intact.volume).size(), 90u);

@@ -209,6 +209,10 @@ void ReadCatalog(const TreeWalk& walk, const OverflowExtents& overflow, bool ext
       entry.kind = CatalogEntry::Kind::kFolder;
       entry.id = r.folder.id;
       entry.valence = r.folder.valence;
+      entry.finder_info = r.folder.finder_info;
+      entry.extended_finder_info = r.folder.extended_finder_info;
+      entry.created = r.folder.created;
+      entry.modified = r.folder.modified;
     } else {
       const FileRecord& f = r.file;
       entry.kind = CatalogEntry::Kind::kFile;
@@ -216,6 +220,10 @@ void ReadCatalog(const TreeWalk& walk, const OverflowExtents& overflow, bool ext
       entry.flags = f.flags;
       entry.type = f.type;
       entry.creator = f.creator;
+      entry.finder_info = f.finder_info;
+      entry.extended_finder_info = f.extended_finder_info;
+      entry.created = f.created;
+      entry.modified = f.modified;
       entry.data = MakeFork(f.id, ForkKind::kData, f.data_logical_length, f.data_physical_length,
                             f.data_extents, overflow, extents_whole, volume);
       entry.resource =

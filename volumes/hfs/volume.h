@@ -52,6 +52,12 @@ struct CatalogEntry {
   // the path then starts there.
   std::string path;
   bool path_complete = true;
+  // Finder info (FInfo / DInfo) and extended Finder info (FXInfo / DXInfo)
+  // as the record holds them, and its dates (Mac dates, local time).
+  std::array<std::uint8_t, 16> finder_info{};
+  std::array<std::uint8_t, 16> extended_finder_info{};
+  std::uint32_t created = 0;
+  std::uint32_t modified = 0;
   // Folders
   std::uint16_t valence = 0;  // entries it holds, by its record
   // Files

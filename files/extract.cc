@@ -1,0 +1,288 @@
+#include "files/extract.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "files/extraction_plan.h"
+#include "files/fork_forms.h"
+#include "files/mac_time.h"
+#include "files/names.h"
+#include "volumes/hfs/mac_roman.h"
+
+namespace files {
+namespace {
+
+using Kind = volumes::FileEntry::Kind;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string Errno() { return std::strerror(errno); }
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+timespec TimeOf(std::uint32_t mac_date) {
+  return {mac_date == 0 ? 0 : MacDateToLocalUnix(mac_date), 0};
+}
+
+// Makes `name` in `dir` with `bytes`, never over anything, dated `modified`.
+std::string WriteNew(int dir, const std::string& name, const std::string& bytes,
+                     std::uint32_t modified) {
+  const int fd =
+      ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return name + ": " + Errno();
+  bool written = WriteAll(fd, bytes);
+  if (written && modified != 0) {
+    const timespec times[2] = {{0, UTIME_OMIT}, TimeOf(modified)};
+    ::futimens(fd, times);
+  }
+  const std::string fault = written ? "" : Errno();
+  if (::close(fd) != 0 && written) return name + ": " + Errno();
+  return written ? "" : name + ": " + fault;
+}
+
+// The folder `path` below `root`, each step a real folder, no link.
+Fd OpenFolder(int root, const std::vector<std::string>& path) {
+  Fd at(::dup(root));
+  for (const std::string& name : path) {
+    at = Fd(::openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (at.get() < 0) break;
+  }
+  return at;
+}
+
+bool Taken(int dir, const std::string& name) {
+  struct stat info;
+  return ::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+MacFile MacFileOf(const volumes::FileEntry& entry, ExaminedFile& examined) {
+  MacFile file;
+  file.name = entry.path.empty() ? "" : entry.path.back();
+  std::copy(entry.finder_info.begin(), entry.finder_info.end(), file.finder_info.begin());
+  std::copy(entry.extended_finder_info.begin(), entry.extended_finder_info.end(),
+            file.finder_info.begin() + 16);
+  file.created = entry.created;
+  file.modified = entry.modified;
+  file.locked = entry.locked;
+  file.data = std::move(examined.data.bytes);
+  file.resource = std::move(examined.resource.bytes);
+  return file;
+}
+
+// The main file's bytes and the companion's, by the form; a data fork
+// written as it is stays where it is, uncopied.
+struct Contents {
+  std::string made_main;  // a container made for the form; empty: the data fork itself
+  std::string companion;
+  const std::string& Main(const MacFile& file) const {
+    return made_main.empty() ? file.data : made_main;
+  }
+};
+
+Contents ContentsOf(const MacFile& file, ForkForm form) {
+  switch (form) {
+    case ForkForm::kAppleDouble:
+      return {"", AppleDouble(file)};
+    case ForkForm::kMacBinary: {
+      std::string bin = MacBinary(file);
+      return {bin.empty() ? AppleSingle(file) : std::move(bin), ""};
+    }
+    case ForkForm::kAppleSingle:
+      return {AppleSingle(file), ""};
+    case ForkForm::kData:
+      return {"", file.resource};
+  }
+  return {"", ""};
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir == "." ? name : (dir.ends_with("/") ? dir + name : dir + "/" + name);
+}
+
+}  // namespace
+
+VolumeManifest ManifestOf(const Settings& settings, const std::string& image,
+                          const LoadedVolume& volume) {
+  VolumeManifest manifest{image, &volume, {}};
+  const std::string top = HostName(volume.tree.volume_name);
+  for (const PlannedEntry& planned : PlanExtraction(volume.tree, settings.forks)) {
+    const volumes::FileEntry& entry = volume.tree.entries[planned.entry];
+    ManifestRow row;
+    row.entry = planned.entry;
+    const std::string relative = RelativePath(planned);
+    row.extracted_to = relative.empty() ? top : top + "/" + relative;
+    if (entry.kind == Kind::kFile) {
+      const ExaminedFile examined = Examine(volume, entry);
+      row.data_sha256 = examined.data_sha256;
+      row.resource_sha256 = examined.resource_sha256;
+      row.data_unread = examined.data.unread;
+      row.resource_unread = examined.resource.unread;
+      row.status = examined.damaged ? "damaged" : "intact";
+    }
+    manifest.rows.push_back(std::move(row));
+  }
+  return manifest;
+}
+
+Extraction ExtractVolume(const Settings& settings, const std::string& image,
+                         const LoadedVolume& volume) {
+  Extraction result;
+  const auto fail = [&](const std::string& text) {
+    result.outcome = common::Outcome::Failed(image + ": " + text);
+    return result;
+  };
+  // DIR itself is made when it is not there (its parent must be).
+  if (::mkdir(settings.directory.c_str(), 0777) != 0 && errno != EEXIST) {
+    return fail(settings.directory + ": " + Errno());
+  }
+  Fd dir(::open(settings.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return fail(settings.directory + ": " + Errno());
+  // DIR/VOLUME, or the first of VOLUME-2, ... whose folder and manifests are all free.
+  const std::string base = HostName(volume.tree.volume_name);
+  std::string top;
+  for (int n = 1;; ++n) {
+    top = n == 1 ? base : base + "-" + std::to_string(n);
+    if (Taken(dir.get(), top + ".manifest.csv") || Taken(dir.get(), top + ".dfxml")) continue;
+    if (::mkdirat(dir.get(), top.c_str(), 0777) == 0) break;
+    if (errno != EEXIST) return fail(Join(settings.directory, top) + ": " + Errno());
+  }
+  Fd root(::openat(dir.get(), top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (root.get() < 0) return fail(Join(settings.directory, top) + ": " + Errno());
+
+  VolumeManifest manifest{image, &volume, {}};
+  std::size_t files = 0, intact = 0, damaged = 0;
+  std::uint64_t bytes = 0;
+  std::string damage_lines;
+  std::vector<const PlannedEntry*> folders;
+  const std::vector<PlannedEntry> plan = PlanExtraction(volume.tree, settings.forks);
+  for (const PlannedEntry& planned : plan) {
+    const volumes::FileEntry& entry = volume.tree.entries[planned.entry];
+    ManifestRow row;
+    row.entry = planned.entry;
+    const std::string relative = RelativePath(planned);
+    row.extracted_to = relative.empty() ? top : top + "/" + relative;
+    const Fd parent = OpenFolder(root.get(), planned.folder);
+    if (parent.get() < 0)
+      return fail(Join(Join(settings.directory, top), relative) + ": " + Errno());
+    if (entry.kind == Kind::kFolder) {
+      if (!planned.name.empty()) {
+        if (::mkdirat(parent.get(), planned.name.c_str(), 0777) != 0) {
+          return fail(Join(Join(settings.directory, top), relative) + ": " + Errno());
+        }
+      }
+      if (!planned.companion.empty()) {
+        MacFile info;
+        std::copy(entry.finder_info.begin(), entry.finder_info.end(), info.finder_info.begin());
+        std::copy(entry.extended_finder_info.begin(), entry.extended_finder_info.end(),
+                  info.finder_info.begin() + 16);
+        if (std::string e =
+                WriteNew(parent.get(), planned.companion, AppleDouble(info), entry.modified);
+            !e.empty()) {
+          return fail(e);
+        }
+      }
+      folders.push_back(&planned);
+      manifest.rows.push_back(std::move(row));
+      continue;
+    }
+    ExaminedFile examined = Examine(volume, entry);
+    row.data_sha256 = examined.data_sha256;
+    row.resource_sha256 = examined.resource_sha256;
+    row.data_unread = examined.data.unread;
+    row.resource_unread = examined.resource.unread;
+    if (examined.damaged) {
+      result.damaged = true;
+      damage_lines += (settings.skip_damaged ? "skipped: " : "damaged: ") + row.extracted_to +
+                      ": " + DamageText(examined) + "\n";
+    }
+    if (examined.damaged && settings.skip_damaged) {
+      row.status = "skipped";
+      manifest.rows.push_back(std::move(row));
+      continue;
+    }
+    row.status = examined.damaged ? "damaged" : "intact";
+    (examined.damaged ? damaged : intact) += 1;
+    ++files;
+    bytes += entry.data.length + entry.resource.length;
+    const MacFile file = MacFileOf(entry, examined);
+    const Contents contents = ContentsOf(file, settings.forks);
+    const std::string& companion = contents.companion;
+    if (std::string e = WriteNew(parent.get(), planned.name, contents.Main(file), entry.modified);
+        !e.empty()) {
+      return fail(Join(Join(settings.directory, top), relative) + ": " + e);
+    }
+    if (!planned.companion.empty()) {
+      if (std::string e = WriteNew(parent.get(), planned.companion, companion, entry.modified);
+          !e.empty()) {
+        return fail(e);
+      }
+    }
+    manifest.rows.push_back(std::move(row));
+  }
+  // Folders last, deepest first: writing into a folder moves its date.
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+    const volumes::FileEntry& entry = volume.tree.entries[(*folder)->entry];
+    if (entry.modified == 0) continue;
+    const timespec times[2] = {{0, UTIME_OMIT}, TimeOf(entry.modified)};
+    if ((*folder)->name.empty()) {
+      ::futimens(root.get(), times);
+    } else {
+      const Fd parent = OpenFolder(root.get(), (*folder)->folder);
+      ::utimensat(parent.get(), (*folder)->name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+  }
+  // The manifests beside the folder.
+  if (std::string e =
+          WriteNew(dir.get(), top + ".manifest.csv", ManifestCsv(manifest, false, true), 0);
+      !e.empty()) {
+    return fail(Join(settings.directory, e));
+  }
+  if (settings.dfxml_too) {
+    if (std::string e = WriteNew(dir.get(), top + ".dfxml",
+                                 ManifestDfxml({manifest}, settings.command_text), 0);
+        !e.empty()) {
+      return fail(Join(settings.directory, e));
+    }
+  }
+  result.report = "Extracted " + Plural(files, "file", "files") + " (" + std::to_string(bytes) +
+                  " bytes) of '" + hfs::DisplayName(volume.tree.volume_name) + "' into " +
+                  Join(settings.directory, top) + ": " + std::to_string(intact) + " intact, " +
+                  std::to_string(damaged) + " damaged\n" + damage_lines;
+  for (const std::string& problem : volume.tree.problems) result.report += problem + "\n";
+  if (!volume.tree.problems.empty()) result.damaged = true;
+  return result;
+}
+
+}  // namespace files

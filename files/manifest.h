@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "files/examined_file.h"
+#include "files/loaded_volume.h"
+
+// The manifest of a volume: one row per folder and file, with the path on
+// the volume (':'-separated), the path extracted to (from DIR), kind,
+// type, creator, Finder flags, dates (ISO 8601, the volume's local time as
+// stored, no offset), fork lengths, SHA-256 of each fork, status (intact,
+// damaged, skipped) and the unread byte ranges of each fork. Written as CSV
+// (RFC 4180, a header row) or as DFXML (one fileobject per fork, with its
+// byte runs in the image).
+namespace files {
+
+struct ManifestRow {
+  std::size_t entry = 0;     // into the tree's entries
+  std::string extracted_to;  // from DIR
+  std::string status;        // files: intact, damaged, skipped; folders: empty
+  std::string data_sha256;
+  std::string resource_sha256;
+  std::vector<ByteRange> data_unread;
+  std::vector<ByteRange> resource_unread;
+};
+
+struct VolumeManifest {
+  std::string image;  // the image's path as given
+  const LoadedVolume* volume = nullptr;
+  std::vector<ManifestRow> rows;
+};
+
+// The CSV: with `with_image`, two leading columns name the image and the
+// volume (for a manifest of several images). The header row only when
+// `header`.
+std::string ManifestCsv(const VolumeManifest& manifest, bool with_image, bool header);
+
+// A DFXML document of the volumes, each a <volume> element.
+std::string ManifestDfxml(const std::vector<VolumeManifest>& manifests,
+                          const std::string& command_line);
+
+}  // namespace files
