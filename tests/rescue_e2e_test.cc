@@ -743,14 +743,15 @@ TEST_F(RescueListTest, ALostCatalogHeaderNodeStillListsEveryFile) {
 
   const RunResult result = Rescue({"--list", "small.img"}, Options(""));
   EXPECT_EQ(result.exit_code, 1) << Transcript(result);
-  EXPECT_EQ(result.out, "HFS volume Small: 2 files\nsector " + std::to_string(header) +
-                            ": catalog node 0 (header)\n"
-                            "intact files: 2 of 2\n"
-                            "catalog unreadable at node 0: it lies on unread sector " +
-                            std::to_string(header) +
-                            "\n"
-                            "catalog leaf chain rebuilt without its header node: 2 leaf nodes "
-                            "that link to each other both ways, in 1 piece\n");
+  EXPECT_EQ(result.out,
+            "HFS volume Small: 2 files\n"
+            "intact files: 2 of 2\n"
+            "unread: catalog node 0\n"
+            "catalog unreadable at node 0: it lies on unread sector " +
+                std::to_string(header) +
+                "\n"
+                "catalog leaf chain rebuilt without its header node: 2 leaf nodes "
+                "that link to each other both ways, in 1 piece\n");
   EXPECT_EQ(result.err, "");
 }
 

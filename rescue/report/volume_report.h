@@ -35,7 +35,7 @@ hfs::SectorSet MarkedSectorsOf(hfs::Bytes image);
 // disk whose master directory block was read and has no HFS signature is
 // not a Mac disk and has nothing to say; one whose master directory block
 // is unread gives the reason its volume could not be read.
-std::string VolumeReport(hfs::Bytes disk, const hfs::SectorSet& unread, bool every_sector);
+std::string VolumeReport(hfs::Bytes disk, const hfs::SectorSet& unread, bool every_sector = false);
 
 // --list: the report of IMAGE by its map, never opening a drive and never
 // writing anything. Without a map (when -m was not given and IMAGE.map is

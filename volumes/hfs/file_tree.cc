@@ -95,7 +95,10 @@ volumes::FileTree ToFileTree(const Volume& volume) {
   // What the walk could not read of the structures: the report's lines
   // that depend on no unread sector of the caller's.
   for (std::string& line : DamageReport(volume, {})) {
-    if (!line.starts_with("intact files: ")) tree.problems.push_back(std::move(line));
+    // (The count of intact files, in either of its forms, is no problem.)
+    const bool count = line.starts_with("intact files: ") ||
+                       line.ends_with(" found intact; files may be missing (see below)");
+    if (!count) tree.problems.push_back(std::move(line));
   }
   return tree;
 }
