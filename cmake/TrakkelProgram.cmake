@@ -65,6 +65,14 @@ function(trakkel_program)
   if(TRAKKEL_OWN_RUNTIME)
     target_link_options(${arg_NAME} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
+  if(WIN32)
+    # wmain before main: the arguments in UTF-8, the standard streams' modes
+    # (common/windows/program_entry_windows.cc).
+    target_compile_definitions(${arg_NAME} PRIVATE main=TrakkelMain)
+    target_sources(${arg_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/common/windows/program_entry_windows.cc)
+    target_link_libraries(${arg_NAME} PRIVATE trakkel_common)
+    target_link_options(${arg_NAME} PRIVATE -municode)
+  endif()
 
   install(TARGETS ${arg_NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set_property(GLOBAL APPEND PROPERTY TRAKKEL_PROGRAMS ${arg_NAME})

@@ -1,30 +1,13 @@
 #include "common/file_identity.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
-#include "common/loop_backing.h"
 #include "common/split_names.h"
 
 namespace common {
 namespace {
 
-FileIdentity FromStat(const struct stat& info) {
-  FileIdentity file;
-  file.device = info.st_dev;
-  file.inode = info.st_ino;
-  file.type = info.st_mode & S_IFMT;
-  file.rdev = info.st_rdev;
-  return file;
-}
-
 bool IsDevice(const FileIdentity& file) { return file.type == S_IFBLK || file.type == S_IFCHR; }
-
-bool IsNullDevice(const FileIdentity& file) {
-  return file.type == S_IFCHR && file.rdev == makedev(1, 3);
-}
 
 // A loop device (`loop`) over the file `file`.
 bool IsBackedBy(const FileIdentity& loop, const FileIdentity& file) {
@@ -32,29 +15,6 @@ bool IsBackedBy(const FileIdentity& loop, const FileIdentity& file) {
 }
 
 }  // namespace
-
-std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  FileIdentity file = FromStat(info);
-  if (S_ISBLK(info.st_mode) && MayBeLoopDevice(info.st_rdev)) {
-    // Opening a block device without O_NONBLOCK could wait for a medium.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      FindLoopBacking(fd, file);
-      ::close(fd);
-    }
-  }
-  return file;
-}
-
-std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
-  struct stat info;
-  if (::fstat(fd, &info) != 0) return std::nullopt;
-  FileIdentity file = FromStat(info);
-  if (S_ISBLK(info.st_mode) && MayBeLoopDevice(info.st_rdev)) FindLoopBacking(fd, file);
-  return file;
-}
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   if (IsNullDevice(a) || IsNullDevice(b)) return false;
@@ -83,12 +43,6 @@ bool IsSpecialFile(const FileIdentity& file) {
   return file.type == S_IFIFO || file.type == S_IFSOCK || IsDevice(file);
 }
 
-bool NamesSpecialFile(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return false;
-  return IsSpecialFile(FromStat(info));
-}
-
 void KeptFiles::Add(Kept kind, std::string name, const FileIdentity& identity) {
   const std::size_t index = files_.size();
   files_.push_back({kind, std::move(name), identity});
@@ -113,7 +67,7 @@ void KeptFiles::AddStandardStreams() {
 
 namespace {
 
-std::size_t SlotOf(dev_t device, ino_t inode, std::size_t slots) {
+std::size_t SlotOf(DeviceNumber device, InodeNumber inode, std::size_t slots) {
   // Inode numbers of one directory mostly run in sequence, and some file
   // systems differ in the high bits only: every bit of both goes into
   // every bit of the slot (the splitmix64 finaliser).
@@ -169,7 +123,8 @@ void KeptFiles::IndexMember(std::uint32_t position) {
   }
 }
 
-const KeptFiles::Member* KeptFiles::FindMemberByInode(dev_t device, ino_t inode) const {
+const KeptFiles::Member* KeptFiles::FindMemberByInode(DeviceNumber device,
+                                                      InodeNumber inode) const {
   if (member_slots_.empty()) return nullptr;
   const std::size_t mask = member_slots_.size() - 1;
   for (std::size_t slot = SlotOf(device, inode, member_slots_.size());; slot = (slot + 1) & mask) {

@@ -16,15 +16,20 @@
 // device, or a loop device over the file.
 namespace common {
 
+// 64 bits each: on Windows the device is the volume's serial number and the
+// inode the file's index (file_identity_windows.cc).
+using DeviceNumber = std::uint64_t;
+using InodeNumber = std::uint64_t;
+
 struct FileIdentity {
-  dev_t device = 0;  // st_dev and st_ino: the file itself
-  ino_t inode = 0;
-  mode_t type = 0;  // the S_IFMT bits of st_mode
-  dev_t rdev = 0;   // the device a device node stands for
+  DeviceNumber device = 0;  // st_dev and st_ino: the file itself
+  InodeNumber inode = 0;
+  mode_t type = 0;        // the S_IFMT bits of st_mode
+  DeviceNumber rdev = 0;  // the device a device node stands for
   // A loop device: the device and inode of the file behind it.
   bool backed = false;
-  dev_t backing_device = 0;
-  ino_t backing_inode = 0;
+  DeviceNumber backing_device = 0;
+  InodeNumber backing_inode = 0;
 };
 
 // The identity of what `path` names, links followed; none when it doesn't
@@ -32,6 +37,10 @@ struct FileIdentity {
 std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 // The identity of an open file.
 std::optional<FileIdentity> IdentityOfDescriptor(int fd);
+
+// The null device (file_identity_posix.cc, file_identity_windows.cc), which
+// keeps nothing.
+bool IsNullDevice(const FileIdentity& file);
 
 // True when writing one would change the other: the same file, two nodes of
 // one block or character device, a loop device and its backing file, or two
@@ -92,20 +101,21 @@ class KeptFiles {
 
  private:
   struct Member {
-    dev_t device;
-    ino_t inode;
+    DeviceNumber device;
+    InodeNumber inode;
     std::uint32_t order;  // when it was added, among all kept files
     std::uint16_t index;
     Kept kind;
   };
   // The first part kept as a Member that `file` is the same as, or nullptr.
   const Member* FindMember(const FileIdentity& file) const;
-  const Member* FindMemberByInode(dev_t device, ino_t inode) const;
+  const Member* FindMemberByInode(DeviceNumber device, InodeNumber inode) const;
   void IndexMember(std::uint32_t position);
 
   std::vector<KeptFile> files_;
-  std::vector<std::uint32_t> orders_;                        // when each of files_ was added
-  std::map<std::pair<dev_t, ino_t>, std::size_t> by_inode_;  // the first entry of each file
+  std::vector<std::uint32_t> orders_;  // when each of files_ was added
+  std::map<std::pair<DeviceNumber, InodeNumber>, std::size_t>
+      by_inode_;                      // the first entry of each file
   std::vector<std::size_t> devices_;  // device nodes and loop devices, compared one by one
   std::uint32_t added_ = 0;
   std::string member_base_;

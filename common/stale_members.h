@@ -61,8 +61,8 @@ class StaleMembers {
   bool RemoveIfStale(std::size_t index) const;
 
   struct Inode {
-    dev_t device;
-    ino_t inode;
+    DeviceNumber device;
+    InodeNumber inode;
   };
 
   std::atomic<bool> claimed_{false};

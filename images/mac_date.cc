@@ -12,12 +12,4 @@ std::uint32_t MacDateFromUnix(std::time_t unix_time, long utc_offset) {
   return static_cast<std::uint32_t>(date);
 }
 
-std::uint32_t MacDateNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  // Without a local zone the date is taken as UTC.
-  const long offset = ::localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
-  return MacDateFromUnix(now, offset);
-}
-
 }  // namespace images

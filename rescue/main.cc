@@ -65,7 +65,7 @@ class SystemEnvironment : public rescue::RunEnvironment {
 // (its rows wrap), so it gets the plain line per cylinder of a log.
 namespace {
 bool RedrawsInPlace() {
-  if (::isatty(STDOUT_FILENO) != 1) return false;
+  if (::isatty(STDOUT_FILENO) == 0) return false;
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return true;
   return size.ws_col >= rescue::kPictureColumns;

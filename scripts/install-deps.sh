@@ -7,7 +7,9 @@
 #                           the image forms), GNU ddrescue (its tools read and
 #                           continue trakkel-rescue's maps), lintian for the
 #                           package, clang for the fuzz targets, and what the
-#                           emulated floppy controller tests boot
+#                           emulated floppy controller tests boot, and the
+#                           mingw-w64 cross compiler and Wine for the
+#                           Windows build and its tests
 # scripts/demo.sh and scripts/test.sh install nothing themselves: the README
 # and .ci/run call this first.
 set -euo pipefail
@@ -20,7 +22,8 @@ case "$job" in
   test) packages+=(googletest libgtest-dev libgmock-dev mtools hfsutils groff-base dpkg-dev
                    e2fsprogs valgrind unar macutils file gddrescue lintian clang
                    libclang-rt-14-dev
-                   qemu-system-x86 linux-image-amd64 busybox-static cpio) ;;
+                   qemu-system-x86 linux-image-amd64 busybox-static cpio
+                   g++-mingw-w64-x86-64 wine wine64) ;;
   *) echo "install-deps.sh: unknown job '$job' (build, demo or test)" >&2; exit 2 ;;
 esac
 

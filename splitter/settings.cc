@@ -15,10 +15,11 @@ bool AllocateBuffer(Settings& settings) {
   settings.buffer.reset();
   if (settings.buffersize <= 0) return false;
   // Page aligned: block transfers to and from the page cache run faster.
-  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kPage = kBlockAlignment;
   const std::size_t size =
       (static_cast<std::size_t>(settings.buffersize) + kPage - 1) / kPage * kPage;
-  settings.buffer.reset(static_cast<char*>(std::aligned_alloc(kPage, size)));
+  settings.buffer.reset(
+      static_cast<char*>(::operator new (size, std::align_val_t{kPage}, std::nothrow)));
   return settings.buffer != nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,12 @@ namespace splitter {
 inline constexpr std::int32_t kDefaultBufferSize = 50000;
 inline constexpr std::int32_t kDefaultDiskSize = 727000;
 
+// A page-aligned block (AllocateBuffer), given back with its alignment.
+inline constexpr std::size_t kBlockAlignment = 4096;
 struct FreeBlock {
-  void operator()(char* block) const { std::free(block); }
+  void operator()(char* block) const {
+    ::operator delete (block, std::align_val_t{kBlockAlignment}, std::nothrow);
+  }
 };
 using Block = std::unique_ptr<char, FreeBlock>;
 

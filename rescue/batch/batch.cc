@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/csv.h"
+#include "common/file_times.h"
 #include "rescue/files/image_bytes.h"
 #include "rescue/files/image_paths.h"
 #include "rescue/files/run_outputs.h"
@@ -36,7 +37,7 @@ struct DriveFile {
 DriveFile StatDrive(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return {};
-  return {info.st_dev, info.st_ino, info.st_mtim, info.st_size};
+  return {info.st_dev, info.st_ino, common::ModifiedAt(info), info.st_size};
 }
 
 struct ReadDisk {

@@ -5,6 +5,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "common/file_times.h"
+
 namespace rescue {
 namespace {
 
@@ -18,7 +20,8 @@ std::optional<FormRecord> RecordOf(const std::string& path) {
       !S_ISREG(info.st_mode)) {
     return std::nullopt;
   }
-  return FormRecord{path, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+  const timespec modified = common::ModifiedAt(info);
+  return FormRecord{path, info.st_size, modified.tv_sec, modified.tv_nsec};
 }
 
 std::string FormRecordLine(const FormRecord& record) {

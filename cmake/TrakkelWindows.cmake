@@ -1,0 +1,41 @@
+# The Windows build (cmake/mingw-w64.cmake): what every target there gets.
+#
+# - posix_names.h in front of every translation unit: the POSIX names that
+#   mingw-w64 leaves out, so the shared files stay free of the platform;
+#   common/windows/include holds the two POSIX headers it lacks
+#   (sys/ioctl.h, sys/mman.h). Both come after GoogleTest, which has a
+#   Windows form of its own.
+# - 64-bit file offsets, and binary mode on every file (binmode.o): without
+#   it the CRT turns "\n" into "\r\n" and ends a read at ^Z. Standard
+#   output and error are put back into text mode for the programs
+#   (common/windows/program_entry_windows.cc), as on DOS.
+# - Static linking: no DLL beyond the system's.
+# - GoogleTest from its sources (Debian's googletest package), built with
+#   the cross compiler.
+if(TRAKKEL_TESTS AND NOT TARGET GTest::gtest)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  find_path(TRAKKEL_GOOGLETEST_SOURCE CMakeLists.txt PATHS /usr/src/googletest NO_CMAKE_FIND_ROOT_PATH
+            NO_DEFAULT_PATH REQUIRED)
+  add_subdirectory(${TRAKKEL_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # GoogleTest's own build names its targets GTest::gtest and so on.
+endif()
+
+add_compile_definitions(_FILE_OFFSET_BITS=64 NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601)
+add_compile_options(-include ${PROJECT_SOURCE_DIR}/common/windows/posix_names.h)
+include_directories(BEFORE ${PROJECT_SOURCE_DIR}/common/windows/include)
+find_file(TRAKKEL_BINMODE_OBJECT binmode.o PATHS /usr/${TRAKKEL_MINGW_PREFIX}/lib NO_DEFAULT_PATH REQUIRED)
+add_link_options(${TRAKKEL_BINMODE_OBJECT})
+
+# The tests run under Wine where it is installed: CTest and the test
+# discovery start each test binary through build-windows/wine-run.
+find_program(TRAKKEL_WINE NAMES wine wine64)
+mark_as_advanced(TRAKKEL_WINE)
+if(TRAKKEL_WINE)
+  set(TRAKKEL_WINEPREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.sh.in ${PROJECT_BINARY_DIR}/wine-run
+                 @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                 GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run)
+endif()

@@ -1,0 +1,7 @@
+#include "common/file_times.h"
+
+namespace common {
+
+timespec ModifiedAt(const struct stat& info) { return info.st_mtim; }
+
+}  // namespace common

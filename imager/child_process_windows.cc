@@ -1,0 +1,119 @@
+// Child processes on Windows: CreateProcessW with the argument vector
+// quoted as the C runtime splits it again (CommandLineToArgvW's rules), the
+// standard handles given explicitly. A pid stands for the process handle
+// kept until WaitChild.
+#include <windows.h>
+//
+#include <io.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+
+#include "common/windows/wide_text.h"
+#include "imager/child_process.h"
+
+namespace trakkel {
+namespace {
+
+// One argument as the C runtime reads it back: in quotes when it holds a
+// space, a tab or a quote (or is empty), each quote behind a backslash, and
+// the backslashes before a quote or the closing quote doubled.
+std::wstring Quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+    return argument;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      quoted.append(2 * backslashes + 1, L'\\');
+    } else {
+      quoted.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  quoted += L'"';
+  return quoted;
+}
+
+std::map<pid_t, HANDLE>& Children() {
+  static std::map<pid_t, HANDLE> children;
+  return children;
+}
+
+HANDLE Inheritable(HANDLE handle) {
+  HANDLE copy = nullptr;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
+    return nullptr;
+  return copy;
+}
+
+std::wstring CommandLineOf(const std::vector<std::string>& argv) {
+  std::wstring line;
+  for (const std::string& argument : argv) {
+    if (!line.empty()) line += L' ';
+    line += Quoted(common::Widen(argument));
+  }
+  return line;
+}
+
+}  // namespace
+
+int StartChild(const std::vector<std::string>& argv, const ChildIo& io, pid_t& pid) {
+  if (argv.empty()) return EINVAL;
+  std::wstring line = CommandLineOf(argv);
+  HANDLE input = nullptr;
+  if (io.stdin_from_null) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                          OPEN_EXISTING, 0, nullptr);
+  } else {
+    input = Inheritable(::GetStdHandle(STD_INPUT_HANDLE));
+  }
+  HANDLE output =
+      Inheritable(io.stdout_fd >= 0 ? reinterpret_cast<HANDLE>(::_get_osfhandle(io.stdout_fd))
+                                    : ::GetStdHandle(STD_OUTPUT_HANDLE));
+  HANDLE error = Inheritable(::GetStdHandle(STD_ERROR_HANDLE));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = error;
+  PROCESS_INFORMATION process{};
+  // The program is looked up as CreateProcessW does (the application's
+  // folder, the current one, the system's, then PATH).
+  const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
+  const DWORD code = ::GetLastError();
+  for (HANDLE handle : {input, output, error}) {
+    if (handle && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+  if (!started) return trakkel_errno_of_windows_error(code);
+  ::CloseHandle(process.hThread);
+  pid = static_cast<pid_t>(process.dwProcessId);
+  Children()[pid] = process.hProcess;
+  return 0;
+}
+
+bool WaitChild(pid_t pid) {
+  const auto found = Children().find(pid);
+  if (found == Children().end()) return false;
+  const HANDLE process = found->second;
+  Children().erase(found);
+  DWORD status = 1;
+  const bool ended = ::WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 &&
+                     ::GetExitCodeProcess(process, &status);
+  ::CloseHandle(process);
+  return ended && status == 0;
+}
+
+}  // namespace trakkel
