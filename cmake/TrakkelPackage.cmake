@@ -49,9 +49,10 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/TrakkelDebianFiles.cmake
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/demo-out/")
 include(CPack)
 
-# The check of `cmake --install` and of the package gets the programs and
+# The check of `cmake --install` and of the Debian package (not in the
+# Windows build) gets the programs and
 # manual pages that trakkel_program() declared.
-if(TRAKKEL_TESTS)
+if(TRAKKEL_TESTS AND NOT WIN32)
   get_property(programs GLOBAL PROPERTY TRAKKEL_PROGRAMS)
   get_property(man_pages GLOBAL PROPERTY TRAKKEL_MAN_PAGES)
   string(JOIN " " programs ${programs})

@@ -43,10 +43,26 @@ function(trakkel_unit_tests)
   if(NOT TRAKKEL_TESTS)
     return()
   endif()
+  # The Windows build leaves out the tests of Linux's interfaces, by file
+  # and by name (tests/windows.cmake).
+  set(filter "")
+  if(WIN32)
+    cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${PROJECT_SOURCE_DIR}
+               OUTPUT_VARIABLE folder)
+    foreach(source ${arg_SOURCES})
+      if("${folder}/${source}" IN_LIST TRAKKEL_LINUX_ONLY_TEST_FILES)
+        list(REMOVE_ITEM arg_SOURCES ${source})
+      endif()
+    endforeach()
+    if(TRAKKEL_LINUX_ONLY_TESTS)
+      list(JOIN TRAKKEL_LINUX_ONLY_TESTS ":" excluded)
+      set(filter EXTRA_ARGS --gtest_filter=-${excluded})
+    endif()
+  endif()
   add_executable(${arg_NAME} ${arg_SOURCES})
   target_link_libraries(${arg_NAME} PRIVATE ${arg_LINK} trakkel_test_support trakkel_warnings
                                             GTest::gtest_main)
-  gtest_discover_tests(${arg_NAME})
+  gtest_discover_tests(${arg_NAME} ${filter} DISCOVERY_TIMEOUT 120)
 endfunction()
 
 function(trakkel_program)

@@ -5,8 +5,9 @@
 #   common/windows/include holds the two POSIX headers it lacks
 #   (sys/ioctl.h, sys/mman.h). Both come after GoogleTest, which has a
 #   Windows form of its own.
-# - 64-bit file offsets, and binary mode on every file (binmode.o): without
-#   it the CRT turns "\n" into "\r\n" and ends a read at ^Z. Standard
+# - 64-bit file offsets, and binary mode on every file: without
+#   it the CRT turns "\n" into "\r\n" and ends a read at ^Z
+#   (common/windows/binary_mode_windows.cc, in every executable). Standard
 #   output and error are put back into text mode for the programs
 #   (common/windows/program_entry_windows.cc), as on DOS.
 # - Static linking: no DLL beyond the system's.
@@ -25,8 +26,8 @@ endif()
 add_compile_definitions(_FILE_OFFSET_BITS=64 NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601)
 add_compile_options(-include ${PROJECT_SOURCE_DIR}/common/windows/posix_names.h)
 include_directories(BEFORE ${PROJECT_SOURCE_DIR}/common/windows/include)
-find_file(TRAKKEL_BINMODE_OBJECT binmode.o PATHS /usr/${TRAKKEL_MINGW_PREFIX}/lib NO_DEFAULT_PATH REQUIRED)
-add_link_options(${TRAKKEL_BINMODE_OBJECT})
+add_library(trakkel_binary_mode OBJECT ${PROJECT_SOURCE_DIR}/common/windows/binary_mode_windows.cc)
+link_libraries(trakkel_binary_mode)
 
 # The tests run under Wine where it is installed: CTest and the test
 # discovery start each test binary through build-windows/wine-run.
@@ -39,3 +40,6 @@ if(TRAKKEL_WINE)
                  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run)
 endif()
+
+# The unit tests about Linux's interfaces, left out here by name.
+include(${PROJECT_SOURCE_DIR}/tests/windows.cmake)

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/file_identity.h"
 #include "drives/device_platform.h"
 #include "drives/medium_io.h"
 #include "images/container.h"
@@ -65,8 +66,11 @@ std::uint8_t ImageBackend::Open() {
     CloseMedium();
     return StatusOf(error, step);
   }
-  device_ = info.st_dev;
-  inode_ = info.st_ino;
+  // Which file it is by the system's own identity (on Windows the volume
+  // serial number and file index: stat has no inode there).
+  const std::optional<common::FileIdentity> identity = common::IdentityOfDescriptor(fd_);
+  device_ = identity ? identity->device : 0;
+  inode_ = identity ? identity->inode : 0;
   // A virtual diskette without write permission bits has its write-protect
   // tab set, also for a user whom permissions do not stop (root).
   if (S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0) writable_ = false;
@@ -81,7 +85,9 @@ std::uint8_t ImageBackend::Prepare() {
     return StatusOf(error,
                     access_ == Access::kReadWrite ? Step::kOpenForWriting : Step::kOpenForReading);
   }
-  if (fd_ < 0 || info.st_dev != device_ || info.st_ino != inode_) {
+  const std::optional<common::FileIdentity> identity = common::IdentityOfPath(path_);
+  const bool same = identity && identity->device == device_ && identity->inode == inode_;
+  if (fd_ < 0 || !same) {
     const bool changed = fd_ >= 0;
     CloseMedium();
     if (const std::uint8_t status = Open()) return status;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_identity.h"
 #include "drives/drive_backend.h"
 #include "drives/drive_status.h"
 
@@ -48,8 +49,8 @@ class ImageBackend : public DriveBackend {
   Access access_;
   int fd_ = -1;
   bool writable_ = false;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  common::DeviceNumber device_ = 0;
+  common::InodeNumber inode_ = 0;
   std::uint64_t size_ = 0;
   std::vector<std::uint8_t> verify_buffer_;
   HeldParamVector vector_;

@@ -53,6 +53,13 @@
 #define S_ISLNK(mode) (((mode)&S_IFMT) == S_IFLNK)
 #define S_ISSOCK(mode) (((mode)&S_IFMT) == S_IFSOCK)
 
+#define truncate truncate64
+
+// Device numbers: no device node on Windows has any.
+#define major(device) ((unsigned)((device) >> 8) & 0xfffu)
+#define minor(device) ((unsigned)(device)&0xffu)
+#define makedev(major, minor) ((((major)&0xfffu) << 8) | ((minor)&0xffu))
+
 #define SIGHUP 1
 #define SIGPIPE 13
 #define SIGXFSZ 25
@@ -84,6 +91,12 @@ int fchmod(int fd, mode_t mode);
 int link(const char* existing, const char* name);
 int lstat(const char* path, struct stat* info);
 int mkostemp(char* name_template, int flags);
+char* mkdtemp(char* name_template);
+int setenv(const char* name, const char* value, int overwrite);
+int unsetenv(const char* name);
+// Neither exists on Windows: both fail with ENOSYS.
+int symlink(const char* target, const char* name);
+int mkfifo(const char* path, mode_t mode);
 int openat(int dir, const char* name, int flags, ...);
 int mkdirat(int dir, const char* name, mode_t mode);
 int fstatat(int dir, const char* name, struct stat* info, int flags);

@@ -117,6 +117,25 @@ int SetTimes(HANDLE file, const timespec times[2]) {
   return 0;
 }
 
+// A transfer at an offset moves a synchronous handle's position: put back
+// for pread and pwrite, which leave it alone.
+class PositionKept {
+ public:
+  explicit PositionKept(HANDLE file) : file_(file) {
+    kept_ = ::SetFilePointerEx(file_, LARGE_INTEGER{}, &position_, FILE_CURRENT);
+  }
+  ~PositionKept() {
+    if (kept_) ::SetFilePointerEx(file_, position_, nullptr, FILE_BEGIN);
+  }
+  PositionKept(const PositionKept&) = delete;
+  PositionKept& operator=(const PositionKept&) = delete;
+
+ private:
+  HANDLE file_;
+  LARGE_INTEGER position_{};
+  BOOL kept_ = FALSE;
+};
+
 // The ending signals, from the console's control events.
 std::atomic<void (*)(int)> handlers[SIGXFSZ + 1];
 std::atomic<unsigned long long> blocked{0};
@@ -199,6 +218,7 @@ int sigprocmask(int how, const sigset_t* set, sigset_t* old) {
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
   const HANDLE file = HandleOf(fd);
   if (file == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
+  const PositionKept kept(file);
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
@@ -215,6 +235,7 @@ ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
 ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
   const HANDLE file = HandleOf(fd);
   if (file == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
+  const PositionKept kept(file);
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
@@ -270,6 +291,41 @@ int mkostemp(char* name_template, int) {
         ::_open(name_template, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
+  return -1;
+}
+
+char* mkdtemp(char* name_template) {
+  const std::size_t length = std::strlen(name_template);
+  if (length < 6 || std::strcmp(name_template + length - 6, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::uint64_t seed =
+      ::GetTickCount64() ^ (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::uint64_t bits = seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    for (std::size_t at = length - 6; at < length; ++at, bits >>= 6)
+      name_template[at] = "abcdefghijklmnopqrstuvwxyz0123456789"[(bits >> 20) % 36];
+    if (::_mkdir(name_template) == 0) return name_template;
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+int setenv(const char* name, const char* value, int overwrite) {
+  if (!overwrite && std::getenv(name)) return 0;
+  return ::_putenv_s(name, value) == 0 ? 0 : -1;
+}
+
+int unsetenv(const char* name) { return ::_putenv_s(name, "") == 0 ? 0 : -1; }
+
+int symlink(const char*, const char*) {
+  errno = ENOSYS;
+  return -1;
+}
+
+int mkfifo(const char*, mode_t) {
+  errno = ENOSYS;
   return -1;
 }
 

@@ -3,7 +3,7 @@
 // UTF-8, so Mac names print alike on both systems. Standard output and
 // error are in text mode, as on DOS (each "\n" a CR LF on the console and
 // in a file the user redirects to); standard input and every file the
-// programs open are binary (binmode.o). Each program's main is compiled
+// programs open are binary (binary_mode_windows.cc). Each program's main is compiled
 // as TrakkelMain for this (cmake/TrakkelProgram.cmake).
 #include <windows.h>
 //

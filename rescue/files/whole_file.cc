@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/replace_file.h"
 #include "common/transfer.h"
 
 namespace rescue {
@@ -37,7 +38,7 @@ std::optional<common::Error> ReplaceFile(const std::string& path, std::string_vi
     if (errno != EINTR) error = errno;
   }
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  if (error == 0 && ::rename(temporary.data(), path.c_str()) != 0) error = errno;
+  if (error == 0) error = common::ReplaceByRename(temporary.data(), path);
   if (error == 0) return std::nullopt;
   ::unlink(temporary.data());
   return common::Error::FromErrno(error);

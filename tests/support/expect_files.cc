@@ -18,7 +18,7 @@ Files Snapshot(const std::string& root) {
     // Lexically: a link's own name, not its target's.
     const std::string name = entry.path().lexically_relative(root).string();
     struct stat info {};
-    ::lstat(entry.path().c_str(), &info);
+    ::lstat(entry.path().string().c_str(), &info);
     if (entry.is_symlink()) {
       files[name] = "-> " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_directory()) {

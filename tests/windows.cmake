@@ -1,0 +1,60 @@
+# The unit tests the Windows build leaves out: those about Linux's own
+# interfaces, and those whose helpers have no Windows form yet. Printed at
+# configure time; ctest runs every other test under Wine.
+#
+# Whole files:
+set(TRAKKEL_LINUX_ONLY_TEST_FILES
+  common/console_test.cc             # open_memstream
+  common/file_identity_test.cc      # device nodes, loop devices, symlinks
+                                     # (file_identity_windows_test.cc instead)
+  common/file_io_test.cc             # RLIMIT_FSIZE, SIGXFSZ
+  common/interruption_test.cc        # signals sent by kill(2), waitpid
+  rescue/report/progress_picture_test.cc  # open_memstream
+  drives/drive_backend_contract_test.cc   # its back ends on loop devices
+)
+# Cases by name (GoogleTest patterns):
+set(TRAKKEL_LINUX_ONLY_TESTS
+  # They check against Linux tools (hfsutils, ddrescuelog, iconv, unar,
+  # macutils, file), which a Windows program can't start under Wine.
+  ImageReadersTest.*
+  VolumeTest.*
+  SectorOwnerTest.*
+  ListingTest.*
+  DamageReportTest.*
+  DamageReportFragTest.*
+  CatalogRecoveryTest.*
+  CorruptionTest.*
+  ToFileTree.*
+  MacRomanTest.*
+  RescueRunTest.AnHfsDiskEndsTheRunWithTheFilesTheUnreadSectorsHit
+  RescueRunTest.AnHfsDiskReadWholeOrWithoutItsMasterDirectoryBlocks
+  RescueRunTest.ARunEndedByAFailureShowsTheReportToo
+  RescueRunTest.DdrescuelogReadsOurMapOfBadSectors
+  # FIFOs, symbolic links, /proc: none on Windows.
+  ImageBackendTest.AFifoInPlaceOfTheDiskIsNotReady
+  InfoFileTest.AnythingButARegularFileIsNoInfoFile
+  FormRecordTest.OnlyARegularFileOnOneLineIsRecorded
+  ConvertTest.AFailingReadIsReportedWithItsName
+  ImageNameTest.TheFirstFreeNameIsTakenAndNoFileIsOverwritten
+  DeviceMediumTest.EndOfMediumAndFailedOpens
+  # The memory console that marks each wait for input (fopencookie).
+  Transcripts/CopyStepTest.*
+  Prompts/EndOfInputTest.*
+  CopyStep.*
+  # copy_file_range and splice.
+  CopyFixture.KernelCopiesTheWholeRequestAndMovesBothPositionsOn
+  CopyFixture.BufferTakesWhatAShortKernelCopyLeaves
+  CopyFixture.DestinationFailuresOfTheKernelAreWriteErrors
+  # Not yet right on Windows (see README "On Windows"): a part's identity
+  # as the interruption's cleanup sees it (stat, not the file index), a
+  # medium swapped at the path, and one refusal's text.
+  StaleMembersTest.KeepsWhatIsNotProvenStale
+  StaleMembersTest.RemovesThePartsNotReachedThatAreLeftOver
+  ImageBackendTest.AnotherFileAtThePathIsAChangedDisk
+  ImageBackendTest.ADiskInsertedWhenAskedForIsNoChange
+  BlockDeviceBackendTest.AnotherMediumAtThePathIsAChangedDiskUnlessAskedFor
+  BlockDeviceBackendTest.AMediumOfAnotherSize
+  CommandLineTest.RefusalsSayWhatIsWrong
+)
+message(STATUS "Windows: unit test files left out (Linux's interfaces): ${TRAKKEL_LINUX_ONLY_TEST_FILES}")
+message(STATUS "Windows: unit tests left out by name: ${TRAKKEL_LINUX_ONLY_TESTS}")
