@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the project twice and runs every test in both builds: once as
 # users get it (warnings are errors), once under AddressSanitizer and UBSan;
-# between them the drive back ends without their Linux files.
+# between them the drive back ends without their Linux files, and the
+# Windows build with its unit tests under Wine.
 # Installs nothing: scripts/install-deps.sh test brings what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in cmake ninja g++ mtools hformat groff lintian; do
+for tool in cmake ninja g++ mtools hformat groff lintian x86_64-w64-mingw32-g++ wine wineserver; do
   command -v "$tool" >/dev/null ||
     { echo "test.sh: $tool is missing: run scripts/install-deps.sh test first" >&2; exit 1; }
 done
@@ -28,6 +29,20 @@ cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKKE
   -DTRAKKEL_PORTABLE_DRIVES=ON >/dev/null
 cmake --build build-portable -j "$jobs" --target trakkel trakkel-rescue drives_tests
 build-portable/bin/drives_tests --gtest_brief=1
+# The Windows build, cross-compiled with mingw-w64, and its unit tests
+# under Wine: one wineserver for the whole stage (so each test does not pay
+# Wine's start-up), the Wine prefix inside the build folder.
+echo "== Windows build (mingw-w64) and its unit tests under Wine"
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DTRAKKEL_WERROR=ON >/dev/null
+(
+  export WINEPREFIX=$PWD/build-windows/wine-prefix WINEDEBUG=-all
+  build-windows/wine-run cmd /c exit 0
+  wineserver -p
+  trap 'wineserver -k' EXIT
+  cmake --build build-windows -j "$jobs"
+  ctest --test-dir build-windows -j "$jobs" --output-on-failure
+)
 echo "== build and tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_build build-sanitize -DTRAKKEL_SANITIZE=ON
 
