@@ -69,6 +69,9 @@ struct DiskRun {
   // bytes, or "". An unnamed image that has one is not kept.
   std::function<std::string(const std::vector<std::uint8_t>&)> read_before;
   std::string same_as;  // that image, when this one was not kept
+  // The probe found no disk of ours: "not 1.44 MB" or "720K" (texts.h),
+  // else "".
+  std::string not_ours;
 };
 common::Outcome Rescue(const Settings& settings, drives::DriveBackend& drive,
                        common::Console& console, RunEnvironment& environment,

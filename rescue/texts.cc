@@ -177,6 +177,31 @@ std::string BatchEnd(std::size_t disks, const std::string& directory) {
   return "\n" + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + " read into " +
          directory + " (summary.csv):\n";
 }
+std::string InsertDamagedDisk(const std::string& name, int number, int unread,
+                              const std::string& drive) {
+  return "Insert '" + name + "' (disk " + std::to_string(number) + ": " + std::to_string(unread) +
+         (unread == 1 ? " sector" : " sectors") + " unread) in " + drive +
+         " (Return when ready, s to skip, q to stop)\n";
+}
+std::string NoDamagedDisks(const std::string& directory) {
+  return "No disk of " + directory + " (summary.csv) has unread sectors: nothing to read again.\n";
+}
+std::string SkippedDisk(int number) { return "Disk " + std::to_string(number) + " skipped.\n"; }
+std::string GoingOnFromWorkFile(const std::string& image, std::int64_t bytes_read,
+                                int sectors_to_read) {
+  return "Going on from " + image + ", left by a run that was killed: " + Grouped(bytes_read) +
+         " bytes read, " + std::to_string(sectors_to_read) +
+         (sectors_to_read == 1 ? " sector" : " sectors") + " to read\n";
+}
+std::string WorkFileLeft(const std::string& image) {
+  return image +
+         " and its map were left by a killed run of another disk: a run of that disk "
+         "without IMAGE here goes on from them";
+}
+std::string NotASummary(const std::string& path, int line) {
+  return path + " is no batch's summary (line " + std::to_string(line) +
+         "): refusing to write over it (move it away, or name another DIR)";
+}
 std::string NoPromptNeedsImageFile(const std::string& drive) {
   return "--batch with --no-prompt needs an image file as the drive (" + drive +
          " is none): a disk change is seen only as another file at its path";
