@@ -186,7 +186,10 @@ class Run : public ReadObserver {
                            bool& confirmed) {
     const std::optional<std::size_t> found = FindDiskAmong(drive_, leftovers_);
     for (std::size_t index = 0; index < leftovers_.size(); ++index) {
-      if (index != found) console_.Error(Message(WorkFileLeft(leftovers_[index].image)));
+      if (index == found) continue;
+      std::set<std::string>* told = disk_run_ ? disk_run_->work_files_told : nullptr;
+      if (told && !told->insert(leftovers_[index].image).second) continue;
+      console_.Error(Message(WorkFileLeft(leftovers_[index].image)));
     }
     if (!found) return "";
     DropWorkFiles();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ struct DiskRun {
   // The probe found no disk of ours: "not 1.44 MB" or "720K" (texts.h),
   // else "".
   std::string not_ours;
+  // Set by a batch: the work files of other disks told already, told once
+  // a batch rather than at every disk.
+  std::set<std::string>* work_files_told = nullptr;
 };
 common::Outcome Rescue(const Settings& settings, drives::DriveBackend& drive,
                        common::Console& console, RunEnvironment& environment,

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string_view>
 
 #include "common/csv.h"
@@ -320,6 +321,7 @@ class Box {
     disk.image.clear();
     disk.map.clear();
     DiskRun run;
+    run.work_files_told = &work_files_told_;
     run.read_before = [this](const std::vector<std::uint8_t>& bytes) {
       const ReadDisk* same = SameDisk(disks_, bytes);
       return same ? same->path : std::string();
@@ -399,6 +401,7 @@ class Box {
   const std::string csv_path_;
   std::vector<BatchRow> rows_;
   std::vector<ReadDisk> disks_;  // read in this batch, to tell a disk read twice
+  std::set<std::string> work_files_told_;
   bool all_whole_ = true;
   bool asked_ = false;  // a disk was asked for already: --no-prompt waits for the next
   DriveFile last_disk_;
