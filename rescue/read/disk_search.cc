@@ -1,5 +1,8 @@
 #include "rescue/read/disk_search.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 
@@ -33,6 +36,18 @@ VolumeSeen VolumeIn(const std::uint8_t* sector) {
   return seen;
 }
 
+// The volume in the master directory block of the image at `path`, which
+// its map lists as read: one sector read, not the whole image.
+VolumeSeen VolumeInImage(const std::string& path) {
+  std::array<std::uint8_t, drives::kSectorSize> sector{};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const ssize_t got = ::pread(fd, sector.data(), sector.size(), drives::SectorPosition(kMdbSector));
+  ::close(fd);
+  if (got != static_cast<ssize_t>(sector.size())) return {};
+  return VolumeIn(sector.data());
+}
+
 bool MayBeTheSame(const VolumeSeen& disk, const VolumeSeen& image) {
   if (!disk.read || !image.read) return true;
   if (disk.hfs != image.hfs) return false;
@@ -55,16 +70,16 @@ std::optional<std::size_t> FindDiskAmong(drives::DriveBackend& drive,
     const LoadedMap loaded = LoadMap(images[index].map);
     if (loaded.state != LoadedMap::State::kLoaded) continue;
     if (loaded.map.BytesWith(images::kFinished) == 0) continue;
+    VolumeSeen seen;
+    if (loaded.map.Sector(kMdbSector) == images::SectorState::kRead) {
+      seen = VolumeInImage(images[index].image);
+    }
+    if (!MayBeTheSame(disk, seen)) continue;
     common::Result<std::vector<std::uint8_t>> bytes = ReadImage(images[index].image);
     if (!bytes) continue;
     std::vector<std::uint8_t>& image = *bytes;
     if (static_cast<std::int64_t>(image.size()) < loaded.map.ReadEnd()) continue;
     image.resize(drives::kDiskBytes);
-    VolumeSeen seen;
-    if (loaded.map.Sector(kMdbSector) == images::SectorState::kRead) {
-      seen = VolumeIn(image.data() + drives::SectorPosition(kMdbSector));
-    }
-    if (!MayBeTheSame(disk, seen)) continue;
     if (CompareWithImage(drive, loaded.map, image).result == DiskComparison::Result::kSame) {
       return index;
     }
