@@ -352,13 +352,14 @@ class Box {
 
   BatchRow RowOf(const DiskRun& run) {
     if (run.unread > 0) all_whole_ = false;
-    return {FileName(run.image),
-            run.identity.hfs,
-            run.identity.shown_name,
-            run.identity.files,
-            run.unread,
-            run.identity.damaged_files,
-            ""};
+    BatchRow row;
+    row.image = FileName(run.image);
+    row.hfs = run.identity.hfs;
+    row.volume = run.identity.shown_name;
+    row.files = run.identity.files;
+    row.unread = run.unread;
+    row.damaged = run.identity.damaged_files;
+    return row;
   }
 
   // The row in the table, in place of its image's row when `update` finds

@@ -40,7 +40,7 @@ struct BatchRow {
   int damaged = 0;
   // "" for a disk that was read; kRowNot144 or kRow720K for one the probe
   // found no disk of ours (then no image).
-  std::string status;
+  std::string status = "";
 };
 std::string BatchTable(const std::vector<BatchRow>& rows);
 std::string BatchCsv(const std::vector<BatchRow>& rows);
