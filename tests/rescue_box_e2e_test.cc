@@ -465,6 +465,35 @@ std::vector<BoxRow> Rows() {
                              "2,Games.img,Games,2,0,0,\n"
                              "3,DISK001.img,,,900,,\n"},
 
+      // Without a prompt, the disk in the drive is taken for the first
+      // damaged disk at once.
+      {.name = "AgainWithoutPrompt",
+       .make =
+           [](const Box& box) {
+             box.Batch(box.games());
+             box.Batch(Cut(box.letters(), 50));
+             box.Insert(box.letters());
+           },
+       .args = {"-n", "--batch=box", "--again", "A:"},
+       .input = "",
+       .exit_code = 0,
+       .out = "Resuming box/Letters 1994.img from its map box/Letters 1994.img.map: 921,600 bytes "
+              "read, 1080 sectors to read\n" +
+              RestRead(50) + "\n2 disks read into box (summary.csv):\n" + kTableHead +
+              "   1  Games.img         Games             2       0              0\n"
+              "   2  Letters 1994.img  Letters 1994      1       0              0\n",
+       .err = "",
+       .files =
+           [](const Box& box) {
+             return Expected{{"box/Letters 1994.img", box.letters()},
+                             {"box/Letters 1994.img.map", std::nullopt},
+                             {"box/Letters 1994.report.txt", std::nullopt},
+                             {"box/summary.csv", std::nullopt}};
+           },
+       .blocks = {{"box/Letters 1994.img.map", kWholeMap}},
+       .summary = kCsvHead + "1,Games.img,Games,2,0,0,\n"
+                             "2,Letters 1994.img,Letters 1994,1,0,0,\n"},
+
       {.name = "AgainOnABoxWithNoDamagedDisk",
        .make = [](const Box& box) { box.Batch(box.games()); },
        .args = {"--batch=box", "--again", "A:"},
