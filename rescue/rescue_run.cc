@@ -189,7 +189,11 @@ class Run : public ReadObserver {
       if (index == found) continue;
       std::set<std::string>* told = disk_run_ ? disk_run_->work_files_told : nullptr;
       if (told && !told->insert(leftovers_[index].image).second) continue;
-      console_.Error(Message(WorkFileLeft(leftovers_[index].image)));
+      const LoadedMap loaded = LoadMap(leftovers_[index].map);
+      const bool nothing_read =
+          loaded.state == LoadedMap::State::kLoaded && loaded.map.BytesWith(images::kFinished) == 0;
+      console_.Error(Message(nothing_read ? WorkFileEmpty(leftovers_[index].image)
+                                          : WorkFileLeft(leftovers_[index].image)));
     }
     if (!found) return "";
     DropWorkFiles();

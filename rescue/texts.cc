@@ -198,8 +198,13 @@ std::string GoingOnFromWorkFile(const std::string& image, std::int64_t bytes_rea
 }
 std::string WorkFileLeft(const std::string& image) {
   return image +
-         " and its map were left by a killed run of another disk: a run of that disk "
-         "without IMAGE here goes on from them";
+         " and its map are the work of another run without IMAGE (killed, or still "
+         "reading another disk): the next run of that disk without IMAGE here goes on from them";
+}
+std::string WorkFileEmpty(const std::string& image) {
+  return image +
+         " and its map hold nothing read (a run killed before it read, or one still "
+         "waiting for its disk): remove them once no run is at work here";
 }
 std::string NotASummary(const std::string& path, int line) {
   return path + " is no batch's summary (line " + std::to_string(line) +

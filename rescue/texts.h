@@ -97,6 +97,8 @@ inline constexpr char kRow720K[] = "720K";
 std::string GoingOnFromWorkFile(const std::string& image, std::int64_t bytes_read,
                                 int sectors_to_read);
 std::string WorkFileLeft(const std::string& image);
+// One whose map lists nothing read: no disk can be known as its own.
+std::string WorkFileEmpty(const std::string& image);
 // DIR/summary.csv holds what no batch wrote: it is not written over.
 std::string NotASummary(const std::string& path, int line);
 std::string NoPromptNeedsImageFile(const std::string& drive);

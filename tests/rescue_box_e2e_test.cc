@@ -299,6 +299,7 @@ std::vector<BoxRow> Rows() {
            [](const Box& box) {
              box.KilledRun("box", 1, Cut(box.letters(), 50));
              box.KilledRun("box", 2, Cut(box.games(), 30));
+             box.KilledRun("box", 3, "");  // killed before it read
              box.Insert(box.letters());
            },
        .args = {"--batch=box", "A:"},
@@ -312,8 +313,13 @@ std::vector<BoxRow> Rows() {
            "Volume \"Letters 1994\": image box/Letters 1994.img, map box/Letters 1994.img.map\n" +
            Prompt(2) + "\n1 disk read into box (summary.csv):\n" + kTableHead +
            "   1  Letters 1994.img  Letters 1994      1       0              0\n",
-       .err = "trakkel-rescue: box/.trakkel-rescue-work002.img and its map were left by a killed "
-              "run of another disk: a run of that disk without IMAGE here goes on from them\n",
+       .err =
+           "trakkel-rescue: box/.trakkel-rescue-work002.img and its map are the work of another "
+           "run without IMAGE (killed, or still reading another disk): the next run of that "
+           "disk without IMAGE here goes on from them\n"
+           "trakkel-rescue: box/.trakkel-rescue-work003.img and its map hold nothing read (a run "
+           "killed before it read, or one still waiting for its disk): remove them once no run "
+           "is at work here\n",
        .files =
            [](const Box& box) {
              return Expected{{"box/Letters 1994.img", box.letters()},
@@ -341,8 +347,9 @@ std::vector<BoxRow> Rows() {
               "bytes read, 1080 sectors to read\n" +
               RestRead(50) +
               "Volume \"Letters 1994\": image Letters 1994.img, map Letters 1994.img.map\n",
-       .err = "trakkel-rescue: .trakkel-rescue-work001.img and its map were left by a killed run "
-              "of another disk: a run of that disk without IMAGE here goes on from them\n",
+       .err = "trakkel-rescue: .trakkel-rescue-work001.img and its map are the work of another run "
+              "without IMAGE (killed, or still reading another disk): the next run of that disk "
+              "without IMAGE here goes on from them\n",
        .files =
            [](const Box& box) {
              return Expected{{"Letters 1994.img", box.letters()},
