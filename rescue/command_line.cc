@@ -9,14 +9,23 @@
 namespace rescue {
 namespace {
 
+// One option a line.
+// clang-format off
 const option kLongOptions[] = {
-    {"map", required_argument, nullptr, 'm'},   {"retries", required_argument, nullptr, 'r'},
-    {"no-prompt", no_argument, nullptr, 'n'},   {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},     {"format", required_argument, nullptr, 'f'},
-    {"batch", optional_argument, nullptr, 'b'}, {"list", no_argument, nullptr, 'l'},
-    {"force", no_argument, nullptr, 'F'},       {"again", no_argument, nullptr, 'A'},
-    {"verbose", no_argument, nullptr, 'v'},     {nullptr, 0, nullptr, 0},
+    {"map", required_argument, nullptr, 'm'},
+    {"retries", required_argument, nullptr, 'r'},
+    {"no-prompt", no_argument, nullptr, 'n'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"format", required_argument, nullptr, 'f'},
+    {"batch", optional_argument, nullptr, 'b'},
+    {"list", no_argument, nullptr, 'l'},
+    {"force", no_argument, nullptr, 'F'},
+    {"again", no_argument, nullptr, 'A'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {nullptr, 0, nullptr, 0},
 };
+// clang-format on
 
 CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
 
