@@ -73,14 +73,9 @@ TEST_P(Valgrind, MemcheckFindsNothing) {
   TempDir dir;
   job.make(dir);
   // Under timeout(1), so a job that hangs fails instead of stopping the suite.
-  std::vector<std::string> args = {"-k",
-                                   "5",
-                                   std::to_string(kTimeoutSeconds),
-                                   "valgrind",
-                                   "-q",
+  std::vector<std::string> args = {"-k", "5", std::to_string(kTimeoutSeconds), "valgrind", "-q",
                                    "--error-exitcode=" + std::to_string(kValgrindFound),
-                                   "--leak-check=full",
-                                   ProgramPath(job.program)};
+                                   "--leak-check=full", ProgramPath(job.program)};
   args.insert(args.end(), job.args.begin(), job.args.end());
   RunOptions options;
   options.cwd = dir.path();
@@ -97,42 +92,30 @@ TEST_P(Valgrind, MemcheckFindsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Jobs, Valgrind,
     ::testing::Values(
-        Job{"TrakkelReadsAVirtualDiskette",
-            "trakkel",
-            {"/s", "/m", "R", "A:", "DISK"},
-            [](const TempDir& dir) { WriteFile(dir / "a.img", PatternDisk()); },
-            "\n",
+        Job{"TrakkelReadsAVirtualDiskette", "trakkel", {"/s", "/m", "R", "A:", "DISK"},
+            [](const TempDir& dir) { WriteFile(dir / "a.img", PatternDisk()); }, "\n",
             [](const TempDir& dir) {
-              const std::string whole = ReadFile(dir / "DISK.ZLB") + ReadFile(dir / "DISK.Z01") +
-                                        ReadFile(dir / "DISK.Z02");
+              const std::string whole =
+                  ReadFile(dir / "DISK.ZLB") + ReadFile(dir / "DISK.Z01") + ReadFile(dir / "DISK.Z02");
               EXPECT_EQ(ReadFile(dir / "DISK.CHK"), "Number_of_disks = 3\n");
               EXPECT_TRUE(whole.size() == 212 + kDiskSize + 428 &&
                           whole.substr(212, kDiskSize) == PatternDisk());
             }},
-        Job{"MorfexRawToContainer",
-            "morfex",
-            {"rm", "IN.RAW", "OUT.BIN"},
-            [](const TempDir& dir) { WriteFile(dir / "IN.RAW", PatternDisk()); },
-            "",
+        Job{"MorfexRawToContainer", "morfex", {"rm", "IN.RAW", "OUT.BIN"},
+            [](const TempDir& dir) { WriteFile(dir / "IN.RAW", PatternDisk()); }, "",
             [](const TempDir& dir) {
               const std::string container = ReadFile(dir / "OUT.BIN");
               EXPECT_TRUE(container.size() == 212 + kDiskSize + 428 &&
                           container.substr(212, kDiskSize) == PatternDisk());
             }},
-        Job{"ZelbrinSplit",
-            "zelbrin",
-            {"-v1000", "-b300", "S", "IN", "SET"},
-            [](const TempDir& dir) { WriteFile(dir / "IN", Data()); },
-            "\n\n\n",
+        Job{"ZelbrinSplit", "zelbrin", {"-v1000", "-b300", "S", "IN", "SET"},
+            [](const TempDir& dir) { WriteFile(dir / "IN", Data()); }, "\n\n\n",
             [](const TempDir& dir) {
               EXPECT_EQ(ReadFile(dir / "SET.CHK"), "NUMBEROFDISKS = 3 ");
-              EXPECT_TRUE(ReadFile(dir / "SET.ZLB") + ReadFile(dir / "SET.Z01") +
-                              ReadFile(dir / "SET.Z02") ==
+              EXPECT_TRUE(ReadFile(dir / "SET.ZLB") + ReadFile(dir / "SET.Z01") + ReadFile(dir / "SET.Z02") ==
                           Data());
             }},
-        Job{"ZelbrinJoin",
-            "zelbrin",
-            {"-b300", "J", "SET", "OUT"},
+        Job{"ZelbrinJoin", "zelbrin", {"-b300", "J", "SET", "OUT"},
             [](const TempDir& dir) {
               const std::string data = Data();
               WriteFile(dir / "SET.CHK", "NUMBEROFDISKS = 3 ");
@@ -140,14 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
               WriteFile(dir / "SET.Z01", data.substr(1000, 1000));
               WriteFile(dir / "SET.Z02", data.substr(2000));
             },
-            "\n\n\n",
-            [](const TempDir& dir) { EXPECT_TRUE(ReadFile(dir / "OUT") == Data()); }},
+            "\n\n\n", [](const TempDir& dir) { EXPECT_TRUE(ReadFile(dir / "OUT") == Data()); }},
         // A map with every status, blocks that cut sectors, an image that
         // ends early: the rescue reads the rest whole, sector by sector and
         // in part sectors.
-        Job{"TrakkelRescueGoesOnFromAMap",
-            "trakkel-rescue",
-            {"A:", "OUT.img"},
+        Job{"TrakkelRescueGoesOnFromAMap", "trakkel-rescue", {"A:", "OUT.img"},
             [](const TempDir& dir) {
               WriteFile(dir / "a.img", PatternDisk());
               WriteFile(dir / "OUT.img", PatternDisk().substr(0, 700000));
@@ -155,14 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "0x0 ?\n0 100000 +\n100000 9216 *\n109216 300 -\n109516 200000 +\n"
                         "309516 1000 /\n310516 389484 +\n700000 774560 ?\n");
             },
-            "\n",
-            [](const TempDir& dir) { EXPECT_TRUE(ReadFile(dir / "OUT.img") == PatternDisk()); }},
+            "\n", [](const TempDir& dir) { EXPECT_TRUE(ReadFile(dir / "OUT.img") == PatternDisk()); }},
         // A batch into a box that holds the disk in part: the disk found in
         // its image, read on into it, its row of summary.csv read back and
         // updated.
-        Job{"TrakkelRescueBatchGoesOnInTheBox",
-            "trakkel-rescue",
-            {"--batch=box", "A:"},
+        Job{"TrakkelRescueBatchGoesOnInTheBox", "trakkel-rescue", {"--batch=box", "A:"},
             [](const TempDir& dir) {
               WriteFile(dir / "a.img", PatternDisk());
               std::filesystem::create_directory(dir / "box");
