@@ -501,6 +501,34 @@ std::vector<BoxRow> Rows() {
        .summary = kCsvHead + "1,Games.img,Games,2,0,0,\n"
                              "2,Letters 1994.img,Letters 1994,1,0,0,\n"},
 
+      // A damaged image summary.csv has no row for (the file lost) is
+      // asked for all the same, and gets its row.
+      {.name = "AgainFindsADamagedImageWithoutItsRow",
+       .make =
+           [](const Box& box) {
+             box.Batch(Cut(box.letters(), 50));
+             std::filesystem::remove(box.dir() / "box/summary.csv");
+             box.Insert(box.letters());
+           },
+       .args = {"--batch=box", "--again", "A:"},
+       .input = "\n",
+       .exit_code = 0,
+       .out = AgainPrompt("Letters 1994", 1, 1080) +
+              "Resuming box/Letters 1994.img from its map box/Letters 1994.img.map: 921,600 bytes "
+              "read, 1080 sectors to read\n" +
+              RestRead(50) + "\n1 disk read into box (summary.csv):\n" + kTableHead +
+              "   1  Letters 1994.img  Letters 1994      1       0              0\n",
+       .err = "",
+       .files =
+           [](const Box& box) {
+             return Expected{{"box/Letters 1994.img", box.letters()},
+                             {"box/Letters 1994.img.map", std::nullopt},
+                             {"box/Letters 1994.report.txt", std::nullopt},
+                             {"box/summary.csv", std::nullopt}};
+           },
+       .blocks = {{"box/Letters 1994.img.map", kWholeMap}},
+       .summary = kCsvHead + "1,Letters 1994.img,Letters 1994,1,0,0,\n"},
+
       {.name = "AgainOnABoxWithNoDamagedDisk",
        .make = [](const Box& box) { box.Batch(box.games()); },
        .args = {"--batch=box", "--again", "A:"},

@@ -12,6 +12,7 @@
 
 #include "common/csv.h"
 #include "rescue/batch/summary_file.h"
+#include "rescue/files/disk_identity.h"
 #include "rescue/files/folder_images.h"
 #include "rescue/files/image_bytes.h"
 #include "rescue/files/image_paths.h"
@@ -199,6 +200,7 @@ class Box {
 
   // The damaged disks of the box, one after the other.
   common::Outcome Again() {
+    AddUnlistedImages();
     std::vector<std::size_t> damaged;
     for (std::size_t index = 0; index < rows_.size(); ++index) {
       if (!rows_[index].image.empty() && rows_[index].unread > 0) damaged.push_back(index);
@@ -218,6 +220,32 @@ class Box {
   }
 
  private:
+  // The images of DIR that summary.csv has no row for (its rows lost, or
+  // an image put there by hand) get one, so that --again asks for every
+  // damaged disk the box holds.
+  void AddUnlistedImages() {
+    for (const FolderImage& image : ImagesInFolder(settings_.directory)) {
+      const std::string name = FileName(image.image);
+      if (std::any_of(rows_.begin(), rows_.end(),
+                      [&](const BatchRow& row) { return row.image == name; })) {
+        continue;
+      }
+      const LoadedMap loaded = LoadMap(image.map);
+      common::Result<std::vector<std::uint8_t>> bytes = ReadImage(image.image);
+      if (loaded.state != LoadedMap::State::kLoaded || !bytes) continue;
+      bytes->resize(drives::kDiskBytes);
+      const DiskIdentity identity = IdentifyDisk(*bytes, loaded.map);
+      BatchRow row;
+      row.image = name;
+      row.hfs = identity.hfs;
+      row.volume = identity.shown_name;
+      row.files = identity.files;
+      row.unread = loaded.map.UnreadSectors();
+      row.damaged = identity.damaged_files;
+      rows_.push_back(row);
+    }
+  }
+
   // Asks for a disk (with --no-prompt, waits for another file at the
   // drive's path, but for the first disk of the batch).
   Answer Ask(const std::string& prompt, bool skip_allowed) {

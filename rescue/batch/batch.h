@@ -23,7 +23,8 @@ namespace rescue {
 // updated in place, a new disk's appended, the file replaced whole after
 // every disk and at the end. Done when every disk read was read whole.
 //
-// With --again: the damaged disks of summary.csv one after the other, by
+// With --again: the damaged disks of the box (summary.csv's rows, and a
+// row for each image of DIR it lacks) one after the other, by
 // name and number ("Insert 'Letters 1994' (disk 2: 4 sectors unread) in
 // drive A: ..."), each resumed into its image; another disk is said so and
 // asked for again, s skips one, q stops. Done when none is left damaged.
