@@ -10,17 +10,12 @@ namespace rescue {
 namespace {
 
 const option kLongOptions[] = {
-    {"map", required_argument, nullptr, 'm'},
-    {"retries", required_argument, nullptr, 'r'},
-    {"no-prompt", no_argument, nullptr, 'n'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"format", required_argument, nullptr, 'f'},
-    {"batch", optional_argument, nullptr, 'b'},
-    {"list", no_argument, nullptr, 'l'},
-    {"force", no_argument, nullptr, 'F'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {nullptr, 0, nullptr, 0},
+    {"map", required_argument, nullptr, 'm'},     {"retries", required_argument, nullptr, 'r'},
+    {"no-prompt", no_argument, nullptr, 'n'},     {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},       {"format", required_argument, nullptr, 'f'},
+    {"batch", optional_argument, nullptr, 'b'},   {"list", no_argument, nullptr, 'l'},
+    {"force", no_argument, nullptr, 'F'},         {"verbose", no_argument, nullptr, 'v'},
+    {"extract", optional_argument, nullptr, 'x'}, {nullptr, 0, nullptr, 0},
 };
 
 CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
@@ -98,6 +93,7 @@ CommandLine ListOperand(const std::vector<std::string>& operands, Settings& sett
   // What would be written is never written by a list: say so rather than
   // leave the user waiting for a file.
   if (settings.batch || settings.form_given) return Refuse(kListReadsOnly);
+  if (settings.extract) return Refuse(kListExtractsNothing);
   if (operands.empty()) return Refuse(kMissingListImage);
   if (operands.size() > 1) return Refuse(ExtraOperand(operands[1]));
   settings.image = operands[0];
@@ -167,6 +163,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
         break;
       case 'v':
         settings.verbose = true;
+        break;
+      case 'x':
+        // DIR only as --extract=DIR: a word after it is DRIVE or IMAGE.
+        settings.extract = true;
+        if (optarg != nullptr) {
+          settings.extract_directory = optarg;
+          if (settings.extract_directory.empty()) return Refuse(kEmptyExtractDirectory);
+        }
         break;
       default:
         return Refuse(

@@ -8,6 +8,7 @@
 #include "common/outcome.h"
 #include "drives/drive_backend.h"
 #include "rescue/files/disk_identity.h"
+#include "rescue/files/files_folder.h"
 #include "rescue/settings.h"
 
 namespace rescue {
@@ -32,6 +33,12 @@ class RunEnvironment {
   virtual int DriveOpenError(const std::string& path) {
     (void)path;
     return 0;
+  }
+  // --extract: the files of the rescued volume written as trakkel-files
+  // extract writes them (main hands in its code, which is built on this
+  // library and so can't be below it).
+  virtual FilesExtracted ExtractFiles(const FilesRequest& request) {
+    return {request.image + ": this build extracts no files", false, ""};
   }
 };
 
@@ -68,7 +75,8 @@ struct DiskRun {
   // Set by a batch: the name of an image read before with these very
   // bytes, or "". An unnamed image that has one is not kept.
   std::function<std::string(const std::vector<std::uint8_t>&)> read_before;
-  std::string same_as;  // that image, when this one was not kept
+  std::string same_as;       // that image, when this one was not kept
+  std::string files_folder;  // --extract: where the disk's files went, or ""
 };
 common::Outcome Rescue(const Settings& settings, drives::DriveBackend& drive,
                        common::Console& console, RunEnvironment& environment,

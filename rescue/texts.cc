@@ -209,6 +209,21 @@ std::string ConvertedExists(const std::string& converted, const std::string& ima
   return converted + " exists, and " + image +
          " is a new rescue: refusing to write over it (remove it, or name another IMAGE)";
 }
+std::string FolderNotRecorded(const std::string& folder, const std::string& map) {
+  return folder + " exists, and the map " + map +
+         " does not record it as made by this rescue: refusing to put the files in its place "
+         "(remove it, or give --extract another DIR)";
+}
+std::string ManifestNotRecorded(const std::string& manifest, const std::string& folder,
+                                const std::string& map) {
+  return manifest + " exists, and the map " + map + " does not record " + folder +
+         " as made by this rescue: refusing to write over it (remove it, or give --extract "
+         "another DIR)";
+}
+std::string CantExtract(const std::string& path, const std::string& reason) {
+  return "can't extract the files into " + path + ": " + reason;
+}
+std::string NoFilesExtracted(const std::string& why) { return "No files extracted: " + why + "\n"; }
 std::string ConvertedNotRecorded(const std::string& converted, const std::string& map) {
   return converted + " exists, and the map " + map +
          " does not record it as written by this rescue: refusing to write over it (remove it, "

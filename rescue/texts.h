@@ -25,6 +25,9 @@ inline constexpr char kMissingDrive[] = "missing DRIVE";
 inline constexpr char kMapWithoutImage[] =
     "-m needs IMAGE: an image named after its volume has its map beside it";
 inline constexpr char kEmptyBatchDirectory[] = "the --batch directory's name is empty";
+inline constexpr char kListExtractsNothing[] =
+    "--list writes nothing: trakkel-files extract IMAGE gives its files";
+inline constexpr char kEmptyExtractDirectory[] = "the --extract directory's name is empty";
 std::string InvalidForm(const std::string& text);
 inline constexpr char kMissingListImage[] = "missing IMAGE after '--list'";
 inline constexpr char kListReadsOnly[] =
@@ -90,6 +93,11 @@ std::string WroteConverted(const std::string& path, images::ImageForm form, std:
 std::string ConvertedWithUnread(int unread, const std::string& map);
 std::string ConvertedExists(const std::string& converted, const std::string& image);
 // A resumed rescue's form file that its map does not record as written.
+std::string FolderNotRecorded(const std::string& folder, const std::string& map);
+std::string ManifestNotRecorded(const std::string& manifest, const std::string& folder,
+                                const std::string& map);
+std::string CantExtract(const std::string& path, const std::string& reason);
+std::string NoFilesExtracted(const std::string& why);
 std::string ConvertedNotRecorded(const std::string& converted, const std::string& map);
 // An output other than IMAGE and the map that is the disk, another output
 // (`other`: "the map M" or a name), or a standard stream.

@@ -103,15 +103,16 @@ void WriteReport(const Settings& settings, const DiskRun& run, common::Console& 
 
 }  // namespace
 
-std::string BatchTable(const std::vector<BatchRow>& rows) {
-  const std::vector<std::string> heads = {"disk",  "image",  "volume",
-                                          "files", "unread", "damaged files"};
+std::string BatchTable(const std::vector<BatchRow>& rows, bool with_files) {
+  std::vector<std::string> heads = {"disk", "image", "volume", "files", "unread", "damaged files"};
+  if (with_files) heads.push_back("files in");
   std::vector<std::vector<std::string>> cells;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const BatchRow& row = rows[i];
     cells.push_back({std::to_string(i + 1), row.image, row.hfs ? row.volume : "-",
                      row.hfs ? std::to_string(row.files) : "-", std::to_string(row.unread),
                      row.hfs ? std::to_string(row.damaged) : "-"});
+    if (with_files) cells.back().push_back(row.files_folder.empty() ? "-" : row.files_folder);
   }
   std::vector<std::size_t> widths;
   for (const std::string& head : heads) widths.push_back(head.size());
@@ -124,7 +125,7 @@ std::string BatchTable(const std::vector<BatchRow>& rows) {
   const auto format = [&](const std::vector<std::string>& line) {
     std::string text;
     for (std::size_t c = 0; c < line.size(); ++c) {
-      const bool name = c == 1 || c == 2;
+      const bool name = c == 1 || c == 2 || c == 6;
       text += (c == 0 ? "" : "  ") +
               (name ? PadRight(line[c], widths[c]) : PadLeft(line[c], widths[c]));
     }
@@ -136,13 +137,19 @@ std::string BatchTable(const std::vector<BatchRow>& rows) {
   return table;
 }
 
-std::string BatchCsv(const std::vector<BatchRow>& rows) {
-  std::string csv = "disk,image,volume,files,unread_sectors,damaged_files\n";
+std::string BatchCsv(const std::vector<BatchRow>& rows, bool with_files) {
+  std::string csv = std::string("disk,image,volume,files,unread_sectors,damaged_files") +
+                    (with_files ? ",files_in\n" : "\n");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const BatchRow& row = rows[i];
-    csv += common::CsvRow({std::to_string(i + 1), row.image, row.volume,
-                           row.hfs ? std::to_string(row.files) : "", std::to_string(row.unread),
-                           row.hfs ? std::to_string(row.damaged) : ""});
+    std::vector<std::string> cells = {std::to_string(i + 1),
+                                      row.image,
+                                      row.volume,
+                                      row.hfs ? std::to_string(row.files) : "",
+                                      std::to_string(row.unread),
+                                      row.hfs ? std::to_string(row.damaged) : ""};
+    if (with_files) cells.push_back(row.files_folder);
+    csv += common::CsvRow(cells);
   }
   return csv;
 }
@@ -209,15 +216,16 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
     if (run.image.empty()) continue;  // nothing read: the same disk is asked for again
     WriteReport(settings, run, console);
     BatchRow row{FileName(run.image), run.identity.hfs, run.identity.shown_name,
-                 run.identity.files,  run.unread,       run.identity.damaged_files};
+                 run.identity.files,  run.unread,       run.identity.damaged_files,
+                 run.files_folder};
     disks.push_back({row, run.image, HashOf(run.disk)});
     if (run.unread > 0) all_whole = false;
     ++number;
   }
   std::vector<BatchRow> rows;
   for (const ReadDisk& disk : disks) rows.push_back(disk.row);
-  console.Write(BatchEnd(rows.size(), settings.directory) + BatchTable(rows));
-  if (const auto failure = ReplaceFile(csv_path, BatchCsv(rows))) {
+  console.Write(BatchEnd(rows.size(), settings.directory) + BatchTable(rows, settings.extract));
+  if (const auto failure = ReplaceFile(csv_path, BatchCsv(rows, settings.extract))) {
     return common::Outcome::Failed(Message(CantWriteConverted(csv_path, failure->message)));
   }
   // With a prompt, q ends the batch and an interrupt is a failure; without

@@ -1,0 +1,128 @@
+#include "rescue/files/files_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "rescue/files/image_paths.h"
+#include "rescue/files/run_outputs.h"
+#include "rescue/texts.h"
+
+namespace rescue {
+namespace {
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir.empty() ? name : (dir.ends_with('/') ? dir + name : dir + "/" + name);
+}
+
+// The folder IMAGE is in: "" for the current one.
+std::string FolderOf(const std::string& image) {
+  const std::size_t slash = image.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : image.substr(0, slash);
+}
+
+std::string DirectoryFor(const Settings& settings, const std::string& image) {
+  return settings.extract_directory.empty() ? FolderOf(image) : settings.extract_directory;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The folder and the manifest may be replaced only when the folder is the
+// one the map records, as it was; "" or the refusal.
+std::string InTheWay(const std::string& folder, const std::string& manifest, const std::string& map,
+                     const std::optional<FolderRecord>& recorded) {
+  const bool ours = recorded && recorded->name == folder && FolderRecordOf(folder) == recorded;
+  if (ours) return "";
+  if (Exists(folder)) return FolderNotRecorded(folder, map);
+  if (Exists(manifest)) return ManifestNotRecorded(manifest, folder, map);
+  return "";
+}
+
+// The new folder and manifest from `work` into place, the old ones (when
+// there) moved into `work` to go with it; "" or the failure.
+std::string PutInPlace(const std::string& work, const std::string& stem, const std::string& folder,
+                       const std::string& manifest) {
+  const std::string before = Join(work, ".before");
+  const bool replacing = Exists(folder);
+  if (replacing && ::rename(folder.c_str(), before.c_str()) != 0) {
+    return CantExtract(folder, std::strerror(errno));
+  }
+  if (::rename(Join(work, stem).c_str(), folder.c_str()) != 0) {
+    const std::string reason = std::strerror(errno);
+    if (replacing) ::rename(before.c_str(), folder.c_str());
+    return CantExtract(folder, reason);
+  }
+  if (::rename(Join(work, stem + ".manifest.csv").c_str(), manifest.c_str()) != 0) {
+    return CantExtract(manifest, std::strerror(errno));
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string FilesFolderPath(const Settings& settings, const std::string& image) {
+  return Join(DirectoryFor(settings, image), NameOfImage(image));
+}
+
+FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& image,
+                               const std::string& map, const std::optional<FolderRecord>& recorded,
+                               const FilesExtractor& extract) {
+  FilesFolder result;
+  const std::string directory = DirectoryFor(settings, image);
+  const std::string stem = NameOfImage(image);
+  const std::string folder = Join(directory, stem);
+  const std::string manifest = folder + ".manifest.csv";
+  if (std::string refusal =
+          CheckOutputs(settings, {{OutputRole::kFiles, folder}, {OutputRole::kFiles, manifest}});
+      !refusal.empty()) {
+    result.failure = refusal;
+    return result;
+  }
+  if (std::string refusal = InTheWay(folder, manifest, map, recorded); !refusal.empty()) {
+    result.failure = refusal;
+    return result;
+  }
+  // DIR itself is made when it is not there (its parent must be).
+  if (!directory.empty() && ::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
+    result.failure = CantExtract(folder, std::strerror(errno));
+    return result;
+  }
+  std::string pattern = Join(directory, "." + stem + ".XXXXXX");
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (::mkdtemp(name.data()) == nullptr) {
+    result.failure = CantExtract(folder, std::strerror(errno));
+    return result;
+  }
+  const std::string work = name.data();
+  const FilesExtracted extracted =
+      extract({image, map, work, stem, directory.empty() ? "." : directory});
+  if (extracted.no_volume) {
+    result.lines = NoFilesExtracted(extracted.failure);
+  } else {
+    result.lines = extracted.lines;
+    result.failure = extracted.failure;
+    // Checked once more: a folder may have come since.
+    if (result.failure.empty()) result.failure = InTheWay(folder, manifest, map, recorded);
+    if (result.failure.empty()) result.failure = PutInPlace(work, stem, folder, manifest);
+    if (result.failure.empty()) {
+      result.folder = folder;
+      result.record = FolderRecordOf(folder);
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(work, ignored);
+  return result;
+}
+
+}  // namespace rescue
