@@ -152,9 +152,15 @@ class Run : public ReadObserver {
       console_.Write(report);
       if (disk_run_) disk_run_->report = report;
     }
-    // The files after a run that came to its end (a batch's repeated
-    // disk has no image left to take them from).
-    const std::string extract_failure = clean && !image_.empty() ? ExtractFiles() : "";
+    // The files after the run, also when a failure ended it (a disk taken
+    // out gives what was read of it); not after an interrupt, which asks
+    // to stop, nor from a disk that is none of ours, nor when a batch's
+    // repeated disk left no image.
+    const bool no_disk_of_ours =
+        result.end == ReadEnd::kNoSectorFound || result.end == ReadEnd::kDisk720K;
+    const bool extracting =
+        finished_files && !image_.empty() && !no_disk_of_ours && result.end != ReadEnd::kStopped;
+    const std::string extract_failure = extracting ? ExtractFiles() : "";
     const std::string extract_message = extract_failure.empty() ? "" : Message(extract_failure);
     if (clean && all_read) {
       return extract_message.empty() ? Outcome::Done() : Outcome::Failed(extract_message);
@@ -165,11 +171,9 @@ class Run : public ReadObserver {
     }
     const std::string command = ResumeCommand(AsRun());
     // No such disk is read on: the message says what would.
-    const bool no_disk_of_ours =
-        result.end == ReadEnd::kNoSectorFound || result.end == ReadEnd::kDisk720K;
     if (no_disk_of_ours) return Outcome::Failed(Messages(result, marks_written, save_failure));
     return Outcome::Failed(
-        Messages(result, marks_written, save_failure) +
+        Messages(result, marks_written, save_failure) + extract_message +
         (result.end == ReadEnd::kDiskChanged ? GoOnWithThatDisk(command) : rescue::GoOn(command)));
   }
 
