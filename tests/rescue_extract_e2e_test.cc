@@ -287,6 +287,46 @@ TEST(RescueExtractTest, ADiskWithoutAMacVolumeIsSaidSoAndTheRunStillSucceeds) {
   EXPECT_FALSE(std::filesystem::exists(test.dir / "d"));
 }
 
+// A drive that ends after 50 cylinders: the run ends with that failure,
+// and the files still come out of what was read, the one hit kept with
+// the marker in the bytes the end line lists.
+TEST(RescueExtractTest, ARunAFailureEndedStillGivesTheFilesTheDamagedOnesListed) {
+  RescueExtract test;
+  test.Tool("truncate", {"-s", "1474560", test.dir / "big.hfs"});
+  test.Tool("hformat", {"-l", "Big", test.dir / "big.hfs"});
+  std::string big;
+  for (int i = 0; big.size() < 1000000; ++i) big += "line " + std::to_string(i) + "\n";
+  big.resize(1000000);
+  WriteFile(test.dir / "big.txt", big);
+  test.Tool("hcopy", {"-r", test.dir / "big.txt", ":Big"});
+  test.Tool("humount", {});
+  test.Insert(ReadFile(test.dir / "big.hfs").substr(0, 50 * 18432));
+  for (const char* made : {"big.hfs", "big.txt", ".hcwd"}) std::filesystem::remove(test.dir / made);
+
+  const RunResult result = test.Rescue({"-n", "--extract", "A:", "d.img"});
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+  EXPECT_EQ(result.err,
+            "trakkel-rescue: drive A: has no sector c50 h0 s01: the disk in it is not a whole "
+            "1.44 MB disk\nTo go on: trakkel-rescue -n A: d.img\n");
+  const std::string lead =
+      "Extracted 1 file (1000000 bytes) of 'Big' into d: 0 intact, 1 damaged\n"
+      "damaged: d/Big: data fork bytes ";
+  const std::size_t at = result.out.find(lead);
+  ASSERT_NE(at, std::string::npos) << result.out;
+  // The bytes read are the file's; from the first unread one on, the
+  // markers of the sectors not read.
+  const std::string range = result.out.substr(at + lead.size());
+  const long first = std::stol(range);
+  EXPECT_EQ(range.substr(range.find('-')), "-999999\n");
+  const std::string extracted = ReadFile(test.dir / "d/Big");
+  ASSERT_EQ(extracted.size(), big.size());
+  EXPECT_TRUE(extracted.substr(0, first) == big.substr(0, first));
+  EXPECT_EQ(extracted.substr(first, 22), "TRAKKEL-RESCUE UNREAD ");
+  EXPECT_NE(ReadFile(test.dir / "d.manifest.csv")
+                .find(",damaged," + range.substr(0, range.size() - 1) + ",\n"),
+            std::string::npos);
+}
+
 TEST(RescueExtractTest, ABatchTellsWhereEachDisksFilesWent) {
   RescueExtract test;
   const std::string games = test.HfsDisk("Games", 2);
