@@ -2,8 +2,8 @@
 
 #include <getopt.h>
 
-#include <cstring>
 
+#include "common/option_fault.h"
 #include "rescue/texts.h"
 
 namespace rescue {
@@ -19,26 +19,6 @@ const option kLongOptions[] = {
 };
 
 CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
-
-// The long option's name as it was written, without "=VALUE".
-std::string WrittenOption(const char* argument) {
-  const std::string written = argument;
-  return written.substr(0, written.find('='));
-}
-
-// What getopt_long found wrong with the option it stopped at.
-std::string OptionFault(int result, const char* argument) {
-  const bool is_long = argument != nullptr && std::strncmp(argument, "--", 2) == 0;
-  if (result == ':') {
-    if (is_long) return LongOptionNeedsArgument(WrittenOption(argument));
-    return ShortOptionNeedsArgument(static_cast<char>(optopt));
-  }
-  if (is_long && optopt != 0) {
-    return LongOptionTakesNoArgument(WrittenOption(argument));
-  }
-  if (is_long) return UnrecognizedOption(WrittenOption(argument));
-  return InvalidOption(static_cast<char>(optopt));
-}
 
 bool ParseForm(const std::string& text, images::ImageForm& form) {
   if (text == "raw")
@@ -145,7 +125,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
         } else if (optind < argc && argv[optind][0] != '-') {
           settings.directory = argv[optind++];
         } else {
-          return Refuse(LongOptionNeedsArgument("--batch"));
+          return Refuse(common::LongOptionNeedsArgument("--batch"));
         }
         if (settings.directory.empty()) return Refuse(kEmptyBatchDirectory);
         break;
@@ -173,8 +153,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
         }
         break;
       default:
-        return Refuse(
-            OptionFault(result, optind > 0 && optind <= argc ? argv[optind - 1] : nullptr));
+        return Refuse(common::OptionFault(
+            result, optind > 0 && optind <= argc ? argv[optind - 1] : nullptr, optopt));
     }
   }
   if (help) return {Action::kHelp, ""};

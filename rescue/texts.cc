@@ -77,19 +77,6 @@ std::string UnknownDrive(const std::string& drive) {
 std::string InvalidRetries(const std::string& text) {
   return "invalid number of retries: '" + text + "'";
 }
-std::string UnrecognizedOption(const std::string& option) {
-  return "unrecognized option '" + option + "'";
-}
-std::string InvalidOption(char letter) { return std::string("invalid option -- '") + letter + "'"; }
-std::string LongOptionNeedsArgument(const std::string& option) {
-  return "option '" + option + "' requires an argument";
-}
-std::string ShortOptionNeedsArgument(char letter) {
-  return std::string("option requires an argument -- '") + letter + "'";
-}
-std::string LongOptionTakesNoArgument(const std::string& option) {
-  return "option '" + option + "' doesn't allow an argument";
-}
 
 std::string CantOpen(const std::string& path, const std::string& reason) {
   return "can't open " + path + ": " + reason;

@@ -38,13 +38,7 @@ inline constexpr char kEmptyImage[] = "the IMAGE argument is empty";
 inline constexpr char kEmptyMapName[] = "the map's file name is empty";
 std::string UnknownDrive(const std::string& drive);
 std::string InvalidRetries(const std::string& text);
-// As getopt reports them: `option` as written ("--map", without a value),
-// `letter` for a short one.
-std::string UnrecognizedOption(const std::string& option);
-std::string InvalidOption(char letter);
-std::string LongOptionNeedsArgument(const std::string& option);
-std::string ShortOptionNeedsArgument(char letter);
-std::string LongOptionTakesNoArgument(const std::string& option);
+// What getopt itself would say is common/option_fault.h's.
 
 // IMAGE and its map refused before anything is changed.
 std::string CantOpen(const std::string& path, const std::string& reason);
