@@ -2,7 +2,6 @@
 
 #include <getopt.h>
 
-
 #include "common/option_fault.h"
 #include "rescue/texts.h"
 
