@@ -330,6 +330,11 @@ std::string ResumeCommand(const Settings& settings) {
   if (settings.retries != 3) command += " -r " + std::to_string(settings.retries);
   if (settings.form == images::ImageForm::kDiskCopy) command += " -f dc42";
   if (settings.form == images::ImageForm::kMacBinary) command += " -f macbinary";
+  if (settings.extract) {
+    command += settings.extract_directory.empty()
+                   ? " --extract"
+                   : " " + ShellQuoted("--extract=" + settings.extract_directory);
+  }
   if (!settings.prompt) command += " -n";
   if (settings.drive_argument.starts_with("-") || settings.image.starts_with("-")) command += " --";
   command += " " + ShellQuoted(settings.drive_argument);

@@ -307,7 +307,7 @@ TEST(RescueExtractTest, ARunAFailureEndedStillGivesTheFilesTheDamagedOnesListed)
   EXPECT_EQ(result.exit_code, 1) << Transcript(result);
   EXPECT_EQ(result.err,
             "trakkel-rescue: drive A: has no sector c50 h0 s01: the disk in it is not a whole "
-            "1.44 MB disk\nTo go on: trakkel-rescue -n A: d.img\n");
+            "1.44 MB disk\nTo go on: trakkel-rescue --extract -n A: d.img\n");
   const std::string lead =
       "Extracted 1 file (1000000 bytes) of 'Big' into d: 0 intact, 1 damaged\n"
       "damaged: d/Big: data fork bytes ";
