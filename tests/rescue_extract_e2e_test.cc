@@ -190,7 +190,7 @@ TEST_P(RescueExtractRuns, LeaveTheFilesOrTheirRefusalAndEveryOtherOutput) {
     EXPECT_NE(map.find("\n# Files folder: inode " + std::to_string(folder.st_ino) + ", modified "),
               std::string::npos)
         << map;
-    EXPECT_NE(map.find(": " + row.folder + "\n"), std::string::npos) << map;
+    EXPECT_NE(map.find(row.folder + "\n#"), std::string::npos) << map;
     if (replacing) {
       EXPECT_NE(folder.st_ino, old_folder.st_ino);
     }
@@ -262,6 +262,15 @@ INSTANTIATE_TEST_SUITE_P(
                    kLaterRun,
                    NotRecorded("d"),
                    ""},
+        // Its folder by another spelling is still its own.
+        ExtractRow{
+            "ItsOwnFolderByAnotherNameIsReplaced",
+            RunOnce,
+            {"-n", "--extract=.", "A:", "./d.img"},
+            0,
+            "./d.img is complete: its map ./d.img.map lists every byte as read.\n" + kExtracted,
+            "",
+            "d"},
         // The folder of another run (here in another DIR) is not this one.
         ExtractRow{"ItsFolderElsewhereDoesNotMakeThisOneItsOwn",
                    [](RescueExtract& test) {

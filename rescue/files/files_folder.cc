@@ -38,10 +38,14 @@ bool Exists(const std::string& path) {
 }
 
 // The folder and the manifest may be replaced only when the folder is the
-// one the map records, as it was; "" or the refusal.
+// one the map records, as it was: the same inode, not touched since (the
+// name may be spelt otherwise, "./box/Games" for "box/Games"); "" or the
+// refusal.
 std::string InTheWay(const std::string& folder, const std::string& manifest, const std::string& map,
                      const std::optional<FolderRecord>& recorded) {
-  const bool ours = recorded && recorded->name == folder && FolderRecordOf(folder) == recorded;
+  const std::optional<FolderRecord> now = FolderRecordOf(folder);
+  const bool ours = recorded && now && now->inode == recorded->inode &&
+                    now->seconds == recorded->seconds && now->nanoseconds == recorded->nanoseconds;
   if (ours) return "";
   if (Exists(folder)) return FolderNotRecorded(folder, map);
   if (Exists(manifest)) return ManifestNotRecorded(manifest, folder, map);
