@@ -52,8 +52,9 @@ std::string InTheWay(const std::string& folder, const std::string& manifest, con
   return "";
 }
 
-// The new folder and manifest from `work` into place, the old ones (when
-// there) moved into `work` to go with it; "" or the failure.
+// The new folder and manifest from `work` into place; the old folder
+// (when there) goes into `work`, which is then removed. "" or the failure,
+// the old folder put back when the new one could not take its place.
 std::string PutInPlace(const std::string& work, const std::string& stem, const std::string& folder,
                        const std::string& manifest) {
   const std::string before = Join(work, ".before");
@@ -73,10 +74,6 @@ std::string PutInPlace(const std::string& work, const std::string& stem, const s
 }
 
 }  // namespace
-
-std::string FilesFolderPath(const Settings& settings, const std::string& image) {
-  return Join(DirectoryFor(settings, image), NameOfImage(image));
-}
 
 FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& image,
                                const std::string& map, const std::optional<FolderRecord>& recorded,

@@ -41,9 +41,6 @@ struct FilesFolder {
   std::optional<FolderRecord> record;  // of that folder, for the map
 };
 
-// DIR/STEM for IMAGE.
-std::string FilesFolderPath(const Settings& settings, const std::string& image);
-
 FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& image,
                                const std::string& map, const std::optional<FolderRecord>& recorded,
                                const FilesExtractor& extract);
