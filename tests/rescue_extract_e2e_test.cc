@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,7 +154,8 @@ struct ExtractRow {
   int exit_code;
   std::string out;
   std::string err;
-  std::string folder;  // where the files must be; "" for nowhere new
+  std::string folder;               // where the files must be; "" for nowhere new
+  std::set<std::string> gone = {};  // what the run removes
 };
 
 void PrintTo(const ExtractRow& row, std::ostream* os) { *os << row.name; }
@@ -182,7 +184,20 @@ TEST_P(RescueExtractRuns, LeaveTheFilesOrTheirRefusalAndEveryOtherOutput) {
     expected[row.folder.substr(0, slash + 1)] = "";
   }
   // Nothing else: no work folder is left behind.
-  ExpectFiles(before, Snapshot(test.dir.path()), expected);
+  for (const std::string& name : row.gone) {
+    for (const auto& [path, content] : before) {
+      if (path.starts_with(name)) expected.erase(path);
+    }
+  }
+  ExpectFiles(before, Snapshot(test.dir.path()), expected, [&] {
+    std::set<std::string> gone;
+    for (const auto& [path, content] : before) {
+      for (const std::string& name : row.gone) {
+        if (path.starts_with(name)) gone.insert(path);
+      }
+    }
+    return gone;
+  }());
   // The map records the folder made, and only that.
   const std::string map = ReadFile(test.dir / "d.img.map");
   struct stat folder {};
@@ -271,6 +286,21 @@ INSTANTIATE_TEST_SUITE_P(
             "./d.img is complete: its map ./d.img.map lists every byte as read.\n" + kExtracted,
             "",
             "d"},
+        // A run killed while it extracted left its hidden folder: the
+        // next removes it, but not one holding the folder it replaced.
+        ExtractRow{"WhatAKilledRunLeftIsRemoved",
+                   [](RescueExtract& test) {
+                     RunOnce(test);
+                     std::filesystem::create_directories(test.dir / ".d.a1B2c3/d/Folder");
+                     WriteFile(test.dir / ".d.a1B2c3/d.manifest.csv", "half");
+                     std::filesystem::create_directories(test.dir / ".d.x9Y8z7/.before");
+                   },
+                   {"-n", "--extract", "A:", "d.img"},
+                   0,
+                   kLaterRun + kExtracted,
+                   "",
+                   "d",
+                   {".d.a1B2c3/"}},
         // The folder of another run (here in another DIR) is not this one.
         ExtractRow{"ItsFolderElsewhereDoesNotMakeThisOneItsOwn",
                    [](RescueExtract& test) {

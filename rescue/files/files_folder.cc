@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -73,6 +76,31 @@ std::string PutInPlace(const std::string& work, const std::string& stem, const s
   return "";
 }
 
+// Removes what a run killed while extracting left in DIR: folders named
+// .STEM.XXXXXX (six letters and digits) that hold nothing but the new
+// folder and its manifest. One that holds the folder it was replacing
+// (.before) is left alone: that may be the only copy of it.
+void RemoveStaleWork(const std::string& directory, const std::string& stem) {
+  const std::string prefix = "." + stem + ".";
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(directory.empty() ? "." : directory, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const std::string_view suffix = std::string_view(name).substr(prefix.size());
+    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(c & 0xFF); }) ||
+        !entry.is_directory(error) || entry.is_symlink(error)) {
+      continue;
+    }
+    bool ours = true;
+    for (const auto& inside : std::filesystem::directory_iterator(entry.path(), error)) {
+      const std::string held = inside.path().filename().string();
+      ours = ours && (held == stem || held == stem + ".manifest.csv");
+    }
+    if (ours && !error) std::filesystem::remove_all(entry.path(), error);
+  }
+}
+
 }  // namespace
 
 FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& image,
@@ -98,6 +126,7 @@ FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& imag
     result.failure = CantExtract(folder, std::strerror(errno));
     return result;
   }
+  RemoveStaleWork(directory, stem);
   std::string pattern = Join(directory, "." + stem + ".XXXXXX");
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

@@ -13,7 +13,8 @@
 // where bytes were not read). The folder is made anew in a hidden sibling
 // DIR/.STEM.XXXXXX and then put where the one before stood; a folder or
 // manifest in the way is replaced only when the map records the folder as
-// the one this rescue made, unchanged since.
+// the one this rescue made, unchanged since. What a run killed on the way
+// left of its hidden folder is removed by the next.
 namespace rescue {
 
 // What the extraction (trakkel-files' code, which main hands in) is asked:
