@@ -26,6 +26,7 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   CorruptionTest.*
   ToFileTree.*
   MacRomanTest.*
+  AfterRescueTest.*
   RescueRunTest.AnHfsDiskEndsTheRunWithTheFilesTheUnreadSectorsHit
   RescueRunTest.AnHfsDiskReadWholeOrWithoutItsMasterDirectoryBlocks
   RescueRunTest.ARunEndedByAFailureShowsTheReportToo
@@ -55,6 +56,7 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   BlockDeviceBackendTest.AnotherMediumAtThePathIsAChangedDiskUnlessAskedFor
   BlockDeviceBackendTest.AMediumOfAnotherSize
   CommandLineTest.RefusalsSayWhatIsWrong
+  FolderRecordTest.OnlyAFolderIsRecordedAndAChangeInItShows
 )
 message(STATUS "Windows: unit test files left out (Linux's interfaces): ${TRAKKEL_LINUX_ONLY_TEST_FILES}")
 message(STATUS "Windows: unit tests left out by name: ${TRAKKEL_LINUX_ONLY_TESTS}")
