@@ -87,6 +87,12 @@ class LinuxFloppyControl : public FloppyControl {
     return Call(FDSETMAXERRS, &driver);
   }
   int Flush() override { return Call(FDFLUSH, nullptr); }
+  int ProbeDisk() override {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+  }
 
  private:
   int State(unsigned long request, FloppyDriveState* state) {

@@ -177,9 +177,9 @@ std::string BatchEnd(std::size_t disks, const std::string& directory) {
   return "\n" + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + " read into " +
          directory + " (summary.csv):\n";
 }
-std::string NoPromptNeedsImageFile(const std::string& drive) {
-  return "--batch with --no-prompt needs an image file as the drive (" + drive +
-         " is none): a disk change is seen only as another file at its path";
+std::string NoPromptNeedsChangeOfDisk(const std::string& drive) {
+  return "--batch with --no-prompt needs a drive that shows a change of disk (" + drive +
+         " can't): an image file, the floppy driver's drive or a USB drive";
 }
 std::string RescuingNamed(const std::string& drive, const std::string& directory) {
   return "Rescuing " + drive + " into " +

@@ -81,7 +81,7 @@ std::string InsertNumberedDisk(int number, const std::string& drive);
 std::string WaitingForDisk(int number, const std::string& drive);
 std::string AlreadyRead(int number, const std::string& image);
 std::string BatchEnd(std::size_t disks, const std::string& directory);
-std::string NoPromptNeedsImageFile(const std::string& drive);
+std::string NoPromptNeedsChangeOfDisk(const std::string& drive);
 std::string RescuingNamed(const std::string& drive, const std::string& directory);
 std::string NamedAfterVolume(const std::string& volume, const std::string& image,
                              const std::string& map);

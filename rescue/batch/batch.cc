@@ -39,6 +39,14 @@ DriveFile StatDrive(const std::string& path) {
   return {info.st_dev, info.st_ino, info.st_mtim, info.st_size};
 }
 
+// Whether the drive holds another disk than the one read last: one that a
+// drive which tells saw put in, or another file at an image file's path.
+bool NextDiskIn(drives::DriveBackend& drive, bool drive_tells, const std::string& path,
+                const DriveFile& last_disk) {
+  if (drive_tells) return drive.LookAtMedium() == drives::MediumSeen::kChanged;
+  return !(StatDrive(path) == last_disk);
+}
+
 struct ReadDisk {
   BatchRow row;
   std::string path;
@@ -150,9 +158,15 @@ std::string BatchCsv(const std::vector<BatchRow>& rows) {
 common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& drive,
                             common::Console& console, RunEnvironment& environment) {
   struct stat info;
-  if (!settings.prompt &&
+  // Without a prompt the next disk is seen by the drive (its disk-change
+  // line, a USB drive's medium) or, for an image file, as another file at
+  // its path.
+  const drives::MediumSeen at_start =
+      settings.prompt ? drives::MediumSeen::kCantTell : drive.LookAtMedium();
+  const bool drive_tells = at_start != drives::MediumSeen::kCantTell;
+  if (!settings.prompt && !drive_tells &&
       (::stat(settings.drive_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
-    return common::Outcome::Failed(Message(NoPromptNeedsImageFile(DriveName(settings))));
+    return common::Outcome::Failed(Message(NoPromptNeedsChangeOfDisk(DriveName(settings))));
   }
   if (::mkdir(settings.directory.c_str(), 0777) != 0 && errno != EEXIST) {
     return common::Outcome::Failed(Message(CantCreate(settings.directory, std::strerror(errno))));
@@ -169,20 +183,26 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
   std::vector<ReadDisk> disks;
   bool all_whole = true;
   DriveFile last_disk;
+  // A real drive's first disk is read at once when one is in; after a disk
+  // that gave nothing the drive waits for another.
+  bool first_look = true;
   for (int number = 1; !environment.StopRequested();) {
     if (settings.prompt) {
       console.Write(InsertNumberedDisk(number, DriveName(settings)));
       const std::optional<std::string> answer = console.ReadLine();
       if (!answer || environment.StopRequested()) break;
       if (answer->starts_with("q") || answer->starts_with("Q")) break;
-    } else if (number > 1 || !disks.empty()) {
+    } else if (number > 1 || !disks.empty() ||
+               (drive_tells && (!first_look || at_start == drives::MediumSeen::kNone))) {
       console.Write(WaitingForDisk(number, DriveName(settings)));
       console.Flush();
-      while (!environment.StopRequested() && StatDrive(settings.drive_path) == last_disk) {
+      while (!environment.StopRequested() &&
+             !NextDiskIn(drive, drive_tells, settings.drive_path, last_disk)) {
         environment.Sleep(kDiskPollSeconds);
       }
       if (environment.StopRequested()) break;
     }
+    first_look = false;
     last_disk = StatDrive(settings.drive_path);
     Settings disk = settings;
     disk.name_after_volume = true;
