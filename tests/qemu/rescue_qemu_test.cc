@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -325,6 +326,70 @@ digest resumed.image /work/part.img
                    "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n",
                0);
   ExpectFile(result, "resumed.image", disk);
+}
+
+// The guest lines of a batch without a prompt on drive DRIVE into BOX:
+// the first disk is read, the drive emptied through the monitor (`eject`),
+// and once the batch has had time to see it empty, the next disk put in
+// (`put`, the monitor lines that do it); Ctrl-C ends the batch when it waits
+// for a third.
+std::string NoPromptBox(const std::string& box, const std::string& drive, const std::string& eject,
+                        const std::string& put) {
+  return "(cd /work && exec /trakkel-rescue -n --batch=" + box + " " + drive +
+         " < /dev/null > /tmp/" + box + ".out 2> /tmp/" + box + ".err) &\n" + "pid=$!\n" +
+         "until grep -q 'Waiting for disk 2' /tmp/" + box + ".out; do sleep 0.2; done\n" +
+         "sleep 1\n" + eject + "sleep 2\n" + "grep -c Rescuing /tmp/" + box + ".out > /tmp/" + box +
+         ".empty\n" + "emit " + box + ".empty /tmp/" + box + ".empty\n" + put +
+         "until grep -q 'Waiting for disk 3' /tmp/" + box + ".out; do sleep 0.2; done\n" +
+         "kill -INT $pid\n" + "wait $pid\n" + "echo $? > /tmp/" + box + ".status\n" + "emit " +
+         box + ".out /tmp/" + box + ".out\n" + "emit " + box + ".err /tmp/" + box + ".err\n" +
+         "emit " + box + ".status /tmp/" + box + ".status\n" + "digest " + box + ".first /work/" +
+         box + "/DISK001.img\n" + "digest " + box + ".second /work/" + box + "/DISK002.img\n";
+}
+
+// A box without a keyboard: --batch -n on the floppy driver's drive (its
+// disk-change line) and on a USB drive (its medium gone and back), the
+// disks changed through the emulator's monitor. The batch reads the first
+// disk, waits while the drive is empty, and reads the next one once it is
+// in; Ctrl-C ends it, every disk read whole.
+TEST_F(RescueQemuTest, ABatchWithoutAPromptSeesTheDiskChangedInARealDrive) {
+  const std::string fd1 = PatternDisk(31), fd2 = PatternDisk(32);
+  const std::string usb1 = PatternDisk(33), usb2 = PatternDisk(34);
+  qemu_guest::Setup setup;
+  setup.floppies = {{Image("fd1.img", fd1), true}};
+  setup.usb = {{Image("usb1.img", usb1), true}};
+  setup.monitor = true;
+  const std::string fd_next = Image("fd2.img", fd2), usb_next = Image("usb2.img", usb2);
+  setup.script = "export TRAKKEL_DRIVE_B=$(usb_disk 2880 1)\n" +
+                 NoPromptBox("fdbox", "A:", "monitor eject -f floppy0\n",
+                             "monitor change floppy0 " + fd_next + " raw read-only\n") +
+                 NoPromptBox("usbbox", "B:", "monitor eject -f usb0\n",
+                             "monitor change usb0 " + usb_next + " raw read-only\n");
+  const qemu_guest::Result result = Boot(setup);
+  const auto box = [](const std::string& name, const std::string& drive) {
+    const std::string read = "Rescuing " + drive + " into " + name + " named after its volume\n" +
+                             RescueLines(Whole(0, 80)) + RescuePicture(Cells({}), Cells({})) +
+                             "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n";
+    const auto waiting = [&](int disk) {
+      return "Waiting for disk " + std::to_string(disk) + " in " + drive + " (Ctrl-C to stop)\n";
+    };
+    return read + "No HFS volume: image " + name + "/DISK001.img, map " + name +
+           "/DISK001.img.map\n" + waiting(2) + read + "No HFS volume: image " + name +
+           "/DISK002.img, map " + name + "/DISK002.img.map\n" + waiting(3) +
+           "\n2 disks read into " + name +
+           " (summary.csv):\n"
+           "disk  image        volume  files  unread  damaged files\n"
+           "   1  DISK001.img  -           -       0              -\n"
+           "   2  DISK002.img  -           -       0              -\n";
+  };
+  for (const auto& [name, drive, first, second] :
+       {std::tuple{"fdbox", "drive A:", fd1, fd2}, std::tuple{"usbbox", "drive B:", usb1, usb2}}) {
+    EXPECT_EQ(Reported(result, std::string(name) + ".empty"), "1\n")
+        << name << ": the empty drive is waited for";
+    ExpectRescue(result, name, box(name, drive), 0);
+    ExpectFile(result, std::string(name) + ".first", first);
+    ExpectFile(result, std::string(name) + ".second", second);
+  }
 }
 
 // Not a test: what a bad sector costs on the emulated USB drive, for
