@@ -5,6 +5,7 @@
 // hands back its output, status and the SHA-256 of the files it wrote.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -97,13 +98,13 @@ class RescueQemuTest : public GuestTest {
   }
 
   void ExpectRescue(const qemu_guest::Result& result, const std::string& name,
-                    const std::string& out, int status) {
+                    const std::string& out, int status, const std::string& err = "") {
     const auto& r = result.results;
     const std::string written = r.count(name + ".out")
                                     ? testing_support::WithoutRescueTime(r.at(name + ".out"))
                                     : "(not run)";
     EXPECT_EQ(written, out) << name;
-    EXPECT_EQ(r.count(name + ".err") ? r.at(name + ".err") : "(not run)", "") << name;
+    EXPECT_EQ(r.count(name + ".err") ? r.at(name + ".err") : "(not run)", err) << name;
     EXPECT_EQ(r.count(name + ".status") ? r.at(name + ".status") : "(not run)",
               std::to_string(status) + "\n")
         << name;
@@ -326,6 +327,91 @@ digest resumed.image /work/part.img
                    "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n",
                0);
   ExpectFile(result, "resumed.image", disk);
+}
+
+// A USB drive whose every read fails: the probe's six requests find no
+// sector and the run stops at once with the map kept. A disk with one bad
+// track side: pass 1 reads every other side, pass 2 tries its sectors one
+// by one, pass 3 retries them. Between two runs of that rescue the monitor
+// puts another disk in: the run refuses it and writes nothing; with the
+// first disk back (its bad side read by now) the rescue ends whole.
+TEST_F(RescueQemuTest, AnAllBadDiskStopsEarlyAndASwappedDiskIsRefused) {
+  const std::string disk = PatternDisk(41), other = PatternDisk(42);
+  std::set<int> side;  // c27 h1
+  for (int lba = 990; lba < 1008; ++lba) side.insert(lba);
+  qemu_guest::Setup setup;
+  setup.usb = {UsbDisk("allbad", disk, 1,
+                       "[inject-error]\nevent = \"read_aio\"\niotype = \"read\"\nerrno = "
+                       "\"61\"\nonce = \"off\"\n"),
+               UsbDisk("side", disk, 0, ReadErrors(side))};
+  setup.monitor = true;
+  const std::string other_image = Image("other.img", other);
+  const std::string good_image = Image("good.img", disk);
+  const auto change = [](const std::string& image) {
+    const std::string name = std::filesystem::path(image).filename().string();
+    return "monitor eject -f usb1\nmonitor change usb1 " + image + " raw read-only\n" +
+           "monitor_shows \"" + name + " (raw, read-only)\" info block usb1\n";
+  };
+  setup.script = R"sh(
+export TRAKKEL_DRIVE_A=$(usb_disk 2881 1) TRAKKEL_DRIVE_B=$(usb_disk 2880 1)
+rescue allbad /dev/null -n A: allbad.img
+emit allbad.map /work/allbad.img.map
+rescue side /dev/null -n B: side.img
+digest side.image /work/side.img
+)sh" + change(other_image) +
+                 R"sh(rescue swapped /dev/null -n B: side.img
+digest swapped.image /work/side.img
+)sh" + change(good_image) +
+                 R"sh(rescue back /dev/null -n B: side.img
+digest back.image /work/side.img
+)sh";
+  const qemu_guest::Result result = Boot(setup);
+  ExpectRescue(result, "allbad",
+               "Rescuing drive A: into allbad.img, map allbad.img.map\n" +
+                   RescuePicture(std::string(80, ' '), std::string(80, ' ')) +
+                   "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
+                   "  sector 0 (c00 h0 s01) to sector 2879 (c79 h1 s18) (2880 sectors): not tried\n"
+                   "Time: T\n\n"
+                   "not an HFS volume: its master directory block (sector 2) is unread, and so is "
+                   "the alternate (sector 2878)\n",
+               1,
+               "trakkel-rescue: No sector found on cylinders 0, 40 and 79: this is not a 1.44 MB "
+               "disk. A 400K or 800K Mac disk can't be read by a PC drive: use a flux reader or an "
+               "old Mac. (Or the disk is unformatted, or too damaged: --force reads it all the "
+               "same.)\n");
+  EXPECT_TRUE(Reported(result, "allbad.map").ends_with("\n0x00000000  0x00168000  ?\n"))
+      << "the map is kept: " << Reported(result, "allbad.map");
+
+  auto lines = Whole(0, 80);
+  lines[27].second = ". ";
+  ExpectRescue(result, "side",
+               "Rescuing drive B: into side.img, map side.img.map\n" + RescueLines(lines) +
+                   LaterPasses({{27, ". "}}, {{27, ".X"}}) +
+                   RescuePicture(Cells({}), Cells({{27, 'X'}})) +
+                   "\nRead 1,465,344 of 1,474,560 bytes; 18 sectors unread:\n"
+                   "  sector 990 (c27 h1 s01) to sector 1007 (c27 h1 s18) (18 sectors): 4 tries "
+                   "each\n"
+                   "Time: T\n"
+                   "To try them again, in this drive or another: trakkel-rescue -n B: side.img\n",
+               1);
+  std::string partial = disk;
+  for (int lba = 990; lba < 1008; ++lba) {
+    char place[16];
+    std::snprintf(place, sizeof place, "c27 h1 s%02d", lba - 990 + 1);
+    partial.replace(lba * 512u, 512, Marker(place));
+  }
+  ExpectFile(result, "side.image", partial);
+  const std::string resuming =
+      "Resuming side.img from its map side.img.map: 1,465,344 bytes read, 18 sectors to read\n";
+  ExpectRescue(result, "swapped", resuming, 1,
+               "trakkel-rescue: The disk in drive B: is not the disk of side.img: sector 0 (c00 h0 "
+               "s01) differs\n");
+  ExpectFile(result, "swapped.image", partial);
+  ExpectRescue(result, "back",
+               resuming + LaterPasses({{27, ".+"}}) + RescuePicture(Cells({}), Cells({{27, '+'}})) +
+                   "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n",
+               0);
+  ExpectFile(result, "back.image", disk);
 }
 
 // The guest lines of a batch without a prompt on drive DRIVE into BOX:
