@@ -72,6 +72,14 @@ enum class MediumSeen {
   kChanged,   // a disk, and a change of disk seen since the last request
 };
 
+// What the controller finds of a track side's sector headers, reading no
+// sector.
+enum class SectorHeaders {
+  kCantTell,  // no such look at the disk here (a USB drive, an image file)
+  kFound,     // at least one header, at a 1.44 MB disk's data rate
+  kNone,      // none: the side has no sector a 1.44 MB drive can find
+};
+
 // What sits in one drive: performs the three track-side commands on sectors
 // 1 to 18 of one head of one cylinder, 9,216 bytes at byte offset
 // (cylinder * 2 + head) * 9,216 of the medium, and reports the status byte.
@@ -117,6 +125,13 @@ class DriveBackend {
   // the next request's report of a change as it was. A drive that can't
   // see a change (or a system where we can't ask) says kCantTell.
   virtual MediumSeen LookAtMedium() { return MediumSeen::kCantTell; }
+  // For a disk none of whose sectors could be read: whether the controller
+  // finds any sector header on the track side (a read error alone can't
+  // tell a missing sector from a damaged one).
+  virtual SectorHeaders LookForSectorHeaders(int head, int cylinder) {
+    (void)head, (void)cylinder;
+    return SectorHeaders::kCantTell;
+  }
 };
 
 }  // namespace drives

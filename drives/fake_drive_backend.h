@@ -71,6 +71,10 @@ class FakeDriveBackend : public DriveBackend {
     ++looks;
     return look ? look() : MediumSeen::kCantTell;
   }
+  SectorHeaders LookForSectorHeaders(int head, int cylinder) override {
+    header_looks.push_back({head, cylinder});
+    return headers;
+  }
 
   // Another disk in the drive, seen by the next request (6).
   void ChangeDisk(std::string new_medium) {
@@ -109,9 +113,11 @@ class FakeDriveBackend : public DriveBackend {
   // What LookAtMedium answers (it may change the disk too); unset: a drive
   // that can't tell.
   std::function<MediumSeen()> look;
-  int looks = 0;              // LookAtMedium calls
-  int accepted = 0;           // AcceptNewMedium calls
-  bool disk_changed = false;  // a change the next request reports
+  int looks = 0;                                     // LookAtMedium calls
+  SectorHeaders headers = SectorHeaders::kCantTell;  // what LookForSectorHeaders finds
+  std::vector<std::pair<int, int>> header_looks;     // head, cylinder of each
+  int accepted = 0;                                  // AcceptNewMedium calls
+  bool disk_changed = false;                         // a change the next request reports
 
  private:
   static std::size_t Offset(int head, int cylinder) {

@@ -49,6 +49,12 @@ MediumSeen FloppyBackend::LookAtMedium() {
   return MediumSeen::kChanged;
 }
 
+SectorHeaders FloppyBackend::LookForSectorHeaders(int head, int cylinder) {
+  bool found = false;
+  if (control_->ReadId(head, cylinder, &found) != 0) return SectorHeaders::kCantTell;
+  return found ? SectorHeaders::kFound : SectorHeaders::kNone;
+}
+
 std::uint8_t FloppyBackend::Failed(int error, Step step, int command) {
   std::uint8_t status = StatusOf(error, step);
   FloppyDriveState state;

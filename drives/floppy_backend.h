@@ -31,7 +31,9 @@ namespace drives {
 // LookAtMedium polls the drive (FDPOLLDRVSTAT): a disk taken out sets the
 // disk-change line, which only a seek with a disk in clears, and the driver
 // keeps it as its changed flag until the drive is opened again. Once a
-// change shows, an open tells whether a disk is in now.
+// change shows, an open tells whether a disk is in now. LookForSectorHeaders
+// is a raw READ ID through the control, which needs write permission on the
+// device as the settings changes do.
 class FloppyBackend : public DriveBackend {
  public:
   FloppyBackend(std::string path, Access access, std::unique_ptr<FloppyControl> control = nullptr);
@@ -47,6 +49,7 @@ class FloppyBackend : public DriveBackend {
   void AcceptNewMedium() override;
   std::uint64_t MediumSize() const override { return size_; }
   MediumSeen LookAtMedium() override;
+  SectorHeaders LookForSectorHeaders(int head, int cylinder) override;
 
  private:
   // Opens the disk when needed, polls the drive, brings the driver's

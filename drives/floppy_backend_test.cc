@@ -306,6 +306,18 @@ TEST_F(FloppyBackendTest, AnEmptyDriveSeenBeforeMakesTheNextDiskNew) {
   EXPECT_EQ(drive.LookAtMedium(), MediumSeen::kChanged);
 }
 
+// A raw READ ID of the track side: headers found, none (a missing address
+// mark), or no answer to go by (no permission for raw commands).
+TEST_F(FloppyBackendTest, LooksForSectorHeadersByARawReadId) {
+  FloppyBackend& drive = Backend();
+  EXPECT_EQ(drive.LookForSectorHeaders(0, 0), SectorHeaders::kFound);
+  control->headers_found = false;
+  EXPECT_EQ(drive.LookForSectorHeaders(1, 40), SectorHeaders::kNone);
+  control->read_id_fails_with = EPERM;
+  EXPECT_EQ(drive.LookForSectorHeaders(0, 0), SectorHeaders::kCantTell);
+  EXPECT_EQ(Taken(), (Calls{"readid 0 0", "readid 40 1", "readid 0 0"}));
+}
+
 TEST_F(FloppyBackendTest, AProtectedDiskAndATableThatCannotBeApplied) {
   FloppyBackend& drive = Backend(Access::kReadWrite);
   control->state.flags = 0;  // the tab is open

@@ -272,8 +272,10 @@ std::string CantOpenDrive(const Settings& settings, const std::string& reason) {
   return "can't open " + DriveName(settings) + " (" + settings.drive_path + "): " + reason +
          "; for a USB drive name its device, e.g. /dev/sdb";
 }
-std::string NoSectorFound() {
-  return "No sector found on cylinders 0, 40 and 79: this is not a 1.44 MB disk. A 400K or 800K "
+std::string NoSectorFound(bool no_headers) {
+  return std::string("No sector found on cylinders 0, 40 and 79") +
+         (no_headers ? ", and no sector headers found on cylinder 0" : "") +
+         ": this is not a 1.44 MB disk. A 400K or 800K "
          "Mac disk can't be read by a PC drive: use a flux reader or an old Mac. (Or the disk is "
          "unformatted, or too damaged: --force reads it all the same.)";
 }

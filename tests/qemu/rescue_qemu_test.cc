@@ -414,6 +414,56 @@ digest back.image /work/side.img
   ExpectFile(result, "back.image", disk);
 }
 
+// A 720K disk in the floppy driver's drive, read through the node of the
+// fixed 1.44 MB format (/dev/fd0u1440): the controller reads at 500
+// kbit/s and finds no sector of the disk's (250 kbit/s), so every read
+// fails: the probe's six requests, one I/O error each, and the early stop.
+// Its READ ID of the first track would find no sector header either, but
+// a kernel without CONFIG_BLK_DEV_FD_RAWCMD (Debian's) refuses raw
+// commands, and the message is then the plain one. Through /dev/fd0 the
+// driver detects the 720K format.
+TEST_F(RescueQemuTest, ADoubleDensityDiskInTheFloppyDriversHighDensityFormatStopsEarly) {
+  qemu_guest::Setup setup;
+  setup.floppies = {{Image("dd.img", PatternDisk(43).substr(0, 737280)), true}};
+  setup.script = R"sh(
+mknod /dev/fd0u1440 b 2 28
+export TRAKKEL_DRIVE_A=/dev/fd0u1440
+rescue fixed /dev/null -n A: fixed.img
+export TRAKKEL_DRIVE_A=/dev/fd0
+rescue detected /dev/null -n A: detected.img
+)sh";
+  const qemu_guest::Result result = Boot(setup);
+  const std::string version = host_.kernel.substr(host_.kernel.rfind("vmlinuz-") + 8);
+  const std::string config = "/boot/config-" + version;
+  const bool raw_commands =
+      testing_support::FileExists(config) &&
+      testing_support::ReadFile(config).find("CONFIG_BLK_DEV_FD_RAWCMD=y") != std::string::npos;
+  const std::string nothing_read =
+      RescuePicture(std::string(80, ' '), std::string(80, ' ')) +
+      "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
+      "  sector 0 (c00 h0 s01) to sector 2879 (c79 h1 s18) (2880 sectors): not tried\n"
+      "Time: T\n\n"
+      "not an HFS volume: its master directory block (sector 2) is unread, and so is the "
+      "alternate (sector 2878)\n";
+  ExpectRescue(result, "fixed",
+               "Rescuing drive A: into fixed.img, map fixed.img.map\n" + nothing_read, 1,
+               std::string("trakkel-rescue: No sector found on cylinders 0, 40 and 79") +
+                   (raw_commands ? ", and no sector headers found on cylinder 0" : "") +
+                   ": this is not a 1.44 MB disk. A 400K or 800K Mac disk can't be read by a PC "
+                   "drive: use a flux reader or an old Mac. (Or the disk is unformatted, or too "
+                   "damaged: --force reads it all the same.)\n");
+  std::size_t errors = 0;
+  for (std::size_t at = result.console.find("I/O error, dev fd0"); at != std::string::npos;
+       at = result.console.find("I/O error, dev fd0", at + 1)) {
+    ++errors;
+  }
+  EXPECT_EQ(errors, 6u) << result.console;
+  ExpectRescue(result, "detected",
+               "Rescuing drive A: into detected.img, map detected.img.map\n" + nothing_read, 1,
+               "trakkel-rescue: The disk in drive A: is a 720K disk: trakkel-rescue reads 1.44 MB "
+               "disks\n");
+}
+
 // The guest lines of a batch without a prompt on drive DRIVE into BOX:
 // the first disk is read, the drive emptied through the monitor (`eject`),
 // and once the batch has had time to see it empty, the next disk put in
