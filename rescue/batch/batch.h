@@ -9,7 +9,8 @@ namespace rescue {
 
 // --batch DIR: disk after disk from one drive into DIR. For each: the
 // prompt "Insert disk N in drive A: (Return when ready, q to stop)" (with
-// --no-prompt, the wait for another file at the image-file drive's path),
+// --no-prompt, the wait for the next disk that the drive shows put in, or
+// for another file at an image-file drive's path),
 // the rescue of Rescue() with its map, the image named after its volume,
 // its report (STEM.report.txt) beside it. A disk with the bytes of one read
 // before in the batch is said so and its files removed. q, the end of the

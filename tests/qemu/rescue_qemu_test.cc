@@ -5,6 +5,7 @@
 // hands back its output, status and the SHA-256 of the files it wrote.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -557,6 +558,61 @@ done
     if (!name.starts_with("time.") || real == std::string::npos) continue;
     const std::string time = value.substr(real, value.find('\n', real) - real);
     std::printf("%-28s %s\n", name.c_str() + 5, time.c_str());
+  }
+}
+
+// Not a test: what the early stop and the passes save on the emulated USB
+// drive, for bench/README.md; bench/rescue_qemu_bench.sh runs it. Two
+// disks: every read fails (errno 61), and one bad track side (c27 h1). A
+// run's output goes through busybox `ts -s` (seconds since the run began)
+// and the device's count of reads (/sys/block/*/stat) is taken at the
+// first useful message: the early stop's message (against --force, which
+// reads it all, with -r TRAKKEL_BENCH_RETRIES, default 0); the last
+// cylinder line of pass 1, when every good sector is in the image and the
+// map. Each case TRAKKEL_BENCH_RUNS times (default 5).
+TEST_F(RescueQemuTest, DISABLED_MeasureTheEarlyStopAndThePasses) {
+  const std::string disk = PatternDisk(44);
+  std::set<int> side;
+  for (int lba = 990; lba < 1008; ++lba) side.insert(lba);
+  qemu_guest::Setup setup;
+  setup.usb = {UsbDisk("allbad", disk, 1,
+                       "[inject-error]\nevent = \"read_aio\"\niotype = \"read\"\nerrno = "
+                       "\"61\"\nonce = \"off\"\n"),
+               UsbDisk("side", disk, 0, ReadErrors(side))};
+  const char* runs = std::getenv("TRAKKEL_BENCH_RUNS");
+  const char* retries = std::getenv("TRAKKEL_BENCH_RETRIES");
+  setup.script =
+      std::string("runs=") + (runs ? runs : "5") + " retries=" + (retries ? retries : "0") + R"sh(
+export TRAKKEL_DRIVE_A=$(usb_disk 2881 1) TRAKKEL_DRIVE_B=$(usb_disk 2880 1)
+cd /work
+reads() { set -- $(cat /sys/block/${1#/dev/}/stat); echo $1; }
+# measure NAME DEVICE PATTERN ARGS...: the seconds since the run began and
+# the device's reads so far, when a line of the run's output (standard
+# error too) first holds PATTERN ("first"), and at its end ("end").
+measure() {
+  name=$1 device=$2 pattern=$3
+  shift 3
+  rm -f /work/out.img /work/out.img.map
+  stat=/sys/block/${device#/dev/}/stat
+  before=$(reads $device)
+  /trakkel-rescue "$@" out.img 2>&1 < /dev/null |
+    awk -v pattern="$pattern" -v stat=$stat -v before=$before '
+      function reads() { getline s < stat; close(stat); split(s, f, " "); return f[1] - before }
+      !seen && index($0, pattern) { seen = 1; print "@@first", reads(); fflush() }
+      END { print "@@end", reads() }' | ts -s '%.s' | grep @@ > /tmp/m
+  emit "$name" /tmp/m
+}
+i=1
+while [ $i -le $runs ]; do
+  measure stop.$i $TRAKKEL_DRIVE_A "No sector found" -n A:
+  measure force.$i $TRAKKEL_DRIVE_A "Read 0 of" --force -n -r $retries A:
+  measure side.$i $TRAKKEL_DRIVE_B "cylinder 79:" -n B:
+  i=$((i + 1))
+done
+)sh";
+  const qemu_guest::Result result = Boot(setup);
+  for (const auto& [name, value] : result.results) {
+    if (name != "end") std::printf("%s\n%s", name.c_str(), value.c_str());
   }
 }
 
