@@ -9,6 +9,8 @@
 namespace rescue {
 namespace {
 
+// One option a line.
+// clang-format off
 const option kLongOptions[] = {
     {"map", required_argument, nullptr, 'm'},
     {"retries", required_argument, nullptr, 'r'},
@@ -19,9 +21,11 @@ const option kLongOptions[] = {
     {"batch", optional_argument, nullptr, 'b'},
     {"list", no_argument, nullptr, 'l'},
     {"force", no_argument, nullptr, 'F'},
+    {"again", no_argument, nullptr, 'A'},
     {"verbose", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
+// clang-format on
 
 CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
 
@@ -165,6 +169,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
       case 'F':
         settings.force = true;
         break;
+      case 'A':
+        settings.again = true;
+        break;
       case 'v':
         settings.verbose = true;
         break;
@@ -179,6 +186,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
   // getopt_long has moved the operands behind the options in argv.
   const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
   if (settings.list) return ListOperand(operands, settings);
+  if (settings.again && !settings.batch) return Refuse(kAgainNeedsBatch);
   if (operands.empty()) return Refuse(kMissingDrive);
   // A batch names every image itself.
   const std::size_t most = settings.batch ? 1 : 2;

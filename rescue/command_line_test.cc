@@ -90,6 +90,8 @@ TEST(CommandLineTest, RefusalsSayWhatIsWrong) {
        "-m needs IMAGE: an image named after its volume has its map beside it"},
       {{"--batch=box", "A:", "x"}, "extra operand 'x'"},
       {{"--batch", "", "A:"}, "the --batch directory's name is empty"},
+      {{"--again", "A:"},
+       "--again reads the damaged disks of a batch's folder again: it needs --batch=DIR"},
       {{"-f", "dc", "A:", "x"}, "invalid image form 'dc': raw, dc42 or macbinary"},
       {{"--format=DC42", "A:", "x"}, "invalid image form 'DC42': raw, dc42 or macbinary"},
       {{"A:", "x", "y"}, "extra operand 'y'"},
@@ -143,6 +145,10 @@ TEST(CommandLineTest, FormsImagesNamedAfterTheirVolumeAndBatches) {
   EXPECT_EQ(batch.directory, "box");
   EXPECT_EQ(batch.drive_letter, 1);
   EXPECT_EQ(batch.form, images::ImageForm::kMacBinary);
+  EXPECT_FALSE(batch.again);
+  Settings again;
+  ASSERT_EQ(Parse({"--again", "--batch=box", "A:"}, again).action, Action::kRun);
+  EXPECT_TRUE(again.again && again.batch);
   Settings raw;
   ASSERT_EQ(Parse({"--format", "raw", "A:", "x"}, raw).action, Action::kRun);
   EXPECT_EQ(raw.form, images::ImageForm::kRaw);

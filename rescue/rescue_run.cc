@@ -12,11 +12,13 @@
 #include "images/diskcopy.h"
 #include "images/map_format.h"
 #include "rescue/files/disk_identity.h"
+#include "rescue/files/folder_images.h"
 #include "rescue/files/image_bytes.h"
 #include "rescue/files/image_paths.h"
 #include "rescue/files/run_files.h"
 #include "rescue/files/volume_naming.h"
 #include "rescue/map/map_file.h"
+#include "rescue/read/disk_search.h"
 #include "rescue/read/identity_check.h"
 #include "rescue/read/marker.h"
 #include "rescue/read/read_strategy.h"
@@ -51,6 +53,8 @@ class Run : public ReadObserver {
       return MapText(copy);
     };
     if (naming_) {
+      // What killed runs left, before this run's own work file is made.
+      leftovers_ = WorkFilesInFolder(settings_.directory);
       const common::Result<WorkFile> work = MakeWorkFile(settings_.directory);
       if (!work) return Outcome::Failed(Message(work.error().message));
       work_ = *work;
@@ -89,7 +93,13 @@ class Run : public ReadObserver {
     }
     // Whatever is in the drive now is the disk of the run.
     drive_.AcceptNewMedium();
-    if (files_.resumed && files_.map.BytesWith(images::kFinished) > 0) {
+    bool confirmed = settings_.disk_confirmed;
+    if (naming_ && !leftovers_.empty()) {
+      if (const std::string refusal = TakeLeftover(format, confirmed); !refusal.empty()) {
+        return Outcome::Failed(Message(refusal));
+      }
+    }
+    if (!confirmed && files_.resumed && files_.map.BytesWith(images::kFinished) > 0) {
       if (const std::string refusal = ConfirmDisk(); !refusal.empty()) {
         return Outcome::Failed(Message(refusal));
       }
@@ -165,10 +175,41 @@ class Run : public ReadObserver {
     // No such disk is read on: the message says what would.
     const bool no_disk_of_ours =
         result.end == ReadEnd::kNoSectorFound || result.end == ReadEnd::kDisk720K;
+    if (no_disk_of_ours && disk_run_) {
+      disk_run_->not_ours = result.end == ReadEnd::kDisk720K ? kRow720K : kRowNot144;
+    }
     if (no_disk_of_ours) return Outcome::Failed(Messages(result, marks_written, save_failure));
     return Outcome::Failed(
         Messages(result, marks_written, save_failure) +
         (result.end == ReadEnd::kDiskChanged ? GoOnWithThatDisk(command) : rescue::GoOn(command)));
+  }
+
+  // The work file a killed run left of this very disk, when there is one,
+  // becomes the run's, in place of the one made for it; the others are
+  // named. "" or the failure to open it.
+  std::string TakeLeftover(const std::function<std::string(const images::RescueMap&)>& format,
+                           bool& confirmed) {
+    const std::optional<std::size_t> found = FindDiskAmong(drive_, leftovers_);
+    for (std::size_t index = 0; index < leftovers_.size(); ++index) {
+      if (index == found) continue;
+      std::set<std::string>* told = disk_run_ ? disk_run_->work_files_told : nullptr;
+      if (told && !told->insert(leftovers_[index].image).second) continue;
+      const LoadedMap loaded = LoadMap(leftovers_[index].map);
+      const bool nothing_read =
+          loaded.state == LoadedMap::State::kLoaded && loaded.map.BytesWith(images::kFinished) == 0;
+      console_.Error(Message(nothing_read ? WorkFileEmpty(leftovers_[index].image)
+                                          : WorkFileLeft(leftovers_[index].image)));
+    }
+    if (!found) return "";
+    DropWorkFiles();
+    work_ = {leftovers_[*found].image, leftovers_[*found].map};
+    image_ = work_.image;
+    map_ = work_.map;
+    if (const auto refusal = OpenRunFiles(AsRun(), format, files_)) return refusal->message;
+    confirmed = true;
+    console_.Write(GoingOnFromWorkFile(image_, files_.map.BytesWith(images::kFinished),
+                                       files_.map.UnreadSectors()));
+    return "";
   }
 
   // Another disk would be mixed into IMAGE by reading on: "" or the
@@ -388,6 +429,7 @@ class Run : public ReadObserver {
   // image is still to be named.
   DiskRun* disk_run_;
   WorkFile work_;
+  std::vector<FolderImage> leftovers_;
   std::string finish_failure_;
   const Settings& settings_;
   std::string image_;

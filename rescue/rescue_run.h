@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ struct DiskRun {
   // bytes, or "". An unnamed image that has one is not kept.
   std::function<std::string(const std::vector<std::uint8_t>&)> read_before;
   std::string same_as;  // that image, when this one was not kept
+  // The probe found no disk of ours: "not 1.44 MB" or "720K" (texts.h),
+  // else "".
+  std::string not_ours;
+  // Set by a batch: the work files of other disks told already, told once
+  // a batch rather than at every disk.
+  std::set<std::string>* work_files_told = nullptr;
 };
 common::Outcome Rescue(const Settings& settings, drives::DriveBackend& drive,
                        common::Console& console, RunEnvironment& environment,

@@ -19,6 +19,7 @@ struct Settings {
   bool name_after_volume = false;
   std::string directory;  // where a named image goes: "" (here), or DIR of --batch
   bool batch = false;     // --batch DIR: disk after disk into DIR
+  bool again = false;     // --again: the damaged disks of DIR's summary.csv, one by one
   images::ImageForm form = images::ImageForm::kRaw;  // -f: the file written beside IMAGE
   bool form_given = false;                           // -f was on the command line
   std::string map;                                   // -m FILE, else IMAGE.map
@@ -30,6 +31,9 @@ struct Settings {
   bool prompt = true;        // wait for Return before reading (-n: no)
   bool terminal = false;     // standard output is a terminal: the picture redraws in place
   std::string command_line;  // the whole command, for the map's heading
+  // A batch has compared the disk in the drive with IMAGE already: the
+  // run doesn't read it again to compare.
+  bool disk_confirmed = false;
 };
 
 // "drive A:", "drive B:", or the path given for the drive: how texts name it.

@@ -32,7 +32,10 @@ std::string HelpText() {
          "                      image in MacBinary II, stem + .bin)\n"
          "  -b, --batch=DIR     read disk after disk into DIR, each named after its\n"
          "                      volume, until q or the end of the input; a table of\n"
-         "                      them at the end, and DIR/summary.csv\n"
+         "                      them at the end, and DIR/summary.csv. A disk already\n"
+         "                      in DIR is read on into its image, its row updated\n"
+         "      --again         with --batch: ask for DIR's disks with unread sectors\n"
+         "                      one after the other, and read on into each image\n"
          "  -v, --verbose       the report lists every unread sector and what it held\n"
          "      --force         read a disk on which no sector of cylinders 0, 40 and 79\n"
          "                      reads, or a 720K disk, all the same\n"
@@ -176,6 +179,36 @@ std::string AlreadyRead(int number, const std::string& image) {
 std::string BatchEnd(std::size_t disks, const std::string& directory) {
   return "\n" + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + " read into " +
          directory + " (summary.csv):\n";
+}
+std::string InsertDamagedDisk(const std::string& name, int number, int unread,
+                              const std::string& drive) {
+  return "Insert '" + name + "' (disk " + std::to_string(number) + ": " + std::to_string(unread) +
+         (unread == 1 ? " sector" : " sectors") + " unread) in " + drive +
+         " (Return when ready, s to skip, q to stop)\n";
+}
+std::string NoDamagedDisks(const std::string& directory) {
+  return "No disk of " + directory + " (summary.csv) has unread sectors: nothing to read again.\n";
+}
+std::string SkippedDisk(int number) { return "Disk " + std::to_string(number) + " skipped.\n"; }
+std::string GoingOnFromWorkFile(const std::string& image, std::int64_t bytes_read,
+                                int sectors_to_read) {
+  return "Going on from " + image + ", left by a run that was killed: " + Grouped(bytes_read) +
+         " bytes read, " + std::to_string(sectors_to_read) +
+         (sectors_to_read == 1 ? " sector" : " sectors") + " to read\n";
+}
+std::string WorkFileLeft(const std::string& image) {
+  return image +
+         " and its map are the work of another run without IMAGE (killed, or still "
+         "reading another disk): the next run of that disk without IMAGE here goes on from them";
+}
+std::string WorkFileEmpty(const std::string& image) {
+  return image +
+         " and its map hold nothing read (a run killed before it read, or one still "
+         "waiting for its disk): remove them once no run is at work here";
+}
+std::string NotASummary(const std::string& path, int line) {
+  return path + " is no batch's summary (line " + std::to_string(line) +
+         "): refusing to write over it (move it away, or name another DIR)";
 }
 std::string NoPromptNeedsChangeOfDisk(const std::string& drive) {
   return "--batch with --no-prompt needs a drive that shows a change of disk (" + drive +

@@ -24,6 +24,8 @@ std::string Message(const std::string& text);
 inline constexpr char kMissingDrive[] = "missing DRIVE";
 inline constexpr char kMapWithoutImage[] =
     "-m needs IMAGE: an image named after its volume has its map beside it";
+inline constexpr char kAgainNeedsBatch[] =
+    "--again reads the damaged disks of a batch's folder again: it needs --batch=DIR";
 inline constexpr char kEmptyBatchDirectory[] = "the --batch directory's name is empty";
 std::string InvalidForm(const std::string& text);
 inline constexpr char kMissingListImage[] = "missing IMAGE after '--list'";
@@ -81,6 +83,24 @@ std::string InsertNumberedDisk(int number, const std::string& drive);
 std::string WaitingForDisk(int number, const std::string& drive);
 std::string AlreadyRead(int number, const std::string& image);
 std::string BatchEnd(std::size_t disks, const std::string& directory);
+// --again: the prompt for a damaged disk of DIR; `name` its volume's (or
+// its image's stem, for a disk without one).
+std::string InsertDamagedDisk(const std::string& name, int number, int unread,
+                              const std::string& drive);
+std::string NoDamagedDisks(const std::string& directory);
+std::string SkippedDisk(int number);
+// The status column of a batch's row: the probe found no disk of ours.
+inline constexpr char kRowNot144[] = "not 1.44 MB";
+inline constexpr char kRow720K[] = "720K";
+// An unnamed run goes on from the work file a killed run left of its
+// disk; the others are named on standard error.
+std::string GoingOnFromWorkFile(const std::string& image, std::int64_t bytes_read,
+                                int sectors_to_read);
+std::string WorkFileLeft(const std::string& image);
+// One whose map lists nothing read: no disk can be known as its own.
+std::string WorkFileEmpty(const std::string& image);
+// DIR/summary.csv holds what no batch wrote: it is not written over.
+std::string NotASummary(const std::string& path, int line);
 std::string NoPromptNeedsChangeOfDisk(const std::string& drive);
 std::string RescuingNamed(const std::string& drive, const std::string& directory);
 std::string NamedAfterVolume(const std::string& volume, const std::string& image,

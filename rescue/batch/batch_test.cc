@@ -18,7 +18,7 @@ TEST(BatchTableTest, ColumnsAreAlignedByDisplayWidth) {
   const std::vector<BatchRow> rows = {{"Lettres été.img", true, "Lettres été", 3, 0, 0},
                                       {"Games.img", true, "Games", 12, 2, 1}};
   EXPECT_EQ(BatchTable(rows),
-            "disk  image            volume       files  unread  damaged files\n"
+            "disk  image            volume       files  unread  damaged files  status\n"
             "   1  Lettres été.img  Lettres été      3       0              0\n"
             "   2  Games.img        Games           12       2              1\n");
 }
@@ -97,7 +97,7 @@ std::string DiskRead(const std::string& box, const std::string& image) {
 std::string BoxOfTwo(const std::string& box) {
   return "\n2 disks read into " + box +
          " (summary.csv):\n"
-         "disk  image        volume  files  unread  damaged files\n"
+         "disk  image        volume  files  unread  damaged files  status\n"
          "   1  DISK001.img  -           -       0              -\n"
          "   2  DISK002.img  -           -       0              -\n";
 }

@@ -515,7 +515,7 @@ TEST_F(RescueQemuTest, ABatchWithoutAPromptSeesTheDiskChangedInARealDrive) {
            "/DISK002.img, map " + name + "/DISK002.img.map\n" + waiting(3) +
            "\n2 disks read into " + name +
            " (summary.csv):\n"
-           "disk  image        volume  files  unread  damaged files\n"
+           "disk  image        volume  files  unread  damaged files  status\n"
            "   1  DISK001.img  -           -       0              -\n"
            "   2  DISK002.img  -           -       0              -\n";
   };
