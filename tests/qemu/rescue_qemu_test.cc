@@ -419,10 +419,10 @@ digest back.image /work/side.img
 // fixed 1.44 MB format (/dev/fd0u1440): the controller reads at 500
 // kbit/s and finds no sector of the disk's (250 kbit/s), so every read
 // fails: the probe's six requests, one I/O error each, and the early stop.
-// Its READ ID of the first track would find no sector header either, but
-// a kernel without CONFIG_BLK_DEV_FD_RAWCMD (Debian's) refuses raw
-// commands, and the message is then the plain one. Through /dev/fd0 the
-// driver detects the 720K format.
+// A READ ID of the first track at that rate should find no sector header
+// either, but a kernel without CONFIG_BLK_DEV_FD_RAWCMD (Debian's) refuses
+// raw commands (EOPNOTSUPP), and the message is then the plain one.
+// Through /dev/fd0 the driver detects the 720K format.
 TEST_F(RescueQemuTest, ADoubleDensityDiskInTheFloppyDriversHighDensityFormatStopsEarly) {
   qemu_guest::Setup setup;
   setup.floppies = {{Image("dd.img", PatternDisk(43).substr(0, 737280)), true}};
