@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 
 #include "drives/fake_drive_backend.h"
 #include "tests/support/files.h"
@@ -12,6 +13,7 @@ namespace rescue {
 namespace {
 
 using drives::MediumSeen;
+using testing_support::PatternDisk;
 
 // A name with "é" (two bytes, one column) does not shift its row.
 TEST(BatchTableTest, ColumnsAreAlignedByDisplayWidth) {
@@ -43,6 +45,7 @@ class BoxEnvironment : public RunEnvironment {
 struct Look {
   MediumSeen seen;
   std::string disk = "";
+  std::set<int> bad = {};  // the sectors of `disk` that never read
 };
 
 struct NoPromptBatchTest : ::testing::Test {
@@ -67,7 +70,11 @@ struct NoPromptBatchTest : ::testing::Test {
       }
       const Look look = looks.front();
       looks.pop_front();
-      if (!look.disk.empty()) drive.ChangeDisk(look.disk);
+      if (!look.disk.empty()) {
+        drive.ChangeDisk(look.disk);
+        drive.bad_sectors.clear();
+        for (const int lba : look.bad) drive.BadSector(lba);
+      }
       return look.seen;
     };
     *outcome = RescueBatch(settings, drive, console.console(), environment);
@@ -152,6 +159,33 @@ TEST_F(NoPromptBatchTest, AnEmptyDriveAndADiskThatGaveNothingAreWaitedFor) {
                "Waiting for disk 3 in drive A: (Ctrl-C to stop)\n[sleep]" + BoxOfTwo(box));
   EXPECT_TRUE(testing_support::ReadFile(box + "/DISK001.img") == testing_support::PatternDisk(2));
   EXPECT_TRUE(testing_support::ReadFile(box + "/DISK002.img") == testing_support::PatternDisk(3));
+}
+
+// The second pass over a box without a keyboard: the disk left in the
+// drive is not the damaged one and is said so; the batch waits for the
+// drive to show the next disk, and reads the damaged one on into its image.
+TEST_F(NoPromptBatchTest, AgainWaitsForTheDamagedDiskToBePutIn) {
+  drive.BadSector(995);
+  common::Outcome outcome;
+  Run({{MediumSeen::kSame}, {MediumSeen::kNone}, {MediumSeen::kChanged, PatternDisk(2)}}, &outcome);
+  ASSERT_FALSE(outcome.ok()) << "disk 1 was left damaged";
+  const std::string& box = settings.directory;
+  ASSERT_FALSE(testing_support::ReadFile(box + "/DISK001.img") == PatternDisk(1));
+
+  settings.again = true;
+  drive.looks = 0;
+  const std::string out = Run({{MediumSeen::kSame},
+                               {MediumSeen::kSame},
+                               {MediumSeen::kNone},
+                               {MediumSeen::kChanged, PatternDisk(1)}},
+                              &outcome);
+  EXPECT_TRUE(outcome.ok()) << outcome.message;
+  EXPECT_EQ(drive.looks, 4) << "the looks given, and no more";
+  EXPECT_NE(out.find("Waiting for disk 1 in drive A: (Ctrl-C to stop)\n[sleep][sleep]Resuming "),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(testing_support::ReadFile(box + "/DISK001.img") == PatternDisk(1));
+  EXPECT_TRUE(testing_support::ReadFile(box + "/DISK002.img") == PatternDisk(2));
 }
 
 }  // namespace
