@@ -118,6 +118,9 @@ TEST(CommandLineTest, RefusalsSayWhatIsWrong) {
       {{"--batch", "-n", "disk.img"}, "option '--batch' requires an argument"},
       {{"A:", "--batch"}, "option '--batch' requires an argument"},
       {{"-m", "", "A:", "x"}, "the map's file name is empty"},
+      {{"--extract=", "A:", "x"}, "the --extract directory's name is empty"},
+      {{"--list", "--extract", "x"},
+       "--list writes nothing: trakkel-files extract IMAGE gives its files"},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -169,6 +172,17 @@ TEST(CommandLineTest, TheResumeCommandGivesBackWhatMatters) {
   Settings form;
   Parse({"-f", "dc42", "A:", "x"}, form);
   EXPECT_EQ(ResumeCommand(form), "trakkel-rescue -f dc42 A: x");
+  // --extract takes DIR only with '=': the word after it is DRIVE.
+  Settings extract;
+  ASSERT_EQ(Parse({"--extract", "A:", "x"}, extract).action, Action::kRun);
+  EXPECT_TRUE(extract.extract);
+  EXPECT_EQ(extract.extract_directory, "");
+  EXPECT_EQ(extract.drive_letter, 0);
+  EXPECT_EQ(ResumeCommand(extract), "trakkel-rescue --extract A: x");
+  Settings into;
+  ASSERT_EQ(Parse({"--extract=my files", "-n", "A:"}, into).action, Action::kRun);
+  EXPECT_EQ(into.extract_directory, "my files");
+  EXPECT_EQ(ResumeCommand(into), "trakkel-rescue '--extract=my files' -n A:");
 }
 
 }  // namespace

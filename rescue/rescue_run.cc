@@ -68,7 +68,8 @@ class Run : public ReadObserver {
     const int to_read = files_.map.UnreadSectors();
     if (to_read == 0) {
       console_.Write(ImageComplete(image_, map_));
-      const std::string failure = FinishFiles();
+      std::string failure = FinishFiles();
+      if (failure.empty()) failure = ExtractFiles();
       return failure.empty() ? Outcome::Done() : Outcome::Failed(Message(failure));
     }
     if (naming_) {
@@ -166,21 +167,31 @@ class Run : public ReadObserver {
       console_.Write(report);
       if (disk_run_) disk_run_->report = report;
     }
-    if (clean && all_read) return Outcome::Done();
+    // The files after the run, also when a failure ended it (a disk taken
+    // out gives what was read of it); not after an interrupt, which asks
+    // to stop, nor from a disk that is none of ours, nor when a batch's
+    // repeated disk left no image.
+    const bool no_disk_of_ours =
+        result.end == ReadEnd::kNoSectorFound || result.end == ReadEnd::kDisk720K;
+    const bool extracting =
+        finished_files && !image_.empty() && !no_disk_of_ours && result.end != ReadEnd::kStopped;
+    const std::string extract_failure = extracting ? ExtractFiles() : "";
+    const std::string extract_message = extract_failure.empty() ? "" : Message(extract_failure);
+    if (clean && all_read) {
+      return extract_message.empty() ? Outcome::Done() : Outcome::Failed(extract_message);
+    }
     if (clean) {
       console_.Write(TryAgain(ResumeCommand(AsRun())));
-      return Outcome::Failed("");
+      return Outcome::Failed(extract_message);
     }
     const std::string command = ResumeCommand(AsRun());
     // No such disk is read on: the message says what would.
-    const bool no_disk_of_ours =
-        result.end == ReadEnd::kNoSectorFound || result.end == ReadEnd::kDisk720K;
     if (no_disk_of_ours && disk_run_) {
       disk_run_->not_ours = result.end == ReadEnd::kDisk720K ? kRow720K : kRowNot144;
     }
     if (no_disk_of_ours) return Outcome::Failed(Messages(result, marks_written, save_failure));
     return Outcome::Failed(
-        Messages(result, marks_written, save_failure) +
+        Messages(result, marks_written, save_failure) + extract_message +
         (result.end == ReadEnd::kDiskChanged ? GoOnWithThatDisk(command) : rescue::GoOn(command)));
   }
 
@@ -324,6 +335,23 @@ class Run : public ReadObserver {
     return "";
   }
 
+  // --extract: the disk's files into their folder, which the map then
+  // records. "" or the failure.
+  std::string ExtractFiles() {
+    if (!settings_.extract) return "";
+    const FilesFolder made = ExtractFilesFolder(
+        settings_, image_, map_, files_.folder,
+        [this](const FilesRequest& request) { return environment_.ExtractFiles(request); });
+    console_.Write(made.lines);
+    if (disk_run_) disk_run_->files_folder = made.folder;
+    if (!made.record) return made.failure;
+    files_.folder = made.record;
+    if (const auto failure = SaveMap(map_, MapText(files_.map))) {
+      return CantWriteMap(map_, failure->message);
+    }
+    return made.failure;
+  }
+
   // What the unread sectors took from the HFS volume on the image as it
   // now stands, after an empty line; "" for a disk with no HFS volume.
   std::string ImageReport() {
@@ -393,6 +421,7 @@ class Run : public ReadObserver {
                                         "Start time:   " + start_time_,
                                         "Current time: " + environment_.LocalTime()};
     if (files_.form) heading.push_back(FormRecordLine(*files_.form));
+    if (files_.folder) heading.push_back(FolderRecordLine(*files_.folder));
     return images::FormatMap(map, heading);
   }
 

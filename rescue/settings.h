@@ -26,11 +26,13 @@ struct Settings {
   bool map_given = false;                            // -m was given
   int retries = 3;                                   // -r: tries per sector after its first failure
   bool verbose = false;                              // -v: the report lists every unread sector
-  bool force = false;        // --force: read a disk the probe finds no 1.44 MB disk
-  bool list = false;         // --list: report on IMAGE and its map, no drive
-  bool prompt = true;        // wait for Return before reading (-n: no)
-  bool terminal = false;     // standard output is a terminal: the picture redraws in place
-  std::string command_line;  // the whole command, for the map's heading
+  bool force = false;             // --force: read a disk the probe finds no 1.44 MB disk
+  bool list = false;              // --list: report on IMAGE and its map, no drive
+  bool extract = false;           // --extract: the disk's files after every run (files_folder.h)
+  std::string extract_directory;  // --extract=DIR; "": the folder of IMAGE
+  bool prompt = true;             // wait for Return before reading (-n: no)
+  bool terminal = false;          // standard output is a terminal: the picture redraws in place
+  std::string command_line;       // the whole command, for the map's heading
   // A batch has compared the disk in the drive with IMAGE already: the
   // run doesn't read it again to compare.
   bool disk_confirmed = false;

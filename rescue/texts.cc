@@ -36,6 +36,11 @@ std::string HelpText() {
          "                      in DIR is read on into its image, its row updated\n"
          "      --again         with --batch: ask for DIR's disks with unread sectors\n"
          "                      one after the other, and read on into each image\n"
+         "      --extract[=DIR] after every run that comes to its end, also extract the\n"
+         "                      disk's files into DIR/STEM (STEM: IMAGE's name without\n"
+         "                      its extension; DIR: IMAGE's folder), with its manifest\n"
+         "                      DIR/STEM.manifest.csv, as trakkel-files extract does;\n"
+         "                      a later run replaces the folder it made, no other one\n"
          "  -v, --verbose       the report lists every unread sector and what it held\n"
          "      --force         read a disk on which no sector of cylinders 0, 40 and 79\n"
          "                      reads, or a 720K disk, all the same\n"
@@ -74,19 +79,6 @@ std::string UnknownDrive(const std::string& drive) {
 }
 std::string InvalidRetries(const std::string& text) {
   return "invalid number of retries: '" + text + "'";
-}
-std::string UnrecognizedOption(const std::string& option) {
-  return "unrecognized option '" + option + "'";
-}
-std::string InvalidOption(char letter) { return std::string("invalid option -- '") + letter + "'"; }
-std::string LongOptionNeedsArgument(const std::string& option) {
-  return "option '" + option + "' requires an argument";
-}
-std::string ShortOptionNeedsArgument(char letter) {
-  return std::string("option requires an argument -- '") + letter + "'";
-}
-std::string LongOptionTakesNoArgument(const std::string& option) {
-  return "option '" + option + "' doesn't allow an argument";
 }
 
 std::string CantOpen(const std::string& path, const std::string& reason) {
@@ -242,6 +234,21 @@ std::string ConvertedExists(const std::string& converted, const std::string& ima
   return converted + " exists, and " + image +
          " is a new rescue: refusing to write over it (remove it, or name another IMAGE)";
 }
+std::string FolderNotRecorded(const std::string& folder, const std::string& map) {
+  return folder + " exists, and the map " + map +
+         " does not record it as made by this rescue: refusing to put the files in its place "
+         "(remove it, or give --extract another DIR)";
+}
+std::string ManifestNotRecorded(const std::string& manifest, const std::string& folder,
+                                const std::string& map) {
+  return manifest + " exists, and the map " + map + " does not record " + folder +
+         " as made by this rescue: refusing to write over it (remove it, or give --extract "
+         "another DIR)";
+}
+std::string CantExtract(const std::string& path, const std::string& reason) {
+  return "can't extract the files into " + path + ": " + reason;
+}
+std::string NoFilesExtracted(const std::string& why) { return "No files extracted: " + why + "\n"; }
 std::string ConvertedNotRecorded(const std::string& converted, const std::string& map) {
   return converted + " exists, and the map " + map +
          " does not record it as written by this rescue: refusing to write over it (remove it, "
@@ -358,6 +365,11 @@ std::string ResumeCommand(const Settings& settings) {
   if (settings.retries != 3) command += " -r " + std::to_string(settings.retries);
   if (settings.form == images::ImageForm::kDiskCopy) command += " -f dc42";
   if (settings.form == images::ImageForm::kMacBinary) command += " -f macbinary";
+  if (settings.extract) {
+    command += settings.extract_directory.empty()
+                   ? " --extract"
+                   : " " + ShellQuoted("--extract=" + settings.extract_directory);
+  }
   if (!settings.prompt) command += " -n";
   if (settings.drive_argument.starts_with("-") || settings.image.starts_with("-")) command += " --";
   command += " " + ShellQuoted(settings.drive_argument);

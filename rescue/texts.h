@@ -27,6 +27,9 @@ inline constexpr char kMapWithoutImage[] =
 inline constexpr char kAgainNeedsBatch[] =
     "--again reads the damaged disks of a batch's folder again: it needs --batch=DIR";
 inline constexpr char kEmptyBatchDirectory[] = "the --batch directory's name is empty";
+inline constexpr char kListExtractsNothing[] =
+    "--list writes nothing: trakkel-files extract IMAGE gives its files";
+inline constexpr char kEmptyExtractDirectory[] = "the --extract directory's name is empty";
 std::string InvalidForm(const std::string& text);
 inline constexpr char kMissingListImage[] = "missing IMAGE after '--list'";
 inline constexpr char kListReadsOnly[] =
@@ -37,13 +40,7 @@ inline constexpr char kEmptyImage[] = "the IMAGE argument is empty";
 inline constexpr char kEmptyMapName[] = "the map's file name is empty";
 std::string UnknownDrive(const std::string& drive);
 std::string InvalidRetries(const std::string& text);
-// As getopt reports them: `option` as written ("--map", without a value),
-// `letter` for a short one.
-std::string UnrecognizedOption(const std::string& option);
-std::string InvalidOption(char letter);
-std::string LongOptionNeedsArgument(const std::string& option);
-std::string ShortOptionNeedsArgument(char letter);
-std::string LongOptionTakesNoArgument(const std::string& option);
+// What getopt itself would say is common/option_fault.h's.
 
 // IMAGE and its map refused before anything is changed.
 std::string CantOpen(const std::string& path, const std::string& reason);
@@ -110,6 +107,11 @@ std::string WroteConverted(const std::string& path, images::ImageForm form, std:
 std::string ConvertedWithUnread(int unread, const std::string& map);
 std::string ConvertedExists(const std::string& converted, const std::string& image);
 // A resumed rescue's form file that its map does not record as written.
+std::string FolderNotRecorded(const std::string& folder, const std::string& map);
+std::string ManifestNotRecorded(const std::string& manifest, const std::string& folder,
+                                const std::string& map);
+std::string CantExtract(const std::string& path, const std::string& reason);
+std::string NoFilesExtracted(const std::string& why);
 std::string ConvertedNotRecorded(const std::string& converted, const std::string& map);
 // An output other than IMAGE and the map that is the disk, another output
 // (`other`: "the map M" or a name), or a standard stream.

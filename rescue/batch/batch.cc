@@ -119,9 +119,10 @@ void WriteReport(const Settings& settings, const DiskRun& run, common::Console& 
 
 }  // namespace
 
-std::string BatchTable(const std::vector<BatchRow>& rows) {
-  const std::vector<std::string> heads = {"disk",   "image",         "volume", "files",
-                                          "unread", "damaged files", "status"};
+std::string BatchTable(const std::vector<BatchRow>& rows, bool with_files) {
+  std::vector<std::string> heads = {"disk",   "image",         "volume", "files",
+                                    "unread", "damaged files", "status"};
+  if (with_files) heads.push_back("files in");
   std::vector<std::vector<std::string>> cells;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const BatchRow& row = rows[i];
@@ -129,6 +130,7 @@ std::string BatchTable(const std::vector<BatchRow>& rows) {
                      row.hfs ? row.volume : "-", row.hfs ? std::to_string(row.files) : "-",
                      std::to_string(row.unread), row.hfs ? std::to_string(row.damaged) : "-",
                      row.status});
+    if (with_files) cells.back().push_back(row.files_folder.empty() ? "-" : row.files_folder);
   }
   std::vector<std::size_t> widths;
   for (const std::string& head : heads) widths.push_back(DisplayWidth(head));
@@ -153,13 +155,20 @@ std::string BatchTable(const std::vector<BatchRow>& rows) {
   return table;
 }
 
-std::string BatchCsv(const std::vector<BatchRow>& rows) {
-  std::string csv = "disk,image,volume,files,unread_sectors,damaged_files,status\n";
+std::string BatchCsv(const std::vector<BatchRow>& rows, bool with_files) {
+  std::string csv = std::string("disk,image,volume,files,unread_sectors,damaged_files,status") +
+                    (with_files ? ",files_in\n" : "\n");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const BatchRow& row = rows[i];
-    csv += common::CsvRow({std::to_string(i + 1), row.image, row.volume,
-                           row.hfs ? std::to_string(row.files) : "", std::to_string(row.unread),
-                           row.hfs ? std::to_string(row.damaged) : "", row.status});
+    std::vector<std::string> cells = {std::to_string(i + 1),
+                                      row.image,
+                                      row.volume,
+                                      row.hfs ? std::to_string(row.files) : "",
+                                      std::to_string(row.unread),
+                                      row.hfs ? std::to_string(row.damaged) : "",
+                                      row.status};
+    if (with_files) cells.push_back(row.files_folder);
+    csv += common::CsvRow(cells);
   }
   return csv;
 }
@@ -403,6 +412,7 @@ class Box {
     row.files = run.identity.files;
     row.unread = run.unread;
     row.damaged = run.identity.damaged_files;
+    row.files_folder = run.files_folder;
     return row;
   }
 
@@ -419,7 +429,15 @@ class Box {
     } else {
       rows_.push_back(row);
     }
-    (void)ReplaceFile(csv_path_, BatchCsv(rows_));
+    (void)ReplaceFile(csv_path_, BatchCsv(rows_, WithFiles()));
+  }
+
+  // The "files in" column, with --extract or when an earlier batch's rows
+  // have it: a later batch doesn't drop where those files went.
+  bool WithFiles() const {
+    return settings_.extract || std::any_of(rows_.begin(), rows_.end(), [](const BatchRow& row) {
+             return !row.files_folder.empty();
+           });
   }
 
   void Bell() {
@@ -428,8 +446,8 @@ class Box {
 
   // The table of the box, and summary.csv written the last time.
   common::Outcome End(bool whole) {
-    console_.Write(BatchEnd(rows_.size(), settings_.directory) + BatchTable(rows_));
-    if (const auto failure = ReplaceFile(csv_path_, BatchCsv(rows_))) {
+    console_.Write(BatchEnd(rows_.size(), settings_.directory) + BatchTable(rows_, WithFiles()));
+    if (const auto failure = ReplaceFile(csv_path_, BatchCsv(rows_, WithFiles()))) {
       return common::Outcome::Failed(Message(CantWriteConverted(csv_path_, failure->message)));
     }
     // With a prompt, q ends the batch and an interrupt is a failure;

@@ -32,7 +32,9 @@ namespace rescue {
 common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& drive,
                             common::Console& console, RunEnvironment& environment);
 
-// The table and the CSV file of a batch, one row per disk written.
+// The table and the CSV file of a batch, one row per disk written; with
+// --extract (`with_files`) a last column tells where each disk's files
+// went ("-" in the table, empty in the CSV, for none).
 struct BatchRow {
   std::string image;  // file name in DIR
   bool hfs = false;
@@ -43,8 +45,9 @@ struct BatchRow {
   // "" for a disk that was read; kRowNot144 or kRow720K for one the probe
   // found no disk of ours (then no image).
   std::string status = "";
+  std::string files_folder = "";  // --extract: DIR/STEM, or "" when none was made
 };
-std::string BatchTable(const std::vector<BatchRow>& rows);
-std::string BatchCsv(const std::vector<BatchRow>& rows);
+std::string BatchTable(const std::vector<BatchRow>& rows, bool with_files = false);
+std::string BatchCsv(const std::vector<BatchRow>& rows, bool with_files = false);
 
 }  // namespace rescue

@@ -38,6 +38,7 @@ std::optional<BatchRow> RowOf(const std::vector<std::string>& cells,
   row.image = cell("image");
   row.volume = cell("volume");
   row.status = cell("status");
+  row.files_folder = cell("files_in");
   row.hfs = !cell("files").empty();
   const std::optional<int> unread = Count(cell("unread_sectors"));
   if (!unread || !Count(cell("disk"))) return std::nullopt;
@@ -75,7 +76,7 @@ common::Result<std::vector<BatchRow>> ReadSummary(const std::string& path) {
   // The columns a batch writes, the later ones optional.
   std::map<std::string, std::size_t> columns;
   const std::vector<std::string>& header = table->front();
-  const std::vector<std::string> known = common::ParseCsv(BatchCsv({}), bad_line)->front();
+  const std::vector<std::string> known = common::ParseCsv(BatchCsv({}, true), bad_line)->front();
   for (std::size_t c = 0; c < header.size(); ++c) {
     if (std::find(known.begin(), known.end(), header[c]) == known.end() ||
         !columns.emplace(header[c], c).second) {

@@ -81,6 +81,7 @@ LoadedMap LoadMap(const std::string& path) {
   loaded.map.current_status = parse.current_status;
   loaded.map.current_pass = parse.current_pass;
   loaded.form = FindFormRecord(text);
+  loaded.folder = FindFolderRecord(text);
   return loaded;
 }
 

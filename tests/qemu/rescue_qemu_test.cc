@@ -282,6 +282,88 @@ rescue hfs /dev/null -n A: disk.img
                1);
 }
 
+// The same bad sector, the disk's files extracted after the run: the file
+// comes out with the marker in the bytes listed as unread, and
+// trakkel-files extract --damaged=skip of the rescued image leaves it out.
+TEST_F(RescueQemuTest, TheFilesOfAnHfsDiskWithABadSectorDamagedOneKeptOrSkipped) {
+  hfs::test::VolumeMaker maker;
+  const hfs::test::SampleVolume sample = hfs::test::MakeSampleVolume(maker);
+  std::string deep;
+  std::size_t bytes = 0;
+  for (const auto& file : sample.files) {
+    if (file.path == "Sample Disk:Docs:Letters:Deep File") deep = file.data;
+    bytes += file.data.size() + file.resource.size();
+  }
+  const long lba = hfs::test::FindSector(sample.image, deep.substr(512, 512));
+  ASSERT_GT(lba, 0);
+  const int cylinder = static_cast<int>(lba / 36), head = static_cast<int>(lba / 18 % 2);
+  qemu_guest::Setup setup;
+  setup.usb = {UsbDisk("bad", std::string(sample.image.begin(), sample.image.end()), 0,
+                       ReadErrors({static_cast<int>(lba)}))};
+  setup.script = R"(
+export TRAKKEL_DRIVE_A=$(usb_disk 2880 1)
+rescue hfs /dev/null -n -r 0 --extract A: disk.img
+emit hfs.deep "/work/disk/Docs/Letters/Deep File"
+emit hfs.manifest /work/disk.manifest.csv
+emit hfs.map /work/disk.img.map
+digest hfs.image /work/disk.img
+)";
+  const qemu_guest::Result result = Boot(setup);
+  auto lines = Whole(0, 80);
+  lines[cylinder].second = head == 0 ? " ." : ". ";
+  char place[48];
+  std::snprintf(place, sizeof place, "sector %ld (c%02d h%d s%02d)", lba, cylinder, head,
+                static_cast<int>(lba % 18 + 1));
+  char marker_place[16];
+  std::snprintf(marker_place, sizeof marker_place, "c%02d h%d s%02d", cylinder, head,
+                static_cast<int>(lba % 18 + 1));
+  ExpectRescue(result, "hfs",
+               "Rescuing drive A: into disk.img, map disk.img.map\n" + RescueLines(lines) +
+                   LaterPasses({{cylinder, head == 0 ? "x." : ".x"}}) +
+                   RescuePicture(head == 0 ? Cells({{cylinder, 'x'}}) : Cells({}),
+                                 head == 1 ? Cells({{cylinder, 'x'}}) : Cells({})) +
+                   "\nRead 1,474,048 of 1,474,560 bytes; 1 sector unread:\n  " + place +
+                   ": 1 try\n"
+                   "Time: T\n"
+                   "\n"
+                   "HFS volume Sample Disk: 8 files\n"
+                   "damaged: data fork bytes 512-1023 of Sample Disk:Docs:Letters:Deep File\n"
+                   "intact files: 7 of 8\n"
+                   "Extracted 8 files (" +
+                   std::to_string(bytes) +
+                   " bytes) of 'Sample Disk' into disk: 7 intact, 1 damaged\n"
+                   "damaged: disk/Docs/Letters/Deep File: data fork bytes 512-1023\n"
+                   "To try them again, in this drive or another: trakkel-rescue -r 0 --extract "
+                   "-n A: disk.img\n",
+               1);
+  std::string damaged = deep;
+  damaged.replace(512, 512, Marker(marker_place));
+  EXPECT_TRUE(Reported(result, "hfs.deep") == damaged);
+  const std::string manifest = Reported(result, "hfs.manifest");
+  EXPECT_NE(manifest.find("\nSample Disk:Docs:Letters:Deep File,disk/Docs/Letters/Deep File,"),
+            std::string::npos)
+      << manifest;
+  EXPECT_NE(manifest.find(",damaged,512-1023,\n"), std::string::npos) << manifest;
+
+  // The image the guest wrote, with its map, through trakkel-files here.
+  std::string image(sample.image.begin(), sample.image.end());
+  image.replace(lba * 512u, 512, Marker(marker_place));
+  ExpectFile(result, "hfs.image", image);
+  WriteFile(dir_ / "disk.img", image);
+  WriteFile(dir_ / "disk.img.map", Reported(result, "hfs.map"));
+  const testing_support::RunResult skip = testing_support::RunProgram(
+      testing_support::ProgramPath("trakkel-files"),
+      {"extract", "--damaged=skip", "-C", dir_ / "skip", dir_ / "disk.img"});
+  EXPECT_EQ(skip.exit_code, 1) << testing_support::Transcript(skip);
+  EXPECT_EQ(skip.err,
+            "Extracted 7 files (" + std::to_string(bytes - deep.size()) +
+                " bytes) of 'Sample Disk' into " + dir_ / "skip/Sample Disk" +
+                ": 7 intact, 0 damaged\n"
+                "skipped: Sample Disk/Docs/Letters/Deep File: data fork bytes 512-1023\n");
+  EXPECT_FALSE(testing_support::FileExists(dir_ / "skip/Sample Disk/Docs/Letters/Deep File"));
+  EXPECT_TRUE(testing_support::FileExists(dir_ / "skip/Sample Disk/Docs/Letters"));
+}
+
 // The Linux floppy driver's drive: a good disk read whole, and the sectors
 // a map lists as unread read sector by sector (the controller never fails
 // a read, so the map stands in for an earlier run that met bad sectors).
