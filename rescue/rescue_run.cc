@@ -137,6 +137,11 @@ class Run : public ReadObserver {
     picture_.Begin(files_.map);
     const ReadResult result =
         ReadUnread(settings_, drive_, files_.map, files_.image, *this, tries_);
+    // Where the drive can look at the first track without reading it, it
+    // tells an unformatted or other-format disk from a damaged one.
+    if (result.end == ReadEnd::kNoSectorFound) {
+      no_sector_headers_ = drive_.LookForSectorHeaders(0, 0) == drives::SectorHeaders::kNone;
+    }
     // After a failed write into the image, it is left as it is.
     const bool marks_written = result.end == ReadEnd::kImageFailed || MarkUnread();
     const std::string save_failure = Save();
@@ -403,7 +408,7 @@ class Run : public ReadObserver {
       case ReadEnd::kSideNotSaved:
         return "";  // told with the final save's outcome
       case ReadEnd::kNoSectorFound:
-        return Message(NoSectorFound());
+        return Message(NoSectorFound(no_sector_headers_));
       case ReadEnd::kDisk720K:
         return Message(Disk720K(drive));
     }
@@ -468,6 +473,7 @@ class Run : public ReadObserver {
   std::string start_time_;
   double last_save_ = 0;
   std::string side_save_failure_;
+  bool no_sector_headers_ = false;  // the early stop: none on the first track
 };
 
 }  // namespace

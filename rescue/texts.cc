@@ -202,9 +202,9 @@ std::string NotASummary(const std::string& path, int line) {
   return path + " is no batch's summary (line " + std::to_string(line) +
          "): refusing to write over it (move it away, or name another DIR)";
 }
-std::string NoPromptNeedsImageFile(const std::string& drive) {
-  return "--batch with --no-prompt needs an image file as the drive (" + drive +
-         " is none): a disk change is seen only as another file at its path";
+std::string NoPromptNeedsChangeOfDisk(const std::string& drive) {
+  return "--batch with --no-prompt needs a drive that shows a change of disk (" + drive +
+         " can't): an image file, the floppy driver's drive or a USB drive";
 }
 std::string RescuingNamed(const std::string& drive, const std::string& directory) {
   return "Rescuing " + drive + " into " +
@@ -312,8 +312,10 @@ std::string CantOpenDrive(const Settings& settings, const std::string& reason) {
   return "can't open " + DriveName(settings) + " (" + settings.drive_path + "): " + reason +
          "; for a USB drive name its device, e.g. /dev/sdb";
 }
-std::string NoSectorFound() {
-  return "No sector found on cylinders 0, 40 and 79: this is not a 1.44 MB disk. A 400K or 800K "
+std::string NoSectorFound(bool no_headers) {
+  return std::string("No sector found on cylinders 0, 40 and 79") +
+         (no_headers ? ", and no sector headers found on cylinder 0" : "") +
+         ": this is not a 1.44 MB disk. A 400K or 800K "
          "Mac disk can't be read by a PC drive: use a flux reader or an old Mac. (Or the disk is "
          "unformatted, or too damaged: --force reads it all the same.)";
 }

@@ -98,7 +98,7 @@ std::string WorkFileLeft(const std::string& image);
 std::string WorkFileEmpty(const std::string& image);
 // DIR/summary.csv holds what no batch wrote: it is not written over.
 std::string NotASummary(const std::string& path, int line);
-std::string NoPromptNeedsImageFile(const std::string& drive);
+std::string NoPromptNeedsChangeOfDisk(const std::string& drive);
 std::string RescuingNamed(const std::string& drive, const std::string& directory);
 std::string NamedAfterVolume(const std::string& volume, const std::string& image,
                              const std::string& map);
@@ -140,7 +140,8 @@ std::string NotTheDiskOf(const std::string& drive, const std::string& image, int
                          const std::string& image_volume, std::uint32_t image_created);
 std::string NotConfirmed(const std::string& drive, const std::string& image);
 // The probe read nothing; a medium of 737,280 bytes.
-std::string NoSectorFound();
+// `no_headers`: the controller found no sector header on the first track.
+std::string NoSectorFound(bool no_headers);
 std::string Disk720K(const std::string& drive);
 std::string DriveFailed(const std::string& drive, const std::string& place, std::uint8_t status);
 std::string CantWriteMap(const std::string& map, const std::string& reason);

@@ -449,12 +449,12 @@ TEST_F(RescueBatchTest, WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath)
                 "   2  Second.img  Second      0       0              0\n");
   EXPECT_TRUE(File("box/Second.img") == second);
 
-  // A real drive's change of disk is not seen without a request: refused.
+  // A drive that shows no change of disk (a character device): refused.
   const RunResult refused = Rescue({"-n", "--batch", "box2", "/dev/null"}, Options());
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err,
-            "trakkel-rescue: --batch with --no-prompt needs an image file as the drive (/dev/null "
-            "is none): a disk change is seen only as another file at its path\n");
+            "trakkel-rescue: --batch with --no-prompt needs a drive that shows a change of disk "
+            "(/dev/null can't): an image file, the floppy driver's drive or a USB drive\n");
 }
 
 }  // namespace

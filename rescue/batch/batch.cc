@@ -27,7 +27,8 @@
 namespace rescue {
 namespace {
 
-// How often --no-prompt looks for the next disk at an image file's path.
+// How often --no-prompt looks for the next disk: at the drive, or at an
+// image file's path.
 constexpr double kDiskPollSeconds = 0.5;
 
 struct DriveFile {
@@ -45,6 +46,14 @@ DriveFile StatDrive(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return {};
   return {info.st_dev, info.st_ino, common::ModifiedAt(info), info.st_size};
+}
+
+// Whether the drive holds another disk than the one read last: one that a
+// drive which tells saw put in, or another file at an image file's path.
+bool NextDiskIn(drives::DriveBackend& drive, bool drive_tells, const std::string& path,
+                const DriveFile& last_disk) {
+  if (drive_tells) return drive.LookAtMedium() == drives::MediumSeen::kChanged;
+  return !(StatDrive(path) == last_disk);
 }
 
 struct ReadDisk {
@@ -174,14 +183,18 @@ enum class Answer { kReady, kSkip, kStop };
 // disks'), and whether every disk it read came out whole.
 class Box {
  public:
+  // `at_start`: what the drive showed of its disk before the batch
+  // (kCantTell with a prompt, or for an image file).
   Box(const Settings& settings, drives::DriveBackend& drive, common::Console& console,
-      RunEnvironment& environment, std::string csv_path, std::vector<BatchRow> rows)
+      RunEnvironment& environment, std::string csv_path, std::vector<BatchRow> rows,
+      drives::MediumSeen at_start)
       : settings_(settings),
         drive_(drive),
         console_(console),
         environment_(environment),
         csv_path_(std::move(csv_path)),
-        rows_(std::move(rows)) {}
+        rows_(std::move(rows)),
+        at_start_(at_start) {}
 
   // New disks, prompt after prompt.
   common::Outcome NewDisks() {
@@ -256,8 +269,9 @@ class Box {
     }
   }
 
-  // Asks for a disk (with --no-prompt, waits for another file at the
-  // drive's path, but for the first disk of the batch).
+  // Asks for a disk (with --no-prompt, waits for the drive to show the
+  // next disk put in, or for another file at an image file's path; the
+  // first disk of the batch is read at once when one is in).
   Answer Ask(const std::string& prompt, bool skip_allowed) {
     if (settings_.prompt) {
       console_.Write(prompt);
@@ -267,10 +281,12 @@ class Box {
       if (skip_allowed && (answer->starts_with("s") || answer->starts_with("S"))) {
         return Answer::kSkip;
       }
-    } else if (asked_) {
+    } else if (asked_ || at_start_ == drives::MediumSeen::kNone) {
       console_.Write(WaitingForDisk(DiskNumberWaited(), DriveName(settings_)));
       console_.Flush();
-      while (!environment_.StopRequested() && StatDrive(settings_.drive_path) == last_disk_) {
+      const bool drive_tells = at_start_ != drives::MediumSeen::kCantTell;
+      while (!environment_.StopRequested() &&
+             !NextDiskIn(drive_, drive_tells, settings_.drive_path, last_disk_)) {
         environment_.Sleep(kDiskPollSeconds);
       }
       if (environment_.StopRequested()) return Answer::kStop;
@@ -454,6 +470,7 @@ class Box {
   bool asked_ = false;  // a disk was asked for already: --no-prompt waits for the next
   DriveFile last_disk_;
   int waited_number_ = 1;
+  const drives::MediumSeen at_start_;
 };
 
 }  // namespace
@@ -461,9 +478,14 @@ class Box {
 common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& drive,
                             common::Console& console, RunEnvironment& environment) {
   struct stat info;
-  if (!settings.prompt &&
+  // Without a prompt the next disk is seen by the drive (its disk-change
+  // line, a USB drive's medium) or, for an image file, as another file at
+  // its path.
+  const drives::MediumSeen at_start =
+      settings.prompt ? drives::MediumSeen::kCantTell : drive.LookAtMedium();
+  if (!settings.prompt && at_start == drives::MediumSeen::kCantTell &&
       (::stat(settings.drive_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
-    return common::Outcome::Failed(Message(NoPromptNeedsImageFile(DriveName(settings))));
+    return common::Outcome::Failed(Message(NoPromptNeedsChangeOfDisk(DriveName(settings))));
   }
   if (::mkdir(settings.directory.c_str(), 0777) != 0 && errno != EEXIST) {
     return common::Outcome::Failed(Message(CantCreate(settings.directory, std::strerror(errno))));
@@ -478,7 +500,7 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
   }
   common::Result<std::vector<BatchRow>> kept = ReadSummary(csv_path);
   if (!kept) return common::Outcome::Failed(Message(kept.error().message));
-  Box box(settings, drive, console, environment, csv_path, std::move(*kept));
+  Box box(settings, drive, console, environment, csv_path, std::move(*kept), at_start);
   return settings.again ? box.Again() : box.NewDisks();
 }
 

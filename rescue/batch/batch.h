@@ -9,8 +9,9 @@ namespace rescue {
 
 // --batch DIR: disk after disk from one drive into DIR, a box a later
 // batch comes back to. For each: the prompt "Insert disk N in drive A:
-// (Return when ready, q to stop)" (with --no-prompt, the wait for another
-// file at the image-file drive's path); a disk already in DIR (an image
+// (Return when ready, q to stop)" (with --no-prompt, the wait for the next
+// disk that the drive shows put in, or for another file at an image-file
+// drive's path); a disk already in DIR (an image
 // there holds its bytes, disk_search.h) is resumed into its image, or said
 // to be read already when its image is whole; any other is read by
 // Rescue() with its map into an image named after its volume. Each disk's
