@@ -57,6 +57,7 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   BlockDeviceBackendTest.AMediumOfAnotherSize
   CommandLineTest.RefusalsSayWhatIsWrong
   FolderRecordTest.OnlyAFolderIsRecordedAndAChangeInItShows
+  NoPromptBatchTest.*
 )
 message(STATUS "Windows: unit test files left out (Linux's interfaces): ${TRAKKEL_LINUX_ONLY_TEST_FILES}")
 message(STATUS "Windows: unit tests left out by name: ${TRAKKEL_LINUX_ONLY_TESTS}")
