@@ -10,6 +10,8 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "common/file_identity.h"
 #include "common/windows/wide_text.h"
 
@@ -67,7 +69,10 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
   const HANDLE handle =
       ::CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = trakkel_errno_of_windows_error(::GetLastError());
+    return std::nullopt;
+  }
   std::optional<FileIdentity> file = FromHandle(handle);
   ::CloseHandle(handle);
   if (file && IsVolumePath(path)) {

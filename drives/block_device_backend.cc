@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/file_identity.h"
 #include "drives/device_platform.h"
 #include "drives/drive_status.h"
 #include "drives/medium_io.h"
@@ -22,10 +23,11 @@ int FarCylinder(int cylinder) {
 }
 
 // What stands at the path: a device by its number, anything else by its
-// inode.
-std::pair<std::uint64_t, std::uint64_t> Identity(const struct stat& info) {
-  if (S_ISBLK(info.st_mode)) return {0, info.st_rdev};
-  return {info.st_dev, info.st_ino};
+// inode (the system's identity: on Windows a volume by its path, a file by
+// its index).
+std::pair<std::uint64_t, std::uint64_t> Identity(const common::FileIdentity& file) {
+  if (common::IsBlockDevice(file)) return {0, file.rdev};
+  return {file.device, file.inode};
 }
 
 }  // namespace
@@ -36,24 +38,22 @@ BlockDeviceBackend::BlockDeviceBackend(std::string path, Access access)
 std::uint8_t BlockDeviceBackend::Prepare() {
   const Step open_step =
       access_ == Access::kReadWrite ? Step::kOpenForWriting : Step::kOpenForReading;
-  struct stat info;
-  if (::stat(path_.c_str(), &info) != 0) {
+  const std::optional<common::FileIdentity> at_path = common::IdentityOfPath(path_);
+  if (!at_path) {
     const int error = errno;
     medium_.Close();
     return StatusOf(error, open_step);
   }
   if (medium_.is_open()) {
     const bool changed =
-        Identity(info) != identity_ || MediumGeneration(medium_.fd()) != generation_;
+        Identity(*at_path) != identity_ || MediumGeneration(medium_.fd()) != generation_;
     if (changed) {
       medium_.Close();  // the next request takes the new medium
       return kStatusDiskChanged;
     }
   } else {
     if (const int error = medium_.Open(path_, access_)) return StatusOf(error, medium_.open_step());
-    struct stat opened;
-    if (::fstat(medium_.fd(), &opened) != 0) return Failed(errno, open_step);
-    identity_ = Identity(opened);
+    identity_ = Identity(*at_path);
     generation_ = MediumGeneration(medium_.fd());
     opened_ = true;
     seen_empty_ = false;
@@ -68,9 +68,9 @@ MediumSeen BlockDeviceBackend::LookAtMedium() {
   // path (a USB drive unplugged) is no disk either.
   const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   std::uint64_t size = 0;
-  struct stat info;
-  const bool present =
-      fd >= 0 && MediumBytes(fd, &size) == 0 && size > 0 && ::fstat(fd, &info) == 0;
+  const std::optional<common::FileIdentity> info =
+      fd >= 0 ? common::IdentityOfPath(path_) : std::nullopt;
+  const bool present = fd >= 0 && MediumBytes(fd, &size) == 0 && size > 0 && info;
   const std::optional<std::uint64_t> generation = present ? MediumGeneration(fd) : std::nullopt;
   if (fd >= 0) ::close(fd);
   if (!present) {
@@ -80,7 +80,7 @@ MediumSeen BlockDeviceBackend::LookAtMedium() {
   // Before any request there is no disk of ours to compare with: only an
   // empty drive seen before makes this one new.
   if (!opened_) return seen_empty_ ? MediumSeen::kChanged : MediumSeen::kSame;
-  const bool changed = seen_empty_ || Identity(info) != identity_ || generation != generation_;
+  const bool changed = seen_empty_ || Identity(*info) != identity_ || generation != generation_;
   return changed ? MediumSeen::kChanged : MediumSeen::kSame;
 }
 

@@ -45,7 +45,11 @@ int DeviceMedium::Open(const std::string& path, Access access) {
     writable_ = false;
     if (open_as(O_RDONLY) == 0) error = 0;
   }
-  if (error != 0) return error;
+  if (error == 0 && writable_) error = LockForWriting(fd_);
+  if (error != 0) {
+    Close();
+    return error;
+  }
   // Devices go around the kernel's cache; a regular file standing in for
   // one (in tests) is read and written through it.
   struct stat info;

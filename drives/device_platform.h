@@ -25,6 +25,11 @@ int MediumBytes(int fd, std::uint64_t* size);
 // disk sequence number); nothing where the system keeps none.
 std::optional<std::uint64_t> MediumGeneration(int fd);
 
+// Takes the device for this program alone before anything is written to
+// it (Windows: FSCTL_LOCK_VOLUME, held until the descriptor is closed); 0,
+// or EBUSY when another program has it open. Elsewhere nothing to do: 0.
+int LockForWriting(int fd);
+
 // Drops the kernel's cached copy of a byte range, so the next read of it
 // comes from the device.
 void DropCachedRange(int fd, off_t offset, off_t size);

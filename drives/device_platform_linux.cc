@@ -41,4 +41,6 @@ void DropCachedRange(int fd, off_t offset, off_t size) {
   ::posix_fadvise(fd, offset, size, POSIX_FADV_DONTNEED);
 }
 
+int LockForWriting(int) { return 0; }
+
 }  // namespace drives

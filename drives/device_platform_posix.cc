@@ -38,4 +38,6 @@ void DropCachedRange(int fd, off_t offset, off_t size) {
 #endif
 }
 
+int LockForWriting(int) { return 0; }
+
 }  // namespace drives

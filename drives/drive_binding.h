@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "drives/drive_backend.h"
@@ -22,6 +23,13 @@ std::unique_ptr<DriveBackend> MakeDriveBackend(const std::string& path, Access a
 // system: on Linux a drive of the floppy driver (block major 2) gets a back
 // end of its own (drive_binding_linux.cc); every other device, and every
 // device elsewhere (drive_binding_posix.cc), is used by offset.
+// What each system calls its floppy drives and how it tells a device at a
+// path, in the files of MakeDeviceBackend: /dev/fd0 and /dev/fd1 and a
+// block device by stat; on Windows \\.\A: and \\.\B:, and any volume
+// or device path (\\.\X:, \\.\PhysicalDriveN), which stat can't look at.
+std::string SystemDrivePath(int drive);
+std::optional<dev_t> DeviceAt(const std::string& path);
+
 std::unique_ptr<DriveBackend> MakeDeviceBackend(const std::string& path, Access access,
                                                 dev_t device);
 

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include "drives/block_device_backend.h"
@@ -5,6 +6,14 @@
 #include "drives/floppy_backend.h"
 
 namespace drives {
+
+std::string SystemDrivePath(int drive) { return drive == 0 ? "/dev/fd0" : "/dev/fd1"; }
+
+std::optional<dev_t> DeviceAt(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode)) return info.st_rdev;
+  return std::nullopt;
+}
 namespace {
 
 constexpr unsigned kFloppyMajor = 2;  // the Linux floppy driver's block devices

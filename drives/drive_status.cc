@@ -7,6 +7,7 @@
 namespace drives {
 
 std::uint8_t StatusOf(int error, Step step) {
+  if (const std::optional<std::uint8_t> status = SystemStatusOf(error, step)) return *status;
   switch (error) {
     case 0:
       return kStatusOk;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "drives/drive_backend.h"
 
@@ -23,7 +24,12 @@ inline constexpr int kEndOfMedium = -1;
 //   EIO ENODATA EILSEQ reading or verifying  0x10 bad sector
 //   kEndOfMedium                             4    beyond the end
 //   anything else                            0x20
+// The system's own errors go through its table first
+// (drive_status_windows.cc; none elsewhere).
 std::uint8_t StatusOf(int error, Step step);
+
+// The status byte of an error only one system has; nullopt for the others.
+std::optional<std::uint8_t> SystemStatusOf(int error, Step step);
 
 // Where the medium must end for a write: a diskette image or disk of
 // exactly 1,474,560 bytes. Smaller gives 4, larger kStatusMediumTooLarge;
