@@ -27,7 +27,8 @@ std::optional<std::uint64_t> MediumGeneration(int fd);
 
 // Takes the device for this program alone before anything is written to
 // it (Windows: FSCTL_LOCK_VOLUME, held until the descriptor is closed); 0,
-// or EBUSY when another program has it open. Elsewhere nothing to do: 0.
+// or an errno value (Windows: EVOLUMEINUSE) when another program has it.
+// Elsewhere there is nothing to take: 0.
 int LockForWriting(int fd);
 
 // Drops the kernel's cached copy of a byte range, so the next read of it

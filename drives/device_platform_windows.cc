@@ -78,7 +78,7 @@ int LockForWriting(int fd) {
   if (refusal == ERROR_INVALID_FUNCTION || refusal == ERROR_NOT_SUPPORTED ||
       refusal == ERROR_INVALID_PARAMETER)
     return 0;
-  return EBUSY;
+  return EVOLUMEINUSE;
 }
 
 }  // namespace drives

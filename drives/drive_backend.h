@@ -26,6 +26,9 @@ enum Status : std::uint8_t {
   // medium is larger than a 1.44 MB diskette (a file or a disk that is not a
   // diskette). MediumSize() tells how large it is.
   kStatusMediumTooLarge = 0x0C,
+  // Ours too: a write refused before anything moved because another
+  // program has the drive's volume open (Windows: the volume lock failed).
+  kStatusInUse = 0x0E,
 };
 
 // Sectors of the disk counted from 0 (cylinder 0, head 0, sector 1) to 2879.

@@ -12,10 +12,13 @@
 // and the two that have no errno of their own are here:
 //   ERROR_SECTOR_NOT_FOUND                       4
 //   ERROR_MEDIA_CHANGED                          6
-// Others are 0x20, as on Linux.
+// A volume that can't be locked for writing (EVOLUMEINUSE, from
+// LockForWriting) is
+// kStatusInUse. Others are 0x20, as on Linux.
 namespace drives {
 
-std::optional<std::uint8_t> SystemStatusOf(int error, Step) {
+std::optional<std::uint8_t> SystemStatusOf(int error, Step step) {
+  if (error == EVOLUMEINUSE && step == Step::kOpenForWriting) return kStatusInUse;
   if (error == ESECTORNOTFOUND) return kStatusSectorNotFound;
   if (error == EMEDIUMCHANGED) return kStatusDiskChanged;
   return std::nullopt;

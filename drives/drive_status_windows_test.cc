@@ -32,6 +32,8 @@ TEST(WindowsStatusTest, EachErrorCodeGivesItsStatusByte) {
       {ERROR_GEN_FAILURE, Step::kWrite, kStatusControllerFailure},
       {ERROR_INVALID_HANDLE, Step::kRead, kStatusControllerFailure},
   };
+  EXPECT_EQ(StatusOf(EVOLUMEINUSE, Step::kOpenForWriting), kStatusInUse)
+      << "the volume lock refused";
   for (const Row& row : rows) {
     EXPECT_EQ(StatusOf(trakkel_errno_of_windows_error(row.code), row.step), row.status)
         << "error " << row.code << " at step " << static_cast<int>(row.step);

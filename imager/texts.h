@@ -96,6 +96,9 @@ inline constexpr char kImageTooShort[] =
 inline constexpr char kMediumTooLarge[] =
     "\nThe disk in drive %c: (%s) holds %llu bytes, more than a 1.44 MB diskette: nothing "
     "written\n";
+// At the first write request: another program has the drive's volume open
+// (Windows), so it can't be locked; nothing is written onto it.
+inline constexpr char kDriveInUse[] = "\ndrive %c: is in use by another program\n";
 
 // Told on standard error when a signal ends the run: what it leaves
 // incomplete (a file's name, the drive's letter).

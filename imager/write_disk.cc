@@ -37,6 +37,9 @@ Outcome Request(Settings& settings, const std::string& medium_path, int command,
     return Outcome::Failed(
         Formatted(kMediumTooLarge, settings.drive == 0 ? 'A' : 'B', medium_path.c_str(), size));
   }
+  if (settings.error == drives::kStatusInUse) {
+    return Outcome::Failed(Formatted(kDriveInUse, settings.drive == 0 ? 'A' : 'B'));
+  }
   if (settings.error != 0) return Outcome::Failed(DoError(settings.error) + "\n");
   return Outcome::Done();
 }

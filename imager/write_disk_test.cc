@@ -119,6 +119,20 @@ TEST_F(WriteRun, WriteProtectedDiskFailsOnTheFirstRequest) {
             "Write protect error, exiting\n\n");
 }
 
+// A drive whose volume another program holds (Windows' volume lock) is
+// refused at the first write request, before anything is written.
+TEST_F(WriteRun, ADriveInUseByAnotherProgramIsRefusedBeforeAnyWrite) {
+  testing_support::WriteFile(dir / "DISK.RAW", image);
+  const std::string before = drive.medium;
+  drive.FailRequest(1, drives::kStatusInUse);
+  Settings settings;
+  EXPECT_EQ(Run(settings), 1);
+  EXPECT_EQ(drive.medium, before);
+  EXPECT_EQ(output,
+            "Reading track 0 from file...\rWriting track 0             \r"
+            "\ndrive A: is in use by another program\n");
+}
+
 TEST_F(WriteRun, ShortImageIsRefusedBeforeAnyWrite) {
   for (bool macbin : {false, true}) {
     const std::string name = dir / (macbin ? "DISK.BIN" : "DISK.RAW");

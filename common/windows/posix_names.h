@@ -43,6 +43,8 @@
 #define EDQUOT 151
 #define EMEDIUMCHANGED 152
 #define ESECTORNOTFOUND 153
+// A volume another program holds: the lock for writing failed.
+#define EVOLUMEINUSE 154
 
 #ifndef S_IFLNK
 #define S_IFLNK 0xA000
