@@ -58,6 +58,8 @@ function(trakkel_unit_tests)
       list(JOIN TRAKKEL_LINUX_ONLY_TESTS ":" excluded)
       set(filter TEST_FILTER -${excluded})
     endif()
+    # Drive A: mapped in the Wine prefix first (drives/CMakeLists.txt).
+    list(APPEND filter PROPERTIES FIXTURES_REQUIRED windows_drive_a)
   endif()
   add_executable(${arg_NAME} ${arg_SOURCES})
   target_link_libraries(${arg_NAME} PRIVATE ${arg_LINK} trakkel_test_support trakkel_warnings

@@ -13,8 +13,7 @@
 //   ERROR_SECTOR_NOT_FOUND                       4
 //   ERROR_MEDIA_CHANGED                          6
 // A volume that can't be locked for writing (EVOLUMEINUSE, from
-// LockForWriting) is
-// kStatusInUse. Others are 0x20, as on Linux.
+// LockForWriting) is kStatusInUse. Others are 0x20, as on Linux.
 namespace drives {
 
 std::optional<std::uint8_t> SystemStatusOf(int error, Step step) {

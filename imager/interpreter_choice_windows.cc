@@ -7,10 +7,29 @@
 #include "imager/interpreter_choice.h"
 
 namespace trakkel {
+namespace {
+
+// cmd.exe reads & | < > ^ % and " in a command line as more than a name
+// (a second command, a redirection, an escape, a variable, a quote): a
+// file holding one is refused before the copy step, so no command line
+// ever means anything but its copy or del.
+class CmdExeInterpreter : public ComspecInterpreter {
+ public:
+  using ComspecInterpreter::ComspecInterpreter;
+
+  std::string NameProblem(const std::string& file) const override {
+    if (file.find_first_of("&|<>^%\"") != std::string::npos) {
+      return "can't be handed to the command interpreter (one of &|<>^%\")";
+    }
+    return "";
+  }
+};
+
+}  // namespace
 
 std::unique_ptr<CommandInterpreter> MakeCommandInterpreter(int, common::Console& console) {
   const char* comspec = std::getenv("COMSPEC");
-  return std::make_unique<ComspecInterpreter>(comspec && *comspec ? comspec : "cmd.exe", console);
+  return std::make_unique<CmdExeInterpreter>(comspec && *comspec ? comspec : "cmd.exe", console);
 }
 
 }  // namespace trakkel
