@@ -9,7 +9,7 @@
 #                           package, clang for the fuzz targets, and what the
 #                           emulated floppy controller tests boot, and the
 #                           mingw-w64 cross compiler and Wine for the
-#                           Windows build and its tests
+#                           Windows build, its tests and its zip
 # scripts/demo.sh and scripts/test.sh install nothing themselves: the README
 # and .ci/run call this first.
 set -euo pipefail
@@ -23,7 +23,7 @@ case "$job" in
                    e2fsprogs valgrind unar macutils file gddrescue lintian clang
                    libclang-rt-14-dev
                    qemu-system-x86 linux-image-amd64 busybox-static cpio
-                   g++-mingw-w64-x86-64 wine wine64) ;;
+                   g++-mingw-w64-x86-64 wine wine64 unzip) ;;
   *) echo "install-deps.sh: unknown job '$job' (build, demo or test)" >&2; exit 2 ;;
 esac
 

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in cmake ninja g++ mtools hformat groff lintian x86_64-w64-mingw32-g++ wine wineserver; do
+for tool in cmake ninja g++ mtools hformat groff lintian x86_64-w64-mingw32-g++ wine wineserver unzip; do
   command -v "$tool" >/dev/null ||
     { echo "test.sh: $tool is missing: run scripts/install-deps.sh test first" >&2; exit 1; }
 done
@@ -43,6 +43,14 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmak
   cmake --build build-windows -j "$jobs"
   ctest --test-dir build-windows -j "$jobs" --output-on-failure
 )
+# The zip: the five programs, the README and the manual pages as text.
+(cd build-windows && cpack -G ZIP >/dev/null)
+zip=$(ls build-windows/trakkel-tools-*-windows-x64.zip)
+for name in trakkel morfex zelbrin trakkel-rescue trakkel-files; do
+  unzip -l "$zip" | grep -q "/$name.exe\$" || { echo "test.sh: $zip lacks $name.exe" >&2; exit 1; }
+  unzip -l "$zip" | grep -q "/$name.txt\$" || { echo "test.sh: $zip lacks $name.txt" >&2; exit 1; }
+done
+unzip -l "$zip" | grep -q "/README.txt\$" || { echo "test.sh: $zip lacks README.txt" >&2; exit 1; }
 echo "== build and tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_build build-sanitize -DTRAKKEL_SANITIZE=ON
 
