@@ -58,6 +58,19 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   CommandLineTest.RefusalsSayWhatIsWrong
   FolderRecordTest.OnlyAFolderIsRecordedAndAChangeInItShows
   NoPromptBatchTest.*
+  # End to end: symbolic links, RLIMIT_FSIZE, chattr +i.
+  TrakkelWriteTest.AnImageFileThatIsTheDisketteIsRefused
+  TrakkelWriteTest.AnImmutableDisketteIsWriteProtected
+  MorfexTest.ADestinationThatIsTheSourceIsRefusedAndTheSourceKept
+  MorfexTest.AFullDestinationIsReportedWithItsName
+  MorfexTest.ALimitThatJustHoldsTheResultIsNoFailure
 )
+# The end-to-end tests built and run under Wine; the others drive the
+# programs through fork and exec, FIFOs, loop devices or Linux tools.
+set(TRAKKEL_WINDOWS_E2E_TESTS
+  morfex_e2e_test
+  trakkel_write_e2e_test
+)
+message(STATUS "Windows: end-to-end tests under Wine: ${TRAKKEL_WINDOWS_E2E_TESTS}")
 message(STATUS "Windows: unit test files left out (Linux's interfaces): ${TRAKKEL_LINUX_ONLY_TEST_FILES}")
 message(STATUS "Windows: unit tests left out by name: ${TRAKKEL_LINUX_ONLY_TESTS}")

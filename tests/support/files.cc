@@ -98,7 +98,7 @@ std::string PatternBytes(std::size_t size, unsigned seed) {
 }
 
 std::string ProgramPath(const std::string& name) {
-  return std::string(TRAKKEL_PROGRAM_DIR) + "/" + name;
+  return std::string(TRAKKEL_PROGRAM_DIR) + "/" + name + TRAKKEL_PROGRAM_SUFFIX;
 }
 
 }  // namespace testing_support

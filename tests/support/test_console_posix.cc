@@ -1,7 +1,7 @@
-#include "tests/support/test_console.h"
-
 #include <stdexcept>
 #include <utility>
+
+#include "tests/support/test_console.h"
 
 namespace testing_support {
 
