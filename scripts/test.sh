@@ -37,9 +37,11 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmak
   -DTRAKKEL_WERROR=ON >/dev/null
 (
   export WINEPREFIX=$PWD/build-windows/wine-prefix WINEDEBUG=-all
-  build-windows/wine-run cmd /c exit 0
+  # The server first (it needs only the folder), then the prefix made in it.
+  mkdir -p "$WINEPREFIX"
   wineserver -p
   trap 'wineserver -k' EXIT
+  build-windows/wine-run cmd /c exit 0
   cmake --build build-windows -j "$jobs"
   ctest --test-dir build-windows -j "$jobs" --output-on-failure
 )
