@@ -418,3 +418,33 @@ TEST(RescueExtractTest, ABatchTellsWhereEachDisksFilesWent) {
 }
 
 }  // namespace
+
+// A volume named like another output of the box takes the next name, so
+// that its files folder neither stands where summary.csv or an image goes
+// nor is refused as a folder this rescue did not make.
+TEST(RescueExtractTest, ABatchNamesNoFilesFolderLikeAnotherOutputOfTheBox) {
+  RescueExtract test;
+  const std::vector<std::string> disks = {test.HfsDisk("summary.csv", 1), test.HfsDisk("Games", 1),
+                                          test.HfsDisk("Games.img", 1)};
+  InteractiveProgram program(ProgramPath("trakkel-rescue"), {"--extract", "--batch=box", "A:"},
+                             test.Options());
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    ASSERT_TRUE(program.WaitFor("Insert disk " + std::to_string(i + 1) + " in drive A:"));
+    test.Insert(disks[i]);
+    ASSERT_TRUE(program.Send("\n"));
+  }
+  ASSERT_TRUE(program.WaitFor("Insert disk 4 in drive A:"));
+  ASSERT_TRUE(program.Send("q\n"));
+  const RunResult result = program.Finish();
+  EXPECT_EQ(result.exit_code, 0) << Transcript(result);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadFile(test.dir / "box/summary.csv"),
+            "disk,image,volume,files,unread_sectors,damaged_files,status,files_in\n"
+            "1,summary.csv-2.img,summary.csv,1,0,0,,box/summary.csv-2\n"
+            "2,Games.img,Games,1,0,0,,box/Games\n"
+            "3,Games.img-2.img,Games.img,1,0,0,,box/Games.img-2\n");
+  for (const char* folder : {"summary.csv-2", "Games", "Games.img-2"}) {
+    EXPECT_TRUE(std::filesystem::is_directory(test.dir / ("box/" + std::string(folder)))) << folder;
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(test.dir / "box/Games.img"));
+}

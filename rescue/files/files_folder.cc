@@ -103,6 +103,11 @@ void RemoveStaleWork(const std::string& directory, const std::string& stem) {
 
 }  // namespace
 
+std::vector<std::string> FilesFolderPaths(const Settings& settings, const std::string& image) {
+  const std::string folder = Join(DirectoryFor(settings, image), NameOfImage(image));
+  return {folder, folder + ".manifest.csv"};
+}
+
 FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& image,
                                const std::string& map, const std::optional<FolderRecord>& recorded,
                                const FilesExtractor& extract) {
