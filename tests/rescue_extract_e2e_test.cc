@@ -5,8 +5,12 @@
 // did not make, or one changed since, is refused with the run's other
 // outputs kept; a batch tells where each disk's files went.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -447,4 +451,29 @@ TEST(RescueExtractTest, ABatchNamesNoFilesFolderLikeAnotherOutputOfTheBox) {
     EXPECT_TRUE(std::filesystem::is_directory(test.dir / ("box/" + std::string(folder)))) << folder;
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(test.dir / "box/Games.img"));
+}
+
+// A file system that fills up while the files are written: the failure
+// names the file as it would have stood in the folder, not the hidden
+// folder it was being made in (which is gone), and the image and its map
+// stay. Needs a small tmpfs, which only root may mount.
+TEST(RescueExtractTest, AFullFileSystemNamesTheFileInItsFolder) {
+  RescueExtract test;
+  test.Insert(test.HfsDisk("Games", 30));
+  const std::filesystem::path small = test.dir / "small";
+  std::filesystem::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1500k") != 0) {
+    GTEST_SKIP() << "can't mount a tmpfs here: " << std::strerror(errno);
+  }
+  const RunResult result = test.Rescue({"-n", "--extract", "A:", "small/d.img"});
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(small)) {
+    left.push_back(entry.path().filename());
+  }
+  std::sort(left.begin(), left.end());
+  ::umount(small.c_str());
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+  EXPECT_TRUE(result.err.starts_with("trakkel-rescue: small/d.img: small/d/File ")) << result.err;
+  EXPECT_TRUE(result.err.ends_with(": No space left on device\n")) << result.err;
+  EXPECT_EQ(left, (std::vector<std::string>{"d.img", "d.img.map"}));
 }
