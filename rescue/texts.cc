@@ -370,11 +370,18 @@ std::string ResumeCommand(const Settings& settings) {
                    ? " --extract"
                    : " " + ShellQuoted("--extract=" + settings.extract_directory);
   }
-  if (!settings.prompt) command += " -n";
-  if (settings.drive_argument.starts_with("-") || settings.image.starts_with("-")) command += " --";
+  // An image not named yet (a work file a failure left) is named by the
+  // run that goes on from it, which finds it in its folder.
+  const std::string image = settings.name_after_volume ? "" : settings.image;
+  // A batch's disk goes on in a batch over its folder, which asks for it.
+  if (settings.name_after_volume && settings.batch) {
+    command += " " + ShellQuoted("--batch=" + settings.directory);
+  } else if (!settings.prompt) {
+    command += " -n";
+  }
+  if (settings.drive_argument.starts_with("-") || image.starts_with("-")) command += " --";
   command += " " + ShellQuoted(settings.drive_argument);
-  // An image not named yet is named by the run that goes on.
-  return settings.image.empty() ? command : command + " " + ShellQuoted(settings.image);
+  return image.empty() ? command : command + " " + ShellQuoted(image);
 }
 
 std::string DriveName(const Settings& settings) {

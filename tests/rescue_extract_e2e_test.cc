@@ -453,27 +453,72 @@ TEST(RescueExtractTest, ABatchNamesNoFilesFolderLikeAnotherOutputOfTheBox) {
   EXPECT_TRUE(std::filesystem::is_regular_file(test.dir / "box/Games.img"));
 }
 
+// A tmpfs of `size` at `path` for the life of the object: a file system
+// that fills up. Only root may mount one; tests skip elsewhere.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::filesystem::path& path, const char* size) : path_(path) {
+    std::filesystem::create_directory(path);
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, size) == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount(path_.c_str());
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path path_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
 // A file system that fills up while the files are written: the failure
 // names the file as it would have stood in the folder, not the hidden
 // folder it was being made in (which is gone), and the image and its map
-// stay. Needs a small tmpfs, which only root may mount.
+// stay.
 TEST(RescueExtractTest, AFullFileSystemNamesTheFileInItsFolder) {
   RescueExtract test;
   test.Insert(test.HfsDisk("Games", 30));
-  const std::filesystem::path small = test.dir / "small";
-  std::filesystem::create_directory(small);
-  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1500k") != 0) {
-    GTEST_SKIP() << "can't mount a tmpfs here: " << std::strerror(errno);
-  }
+  const SmallFileSystem small(test.dir / "small", "size=1500k");
+  if (!small.mounted()) GTEST_SKIP() << "can't mount a tmpfs here: " << small.why();
   const RunResult result = test.Rescue({"-n", "--extract", "A:", "small/d.img"});
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(small)) {
-    left.push_back(entry.path().filename());
-  }
-  std::sort(left.begin(), left.end());
-  ::umount(small.c_str());
   EXPECT_EQ(result.exit_code, 1) << Transcript(result);
   EXPECT_TRUE(result.err.starts_with("trakkel-rescue: small/d.img: small/d/File ")) << result.err;
   EXPECT_TRUE(result.err.ends_with(": No space left on device\n")) << result.err;
-  EXPECT_EQ(left, (std::vector<std::string>{"d.img", "d.img.map"}));
+  EXPECT_EQ(small.Names(), (std::vector<std::string>{"d.img", "d.img.map"}));
+}
+
+// A run without IMAGE that a full file system ends before its image is
+// named leaves its work file; the way on is a run without IMAGE (or a
+// batch over the folder), which finds it, not one that names the work
+// file and keeps its hidden name for good.
+TEST(RescueExtractTest, AWorkFileAFailureLeftIsGoneOnFromWithoutNamingIt) {
+  RescueExtract test;
+  test.Insert(test.HfsDisk("Games", 1));
+  const SmallFileSystem small(test.dir / "small", "size=1000k");
+  if (!small.mounted()) GTEST_SKIP() << "can't mount a tmpfs here: " << small.why();
+  RunOptions options = test.Options();
+  options.cwd = test.dir / "small";
+  const RunResult single = RunProgram(ProgramPath("trakkel-rescue"), {"-n", "A:"}, options);
+  EXPECT_EQ(single.exit_code, 1) << Transcript(single);
+  EXPECT_TRUE(single.err.ends_with("\nTo go on: trakkel-rescue -n A:\n")) << single.err;
+  for (const std::string& name : small.Names())
+    std::filesystem::remove(std::filesystem::path(test.dir / "small") / name);
+  std::filesystem::create_directory(test.dir / "small/box");
+  options.input = "\nq\n";
+  const RunResult batch = RunProgram(ProgramPath("trakkel-rescue"), {"--batch=box", "A:"}, options);
+  EXPECT_NE(batch.err.find("\nTo go on: trakkel-rescue --batch=box A:\n"), std::string::npos)
+      << batch.err;
 }
