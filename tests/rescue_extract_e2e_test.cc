@@ -522,3 +522,36 @@ TEST(RescueExtractTest, AWorkFileAFailureLeftIsGoneOnFromWithoutNamingIt) {
   EXPECT_NE(batch.err.find("\nTo go on: trakkel-rescue --batch=box A:\n"), std::string::npos)
       << batch.err;
 }
+
+// A box disk whose image a run of its own read whole after the batch (as
+// the batch's "To go on" line says): the next batch over the box, new or
+// --again, gives its row the counts of the image as it now is, not an
+// unread count of 0 beside the damaged file of before.
+TEST(RescueBatchRowTest, ADiskReadWholeSinceItsRowIsCountedAnew) {
+  RescueExtract test;
+  const std::string made = test.dir / "made.hfs";
+  test.Tool("truncate", {"-s", "1474560", made});
+  test.Tool("hformat", {"-l", "Letters", made});
+  test.Tool("hmount", {made});
+  WriteFile(test.dir / "big.txt", std::string(600000, 'x'));
+  test.Tool("hcopy", {"-r", test.dir / "big.txt", ":Big"});
+  test.Tool("humount", {});
+  const std::string disk = ReadFile(made);
+  const std::string damaged_row = "1,Letters.img,Letters,1,2160,1,\n";
+  const std::string whole_row = "1,Letters.img,Letters,1,0,0,\n";
+  const std::string head = "disk,image,volume,files,unread_sectors,damaged_files,status\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--batch=box", "A:"}, {"--batch=box", "--again", "A:"}}) {
+    std::filesystem::remove_all(test.dir / "box");
+    test.Insert(disk.substr(0, 20 * 18432));
+    RunOptions options = test.Options("\nq\n");
+    RunResult batch = RunProgram(ProgramPath("trakkel-rescue"), {"--batch=box", "A:"}, options);
+    ASSERT_EQ(ReadFile(test.dir / "box/summary.csv"), head + damaged_row) << Transcript(batch);
+    test.Insert(disk);
+    const RunResult alone = test.Rescue({"-n", "A:", "box/Letters.img"});
+    ASSERT_EQ(alone.exit_code, 0) << Transcript(alone);
+    const RunResult again = RunProgram(ProgramPath("trakkel-rescue"), args, options);
+    EXPECT_EQ(again.exit_code, 0) << Transcript(again);
+    EXPECT_EQ(ReadFile(test.dir / "box/summary.csv"), head + whole_row) << args[1];
+  }
+}

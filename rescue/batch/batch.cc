@@ -208,6 +208,7 @@ class Box {
       if (const std::optional<std::size_t> found = FindDiskAmong(drive_, images)) {
         const LoadedMap loaded = LoadMap(images[*found].map);
         if (loaded.state == LoadedMap::State::kLoaded && loaded.map.UnreadSectors() == 0) {
+          RefreshWholeImage(images[*found], loaded.map);
           Bell();
           console_.Write(AlreadyRead(number, FileName(images[*found].image)));
           continue;
@@ -242,6 +243,29 @@ class Box {
   }
 
  private:
+  // A row whose image is whole now, though the row may say otherwise (an
+  // earlier batch left it damaged, a run of the image alone read the
+  // rest): its counts as the image gives them.
+  static void RefreshRow(BatchRow& row, std::vector<std::uint8_t> bytes,
+                         const images::RescueMap& map) {
+    bytes.resize(drives::kDiskBytes);
+    const DiskIdentity identity = IdentifyDisk(bytes, map);
+    row.files = identity.files;
+    row.unread = map.UnreadSectors();
+    row.damaged = identity.damaged_files;
+  }
+
+  void RefreshWholeImage(const FolderImage& image, const images::RescueMap& map) {
+    const std::string name = FileName(image.image);
+    const auto row = std::find_if(rows_.begin(), rows_.end(),
+                                  [&](const BatchRow& kept) { return kept.image == name; });
+    if (row == rows_.end() || (row->unread == 0 && row->damaged == 0)) return;
+    const common::Result<std::vector<std::uint8_t>> bytes = ReadImage(image.image);
+    if (!bytes) return;
+    RefreshRow(*row, *bytes, map);
+    Tabulate(*row, true);
+  }
+
   // The images of DIR that summary.csv has no row for (its rows lost, or
   // an image put there by hand) get one, so that --again asks for every
   // damaged disk the box holds.
@@ -321,7 +345,11 @@ class Box {
         return Answer::kSkip;
       }
       rows_[index].unread = loaded.map.UnreadSectors();
-      if (rows_[index].unread == 0) return Answer::kReady;
+      // Read whole since its row was written (a run of that image alone).
+      if (rows_[index].unread == 0) {
+        RefreshRow(rows_[index], *bytes, loaded.map);
+        return Answer::kReady;
+      }
       const std::string name =
           rows_[index].hfs ? rows_[index].volume : NameOfImage(rows_[index].image);
       waited_number_ = number;
