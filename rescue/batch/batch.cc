@@ -514,6 +514,11 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
       (::stat(settings.drive_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
     return common::Outcome::Failed(Message(NoPromptNeedsChangeOfDisk(DriveName(settings))));
   }
+  // --again goes back to a box: a folder that isn't there is a slip of
+  // the name, not an empty box to make.
+  if (settings.again && ::stat(settings.directory.c_str(), &info) != 0) {
+    return common::Outcome::Failed(Message(CantOpen(settings.directory, std::strerror(errno))));
+  }
   if (::mkdir(settings.directory.c_str(), 0777) != 0 && errno != EEXIST) {
     return common::Outcome::Failed(Message(CantCreate(settings.directory, std::strerror(errno))));
   }
