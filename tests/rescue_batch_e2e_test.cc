@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -432,11 +434,16 @@ TEST_F(RescueBatchTest, WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath)
                              Options());
   const std::string waiting = "Waiting for disk 2 in drive A: (Ctrl-C to stop)\n";
   ASSERT_TRUE(program.WaitFor(waiting));
+  // The disk taken out: no file at the drive's path is an empty drive,
+  // waited on, not a disk that can't be opened.
+  std::filesystem::remove(dir_ / "drive.img");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   Insert(second);
   ASSERT_TRUE(program.WaitFor("Waiting for disk 3 in drive A: (Ctrl-C to stop)\n"));
   ASSERT_TRUE(program.Signal(SIGINT));
   RunResult result = program.Finish();
   EXPECT_EQ(result.exit_code, 0);  // Ctrl-C ends it; every disk was read whole
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(WithoutRescueTime(result.out),
             kIntoBox + WholeRead() +
                 "Volume \"First\": image box/First.img, map box/First.img.map\n" + waiting +

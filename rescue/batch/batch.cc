@@ -49,10 +49,20 @@ DriveFile StatDrive(const std::string& path) {
 
 // Whether the drive holds another disk than the one read last: one that a
 // drive which tells saw put in, or another file at an image file's path.
+// No file there is an empty drive, and a file is taken once it stood
+// unchanged for a poll (`pending`: what the poll before saw), so that a
+// disk still being copied in is not read in part.
 bool NextDiskIn(drives::DriveBackend& drive, bool drive_tells, const std::string& path,
-                const DriveFile& last_disk) {
+                const DriveFile& last_disk, DriveFile& pending) {
   if (drive_tells) return drive.LookAtMedium() == drives::MediumSeen::kChanged;
-  return !(StatDrive(path) == last_disk);
+  const DriveFile now = StatDrive(path);
+  if (now.size < 0 || now == last_disk) {
+    pending = {};
+    return false;
+  }
+  if (now == pending) return true;
+  pending = now;
+  return false;
 }
 
 struct ReadDisk {
@@ -308,8 +318,9 @@ class Box {
       console_.Write(WaitingForDisk(DiskNumberWaited(), DriveName(settings_)));
       console_.Flush();
       const bool drive_tells = at_start_ != drives::MediumSeen::kCantTell;
+      DriveFile pending;
       while (!environment_.StopRequested() &&
-             !NextDiskIn(drive_, drive_tells, settings_.drive_path, last_disk_)) {
+             !NextDiskIn(drive_, drive_tells, settings_.drive_path, last_disk_, pending)) {
         environment_.Sleep(kDiskPollSeconds);
       }
       if (environment_.StopRequested()) return Answer::kStop;
