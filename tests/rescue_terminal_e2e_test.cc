@@ -242,4 +242,47 @@ TEST_F(RescueTerminalTest, NarrowerThanThePictureItPrintsWhatALogHas) {
   }
 }
 
+// A batch of two disks, each Return typed at its prompt, the input ended
+// at the third: what it wrote.
+RunResult BatchOfTwo(const std::string& drive, const RunOptions& options) {
+  InteractiveProgram program(ProgramPath("trakkel-rescue"), {"--batch=box", "A:"}, options);
+  EXPECT_TRUE(program.WaitFor("Insert disk 1 in drive A:"));
+  EXPECT_TRUE(program.Send("\n"));
+  EXPECT_TRUE(program.WaitFor("Insert disk 2 in drive A:"));
+  WriteFile(drive + ".tmp", PatternDisk(7));
+  std::filesystem::rename(drive + ".tmp", drive);
+  EXPECT_TRUE(program.Send("\n"));
+  EXPECT_TRUE(program.WaitFor("Insert disk 3 in drive A:"));
+  return program.Finish();
+}
+
+TEST_F(RescueTerminalTest, ABatchRingsTheBellAfterEachDiskOnATerminalOnly) {
+  struct Case {
+    int columns;
+    int bells;
+  };
+  for (const Case& c : {Case{80, 2}, Case{50, 2}, Case{kPipe, 0}}) {
+    SCOPED_TRACE(c.columns);
+    const std::string folder = "batch" + std::to_string(c.columns);
+    RunOptions options = Options(c.columns, folder);
+    const std::string drive = dir_ / (folder + "/drive.img");
+    WriteFile(drive, disk_);
+    options.env["TRAKKEL_DRIVE_A"] = drive;
+    const RunResult result = BatchOfTwo(drive, options);
+    EXPECT_EQ(result.exit_code, 0) << Transcript(result);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\a'), c.bells) << result.out;
+    if (c.bells == 0) continue;
+    // Each disk's bell, after its end and before the next prompt.
+    for (const int disk : {2, 3}) {
+      const std::size_t prompt = result.out.find("Insert disk " + std::to_string(disk));
+      const std::size_t bell = result.out.rfind('\a', prompt);
+      ASSERT_NE(bell, std::string::npos) << disk;
+      EXPECT_LT(result.out.rfind("every sector.", prompt), bell) << disk;
+      if (disk == 3) {
+        EXPECT_GT(bell, result.out.find("Insert disk 2"));
+      }
+    }
+  }
+}
+
 }  // namespace
