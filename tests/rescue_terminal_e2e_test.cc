@@ -109,6 +109,34 @@ void ExpectLiveLinesWellFormed(const std::vector<std::string>& lines) {
   }
 }
 
+// The model of a terminal the cases below judge by.
+TEST(TerminalScreenTest, PlaysWhatATerminalShows) {
+  struct Case {
+    std::string output;
+    int columns;
+    std::string text;
+    int wrapped;
+    int rows = 24;
+  };
+  const Case cases[] = {
+      // A line as wide as the terminal and its line end: no blank line.
+      {"abcd\r\nef\r\n", 4, "abcd\nef\n", 0},
+      {"abcdef\r\n", 4, "abcd\nef\n", 1},
+      // Redrawn in place: up, back to the start, erase to the end.
+      {"ab\r\ncd\r\n\r\n\033[3A\rxy\r\nz\r\n\033[Kw\r\n", 8, "xy\nzd\nw\n", 0},
+      // Up no further than the screen's top row (3 rows here).
+      {"1\r\n2\r\n3\r\n4\033[9A\rX", 8, "1\nX\n3\n4\n", 0, 3},
+  };
+  for (const Case& c : cases) {
+    const TerminalScreen screen = PlayOnTerminal(c.output, c.columns, c.rows);
+    EXPECT_EQ(screen.Text(), c.text) << c.output;
+    EXPECT_EQ(screen.wrapped, c.wrapped) << c.output;
+    EXPECT_EQ(screen.unknown, std::vector<std::string>{});
+  }
+  EXPECT_EQ(PlayOnTerminal("a\033[2Jb\a", 8).unknown, std::vector<std::string>{"\033[2J"});
+  EXPECT_EQ(PlayOnTerminal("a\a\ab", 8).bells, 2);
+}
+
 class RescueTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -283,6 +311,16 @@ TEST_F(RescueTerminalTest, ABatchRingsTheBellAfterEachDiskOnATerminalOnly) {
       }
     }
   }
+}
+
+TEST_F(RescueTerminalTest, ABatchWhoseOutputIsAFileRingsNoBell) {
+  const RunResult result = RunProgram(
+      "/bin/sh", {"-c", "exec \"$0\" --batch=box A: > out.txt", ProgramPath("trakkel-rescue")},
+      Options(kPipe, "file", "\n"));
+  EXPECT_EQ(result.exit_code, 0) << Transcript(result);
+  const std::string out = ReadFile(dir_ / "file/out.txt");
+  EXPECT_NE(out.find("No HFS volume: image box/DISK001.img"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\a'), std::string::npos) << out;
 }
 
 }  // namespace
