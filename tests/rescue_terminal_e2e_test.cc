@@ -40,10 +40,11 @@ using testing_support::WriteFile;
 
 constexpr int kPipe = 0;  // no terminal: standard output is a pipe
 
-// What a terminal does to the output: "\n" written is "\r\n" read.
+// What a terminal does to the output: "\n" written is "\r\n" read. The
+// result as a log's, without the time the reading took.
 std::string WithoutReturns(std::string text) {
   for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
-  return text;
+  return WithoutRescueTime(text);
 }
 
 // What a log's output looks like on a terminal that redraws the picture:
@@ -161,7 +162,9 @@ class RescueTerminalTest : public ::testing::Test {
 
   RunResult Rescue(const std::vector<std::string>& args, const RunOptions& options) {
     RunResult result = RunProgram(ProgramPath("trakkel-rescue"), args, options);
-    result.out = WithoutRescueTime(result.out);
+    // On a terminal, where the time is taken out of what the screen
+    // shows: its line ends in "\r\n".
+    if (options.terminal_columns == kPipe) result.out = WithoutRescueTime(result.out);
     return result;
   }
 
@@ -187,7 +190,8 @@ void ExpectRedrawnAsTheLog(const RunResult& terminal, const RunResult& log, int 
   for (const char c : AsRedrawn(log.out)) redrawn_log += c == '\n' ? "\r\n" : std::string(1, c);
   const TerminalScreen expected = PlayOnTerminal(redrawn_log, columns);
   EXPECT_EQ(screen.wrapped, expected.wrapped) << screen.Text();
-  EXPECT_EQ(screen.Text(), expected.Text()) << "log:\n" << log.out;
+  EXPECT_EQ(WithoutRescueTime(screen.Text()), WithoutRescueTime(expected.Text())) << "log:\n"
+                                                                                  << log.out;
   EXPECT_EQ(screen.bells, 0);
   EXPECT_EQ(terminal.out.find("cylinder "), std::string::npos);
   EXPECT_EQ(terminal.err, log.err);
@@ -250,6 +254,25 @@ TEST_F(RescueTerminalTest, ADamagedDiskShowsEachPassTheSectorTriedAndEndsAsTheLo
       << resumed.back();
 }
 
+TEST_F(RescueTerminalTest, ADiskWithoutASectorEndsAtTheProbeAsTheLogDoes) {
+  WriteFile(dir_ / "empty.img", "");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-n", "empty.img", "out.img"},
+        std::vector<std::string>{"--force", "-n", "empty.img", "out.img"}}) {
+    SCOPED_TRACE(args[0]);
+    const std::string folder = args[0] == "--force" ? "forced" : "probe";
+    RunOptions log_options = Options(kPipe, folder + "-log");
+    RunOptions terminal_options = Options(80, folder + "-tty");
+    WriteFile(dir_ / (folder + "-log/empty.img"), "");
+    WriteFile(dir_ / (folder + "-tty/empty.img"), "");
+    const RunResult log = Rescue(args, log_options);
+    EXPECT_EQ(log.exit_code, 1) << Transcript(log);
+    const RunResult terminal = Rescue(args, terminal_options);
+    ExpectRedrawnAsTheLog(terminal, log, 80);
+    ExpectLiveLinesWellFormed(LiveLines(terminal.out));
+  }
+}
+
 TEST_F(RescueTerminalTest, NarrowerThanThePictureItPrintsWhatALogHas) {
   const RunResult good_log = Rescue({"-n", "A:", "out.img"}, Options(kPipe, "good-log"));
   const auto [log_first, log_second] = DamagedDisk(kPipe, "log");
@@ -289,17 +312,22 @@ TEST_F(RescueTerminalTest, ABatchRingsTheBellAfterEachDiskOnATerminalOnly) {
     int columns;
     int bells;
   };
-  for (const Case& c : {Case{80, 2}, Case{50, 2}, Case{kPipe, 0}}) {
+  RunResult log;  // the batch into a pipe, the first case
+  for (const Case& c : {Case{kPipe, 0}, Case{80, 2}, Case{50, 2}}) {
     SCOPED_TRACE(c.columns);
     const std::string folder = "batch" + std::to_string(c.columns);
     RunOptions options = Options(c.columns, folder);
     const std::string drive = dir_ / (folder + "/drive.img");
     WriteFile(drive, disk_);
     options.env["TRAKKEL_DRIVE_A"] = drive;
-    const RunResult result = BatchOfTwo(drive, options);
+    RunResult result = BatchOfTwo(drive, options);
+    if (c.columns == kPipe) result.out = WithoutRescueTime(result.out);
     EXPECT_EQ(result.exit_code, 0) << Transcript(result);
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\a'), c.bells) << result.out;
-    if (c.bells == 0) continue;
+    if (c.columns == kPipe) {
+      log = result;
+      continue;
+    }
     // Each disk's bell, after its end and before the next prompt.
     for (const int disk : {2, 3}) {
       const std::size_t prompt = result.out.find("Insert disk " + std::to_string(disk));
@@ -309,6 +337,14 @@ TEST_F(RescueTerminalTest, ABatchRingsTheBellAfterEachDiskOnATerminalOnly) {
       if (disk == 3) {
         EXPECT_GT(bell, result.out.find("Insert disk 2"));
       }
+    }
+    // Else the screen is the log's, the picture redrawn where it fits.
+    std::string without_bells = result.out;
+    std::erase(without_bells, '\a');
+    if (c.columns < 80) {
+      EXPECT_EQ(WithoutReturns(without_bells), log.out);
+    } else {
+      ExpectRedrawnAsTheLog(RunResult{without_bells, result.err, result.exit_code}, log, c.columns);
     }
   }
 }
