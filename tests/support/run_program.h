@@ -24,9 +24,9 @@ struct RunOptions {
   // Above 0: standard input and output are a pseudo-terminal of this many
   // columns (and 24 rows), the child's controlling terminal, echo off so
   // that what is read is only what the program wrote; standard error stays
-  // a pipe. The end of the input is told by the terminal's end-of-file
-  // character, as a user's Ctrl-D. What is read has the terminal's "\r\n"
-  // for each "\n" written.
+  // a pipe, and no_input is not for it. The end of the input is told by
+  // the terminal's end-of-file character, as a user's Ctrl-D. What is read
+  // has the terminal's "\r\n" for each "\n" written.
   int terminal_columns = 0;
 };
 
