@@ -178,6 +178,10 @@ std::string InsertDamagedDisk(const std::string& name, int number, int unread,
          (unread == 1 ? " sector" : " sectors") + " unread) in " + drive +
          " (Return when ready, s to skip, q to stop)\n";
 }
+std::string BoxInUse(const std::string& directory) {
+  return "another batch is at work in " + directory +
+         ": one batch at a time in a folder (give each drive a folder of its own)";
+}
 std::string NoDamagedDisks(const std::string& directory) {
   return "No disk of " + directory + " (summary.csv) has unread sectors: nothing to read again.\n";
 }

@@ -99,6 +99,7 @@ std::string WorkFileEmpty(const std::string& image);
 // DIR/summary.csv holds what no batch wrote: it is not written over.
 std::string NotASummary(const std::string& path, int line);
 std::string NoPromptNeedsChangeOfDisk(const std::string& drive);
+std::string BoxInUse(const std::string& directory);
 std::string RescuingNamed(const std::string& drive, const std::string& directory);
 std::string NamedAfterVolume(const std::string& volume, const std::string& image,
                              const std::string& map);

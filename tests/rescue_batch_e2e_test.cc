@@ -464,4 +464,31 @@ TEST_F(RescueBatchTest, WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath)
             "(/dev/null can't): an image file, the floppy driver's drive or a USB drive\n");
 }
 
+// A second batch into a box while one is at work there (in another drive)
+// is refused: each writes summary.csv whole from the rows it holds, so the
+// first one's rows would be lost.
+TEST_F(RescueBatchTest, OneBatchAtATimeInABox) {
+  Insert(HfsDisk("Games", 1));
+  InteractiveProgram first(ProgramPath("trakkel-rescue"), {"--batch=box", "A:"}, Options());
+  ASSERT_TRUE(first.WaitFor(Prompt(1)));
+  ASSERT_TRUE(first.Send("\n"));
+  ASSERT_TRUE(first.WaitFor(Prompt(2)));
+  RunOptions options = Options();
+  options.input = "\nq\n";
+  const RunResult second = Rescue({"--batch=box", "A:"}, options);
+  EXPECT_EQ(second.exit_code, 1) << Transcript(second);
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(second.err,
+            "trakkel-rescue: another batch is at work in box: one batch at a time in a folder "
+            "(give each drive a folder of its own)\n");
+  ASSERT_TRUE(first.Send("q\n"));
+  const RunResult ended = first.Finish();
+  EXPECT_EQ(ended.exit_code, 0) << Transcript(ended);
+  EXPECT_EQ(File("box/summary.csv"),
+            "disk,image,volume,files,unread_sectors,damaged_files,status\n"
+            "1,Games.img,Games,1,0,0,\n");
+  // Once it has ended, the box is free for the next batch.
+  EXPECT_EQ(Rescue({"--batch=box", "A:"}, options).exit_code, 0);
+}
+
 }  // namespace

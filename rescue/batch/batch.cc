@@ -1,5 +1,7 @@
 #include "rescue/batch/batch.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -535,6 +537,22 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
   }
   if (::stat(settings.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return common::Outcome::Failed(Message(CantCreate(settings.directory, std::strerror(ENOTDIR))));
+  }
+  // One batch at a time in a box: each writes summary.csv whole from the
+  // rows it holds, so that a second one, in another drive, would drop the
+  // first one's rows. The lock goes with the process.
+  const int box_lock = ::open(settings.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (box_lock < 0) {
+    return common::Outcome::Failed(Message(CantOpen(settings.directory, std::strerror(errno))));
+  }
+  const struct LockHeld {
+    int fd;
+    ~LockHeld() { ::close(fd); }
+  } held{box_lock};
+  if (::flock(held.fd, LOCK_EX | LOCK_NB) != 0) {
+    return common::Outcome::Failed(
+        Message(errno == EWOULDBLOCK ? BoxInUse(settings.directory)
+                                     : CantOpen(settings.directory, std::strerror(errno))));
   }
   const std::string csv_path = InFolder(settings.directory, "summary.csv");
   if (const std::string refusal = CheckOutputs(settings, {{OutputRole::kSummary, csv_path}});
