@@ -456,6 +456,15 @@ TEST_F(RescueBatchTest, WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath)
                 "   2  Second.img  Second      0       0              0\n");
   EXPECT_TRUE(File("box/Second.img") == second);
 
+  // A drive that isn't there is told as such.
+  RunOptions missing = Options();
+  missing.env["TRAKKEL_DRIVE_A"] = dir_ / "no-drive.img";
+  const RunResult absent = Rescue({"-n", "--batch", "box3", "A:"}, missing);
+  EXPECT_EQ(absent.exit_code, 1);
+  EXPECT_EQ(absent.err, "trakkel-rescue: can't open drive A: (" + (dir_ / "no-drive.img") +
+                            "): No such file or directory; for a USB drive name its device, "
+                            "e.g. /dev/sdb\n");
+
   // A drive that shows no change of disk (a character device): refused.
   const RunResult refused = Rescue({"-n", "--batch", "box2", "/dev/null"}, Options());
   EXPECT_EQ(refused.exit_code, 1);

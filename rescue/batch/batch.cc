@@ -523,9 +523,15 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
   // its path.
   const drives::MediumSeen at_start =
       settings.prompt ? drives::MediumSeen::kCantTell : drive.LookAtMedium();
-  if (!settings.prompt && at_start == drives::MediumSeen::kCantTell &&
-      (::stat(settings.drive_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
-    return common::Outcome::Failed(Message(NoPromptNeedsChangeOfDisk(DriveName(settings))));
+  if (!settings.prompt && at_start == drives::MediumSeen::kCantTell) {
+    // A drive that isn't there is told as such, not as one that can't
+    // show a change of disk.
+    if (::stat(settings.drive_path.c_str(), &info) != 0) {
+      return common::Outcome::Failed(Message(CantOpenDrive(settings, std::strerror(errno))));
+    }
+    if (!S_ISREG(info.st_mode)) {
+      return common::Outcome::Failed(Message(NoPromptNeedsChangeOfDisk(DriveName(settings))));
+    }
   }
   // --again goes back to a box: a folder that isn't there is a slip of
   // the name, not an empty box to make.
