@@ -10,11 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/expect_files.h"
@@ -275,6 +278,20 @@ INSTANTIATE_TEST_SUITE_P(
                    [](RescueExtract& test) {
                      RunOnce(test);
                      WriteFile(test.dir / "d/notes.txt", "my notes");
+                   },
+                   {"-n", "--extract", "A:", "d.img"},
+                   1,
+                   kLaterRun,
+                   NotRecorded("d"),
+                   ""},
+        // So does a file in it edited in place, which leaves the folder's
+        // own time as it was (after a pause, so that the clock's grain
+        // can't hide the change).
+        ExtractRow{"ItsOwnFolderWithAFileEditedSinceIsKept",
+                   [](RescueExtract& test) {
+                     RunOnce(test);
+                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                     std::ofstream(test.dir / "d/File 0", std::ios::app) << "my edit\n";
                    },
                    {"-n", "--extract", "A:", "d.img"},
                    1,
