@@ -261,6 +261,10 @@ std::string ConvertedNotRecorded(const std::string& converted, const std::string
 std::string OutputIsTheDisk(const std::string& path, const std::string& drive) {
   return path + " is the disk in " + drive + ": refusing to write it";
 }
+std::string FilesWouldBeAnother(const std::string& path, const std::string& other) {
+  return "--extract would put the files at " + path + ", " + other +
+         " itself: refusing (give IMAGE an extension, as in disk.img, or --extract another DIR)";
+}
 std::string OutputIsAnother(const std::string& path, const std::string& other) {
   return path + " is " + other + ": refusing to write over it";
 }

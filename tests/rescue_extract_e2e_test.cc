@@ -335,6 +335,24 @@ INSTANTIATE_TEST_SUITE_P(
                    NotRecorded("out/d"),
                    ""}));
 
+// An IMAGE without extension would have its files folder at its own name
+// (or a map named so at the map's): refused before anything is read or
+// written, not after the run with a message that says to remove the image.
+TEST(RescueExtractTest, AFilesFolderNamedLikeTheImageOrMapIsRefusedBeforeTheRun) {
+  RescueExtract test;
+  test.Insert(test.HfsDisk("Games", 2));
+  const std::string advice =
+      " itself: refusing (give IMAGE an extension, as in disk.img, or --extract another DIR)\n";
+  const RunResult image = test.Rescue({"-n", "--extract", "A:", "d"});
+  EXPECT_EQ(image.exit_code, 1) << Transcript(image);
+  EXPECT_EQ(image.out, "");
+  EXPECT_EQ(image.err, "trakkel-rescue: --extract would put the files at d, the image" + advice);
+  const RunResult map = test.Rescue({"-n", "--extract", "-m", "d", "A:", "d.img"});
+  EXPECT_EQ(map.exit_code, 1) << Transcript(map);
+  EXPECT_EQ(map.err, "trakkel-rescue: --extract would put the files at d, the map" + advice);
+  ExpectFiles({}, Snapshot(test.dir.path()), {{"drive.img", std::nullopt}});
+}
+
 TEST(RescueExtractTest, ADiskWithoutAMacVolumeIsSaidSoAndTheRunStillSucceeds) {
   RescueExtract test;
   test.Insert(PatternDisk(4));
