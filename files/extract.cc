@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/transfer.h"
+#include "files/examined_file.h"
 #include "files/extraction_plan.h"
 #include "files/fork_forms.h"
 #include "files/mac_time.h"
@@ -37,35 +39,67 @@ class Fd {
 
 std::string Errno() { return std::strerror(errno); }
 
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  return common::WriteAll(fd, bytes.data(), bytes.size()).Complete();
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 timespec TimeOf(std::uint32_t mac_date) {
   return {mac_date == 0 ? 0 : MacDateToLocalUnix(mac_date), 0};
 }
 
-// Makes `name` in `dir` with `bytes`, never over anything, dated `modified`.
-std::string WriteNew(int dir, const std::string& name, const std::string& bytes,
+// What a file is made of: a layout, and where its forks come from.
+struct Source {
+  const Layout& layout;
+  const volumes::FileEntry* entry = nullptr;  // whose forks the layout holds
+  ForkReader* forks = nullptr;
+  ExaminedFile* examined = nullptr;  // gets the digest of each fork read
+};
+
+// Writes the layout into `fd`, each fork as it is read; "" or why not.
+std::string WriteLayout(int fd, const Source& source) {
+  for (const Piece& piece : source.layout) {
+    if (piece.kind == Piece::Kind::kBytes) {
+      if (!WriteAll(fd, piece.bytes)) return Errno();
+      continue;
+    }
+    const bool data = piece.kind == Piece::Kind::kDataFork;
+    int write_errno = 0;
+    common::Result<std::string> digest = source.forks->Stream(
+        data ? source.entry->data : source.entry->resource, [&](std::span<const std::uint8_t> at) {
+          if (WriteAll(fd, at)) return true;
+          write_errno = errno;
+          return false;
+        });
+    if (!digest) return "can't read the image: " + digest.error().message;
+    if (write_errno != 0) return std::strerror(write_errno);
+    (data ? source.examined->data_sha256 : source.examined->resource_sha256) = *digest;
+  }
+  return "";
+}
+
+// Makes `name` in `dir` from `source`, never over anything, dated `modified`.
+std::string WriteNew(int dir, const std::string& name, const Source& source,
                      std::uint32_t modified) {
   const int fd =
       ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return name + ": " + Errno();
-  bool written = WriteAll(fd, bytes);
-  if (written && modified != 0) {
+  std::string fault = WriteLayout(fd, source);
+  if (fault.empty() && modified != 0) {
     const timespec times[2] = {{0, UTIME_OMIT}, TimeOf(modified)};
     ::futimens(fd, times);
   }
-  const std::string fault = written ? "" : Errno();
-  if (::close(fd) != 0 && written) return name + ": " + Errno();
-  return written ? "" : name + ": " + fault;
+  if (::close(fd) != 0 && fault.empty()) fault = Errno();
+  return fault.empty() ? "" : name + ": " + fault;
+}
+
+std::string WriteNew(int dir, const std::string& name, const std::string& bytes,
+                     std::uint32_t modified) {
+  const Layout layout{{Piece::Kind::kBytes, bytes}};
+  return WriteNew(dir, name, Source{layout}, modified);
 }
 
 // The folder `path` below `root`, each step a real folder, no link.
@@ -83,7 +117,7 @@ bool Taken(int dir, const std::string& name) {
   return ::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-MacFile MacFileOf(const volumes::FileEntry& entry, ExaminedFile& examined) {
+MacFile MacFileOf(const volumes::FileEntry& entry) {
   MacFile file;
   file.name = entry.path.empty() ? "" : entry.path.back();
   std::copy(entry.finder_info.begin(), entry.finder_info.end(), file.finder_info.begin());
@@ -92,35 +126,32 @@ MacFile MacFileOf(const volumes::FileEntry& entry, ExaminedFile& examined) {
   file.created = entry.created;
   file.modified = entry.modified;
   file.locked = entry.locked;
-  file.data = std::move(examined.data.bytes);
-  file.resource = std::move(examined.resource.bytes);
+  file.data_length = entry.data.length;
+  file.resource_length = entry.resource.length;
   return file;
 }
 
-// The main file's bytes and the companion's, by the form; a data fork
-// written as it is stays where it is, uncopied.
-struct Contents {
-  std::string made_main;  // a container made for the form; empty: the data fork itself
-  std::string companion;
-  const std::string& Main(const MacFile& file) const {
-    return made_main.empty() ? file.data : made_main;
-  }
+// The main file's layout and the companion's, by the form.
+struct Layouts {
+  Layout main;
+  Layout companion;
 };
 
-Contents ContentsOf(const MacFile& file, ForkForm form) {
+Layouts LayoutsOf(const MacFile& file, ForkForm form) {
+  const Layout data{{Piece::Kind::kDataFork, ""}};
   switch (form) {
     case ForkForm::kAppleDouble:
-      return {"", AppleDouble(file)};
+      return {data, AppleDouble(file)};
     case ForkForm::kMacBinary: {
-      std::string bin = MacBinary(file);
-      return {bin.empty() ? AppleSingle(file) : std::move(bin), ""};
+      Layout bin = MacBinary(file);
+      return {bin.empty() ? AppleSingle(file) : std::move(bin), {}};
     }
     case ForkForm::kAppleSingle:
-      return {AppleSingle(file), ""};
+      return {AppleSingle(file), {}};
     case ForkForm::kData:
-      return {"", file.resource};
+      return {data, {{Piece::Kind::kResourceFork, ""}}};
   }
-  return {"", ""};
+  return {data, {}};
 }
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
@@ -135,7 +166,8 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 VolumeManifest ManifestOf(const Settings& settings, const std::string& image,
                           const LoadedVolume& volume) {
-  VolumeManifest manifest{image, &volume, {}};
+  VolumeManifest manifest{image, &volume, {}, ""};
+  ForkReader forks(volume);
   const std::string top = HostName(volume.tree.volume_name);
   for (const PlannedEntry& planned : PlanExtraction(volume.tree, settings.forks)) {
     const volumes::FileEntry& entry = volume.tree.entries[planned.entry];
@@ -144,11 +176,15 @@ VolumeManifest ManifestOf(const Settings& settings, const std::string& image,
     const std::string relative = RelativePath(planned);
     row.extracted_to = relative.empty() ? top : top + "/" + relative;
     if (entry.kind == Kind::kFile) {
-      const ExaminedFile examined = Examine(volume, entry);
+      ExaminedFile examined = Examine(volume, entry);
+      if (std::string fault = forks.HashRest(entry, examined); !fault.empty()) {
+        manifest.fault = image + ": can't read: " + fault;
+        return manifest;
+      }
       row.data_sha256 = examined.data_sha256;
       row.resource_sha256 = examined.resource_sha256;
-      row.data_unread = examined.data.unread;
-      row.resource_unread = examined.resource.unread;
+      row.data_unread = examined.data_unread;
+      row.resource_unread = examined.resource_unread;
       row.status = examined.damaged ? "damaged" : "intact";
     }
     manifest.rows.push_back(std::move(row));
@@ -181,11 +217,12 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
   Fd root(::openat(dir.get(), top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (root.get() < 0) return fail(Join(settings.directory, top) + ": " + Errno());
 
-  VolumeManifest manifest{image, &volume, {}};
+  VolumeManifest manifest{image, &volume, {}, ""};
   std::size_t files = 0, intact = 0, damaged = 0;
   std::uint64_t bytes = 0;
   std::string damage_lines;
   std::vector<const PlannedEntry*> folders;
+  ForkReader forks(volume);
   const std::vector<PlannedEntry> plan = PlanExtraction(volume.tree, settings.forks);
   for (const PlannedEntry& planned : plan) {
     const volumes::FileEntry& entry = volume.tree.entries[planned.entry];
@@ -207,8 +244,8 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
         std::copy(entry.finder_info.begin(), entry.finder_info.end(), info.finder_info.begin());
         std::copy(entry.extended_finder_info.begin(), entry.extended_finder_info.end(),
                   info.finder_info.begin() + 16);
-        if (std::string e =
-                WriteNew(parent.get(), planned.companion, AppleDouble(info), entry.modified);
+        const std::string bytes = Assemble(AppleDouble(info), "", "");
+        if (std::string e = WriteNew(parent.get(), planned.companion, bytes, entry.modified);
             !e.empty()) {
           return fail(e);
         }
@@ -218,10 +255,7 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
       continue;
     }
     ExaminedFile examined = Examine(volume, entry);
-    row.data_sha256 = examined.data_sha256;
-    row.resource_sha256 = examined.resource_sha256;
-    row.data_unread = examined.data.unread;
-    row.resource_unread = examined.resource.unread;
+    const std::string path = Join(Join(settings.directory, top), relative);
     if (examined.damaged) {
       result.damaged = true;
       damage_lines += (settings.skip_damaged ? "skipped: " : "damaged: ") + row.extracted_to +
@@ -229,26 +263,35 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
     }
     if (examined.damaged && settings.skip_damaged) {
       row.status = "skipped";
-      manifest.rows.push_back(std::move(row));
-      continue;
-    }
-    row.status = examined.damaged ? "damaged" : "intact";
-    (examined.damaged ? damaged : intact) += 1;
-    ++files;
-    bytes += entry.data.length + entry.resource.length;
-    const MacFile file = MacFileOf(entry, examined);
-    const Contents contents = ContentsOf(file, settings.forks);
-    const std::string& companion = contents.companion;
-    if (std::string e = WriteNew(parent.get(), planned.name, contents.Main(file), entry.modified);
-        !e.empty()) {
-      return fail(Join(Join(settings.directory, top), relative) + ": " + e);
-    }
-    if (!planned.companion.empty()) {
-      if (std::string e = WriteNew(parent.get(), planned.companion, companion, entry.modified);
+    } else {
+      row.status = examined.damaged ? "damaged" : "intact";
+      (examined.damaged ? damaged : intact) += 1;
+      ++files;
+      bytes += entry.data.length + entry.resource.length;
+      const Layouts layouts = LayoutsOf(MacFileOf(entry), settings.forks);
+      if (std::string e = WriteNew(parent.get(), planned.name,
+                                   Source{layouts.main, &entry, &forks, &examined}, entry.modified);
           !e.empty()) {
-        return fail(e);
+        return fail(Join(Join(settings.directory, top), relative) + ": " + e);
+      }
+      if (!planned.companion.empty()) {
+        if (std::string e =
+                WriteNew(parent.get(), planned.companion,
+                         Source{layouts.companion, &entry, &forks, &examined}, entry.modified);
+            !e.empty()) {
+          return fail(e);
+        }
       }
     }
+    // The forks no file holds (a skipped file's, an empty resource fork)
+    // are read for their digests alone.
+    if (std::string fault = forks.HashRest(entry, examined); !fault.empty()) {
+      return fail(path + ": can't read the image: " + fault);
+    }
+    row.data_sha256 = examined.data_sha256;
+    row.resource_sha256 = examined.resource_sha256;
+    row.data_unread = examined.data_unread;
+    row.resource_unread = examined.resource_unread;
     manifest.rows.push_back(std::move(row));
   }
   // Folders last, deepest first: writing into a folder moves its date.

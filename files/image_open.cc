@@ -7,11 +7,22 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace files {
 namespace {
 
 constexpr std::uint64_t kLargestImage = std::uint64_t{2} << 30;  // 2 GiB of volume, and wrappers
+
+// The readers of `image`'s volume and disk: through its file when it has
+// one, for the bytes the file holds.
+std::shared_ptr<const VolumeReader> ReaderOf(const OpenedImage& image, std::uint64_t start,
+                                             hfs::Bytes bytes) {
+  if (!image.fd) return MemoryReader(bytes);
+  const std::uint64_t disk_at = image.volume_offset - image.volume_start;
+  const std::uint64_t in_file = image.disk_in_file > start ? image.disk_in_file - start : 0;
+  return FileReader(image.fd, disk_at + start, in_file, bytes);
+}
 
 OpenedImages Refused(const std::string& why) {
   OpenedImages opened;
@@ -35,6 +46,8 @@ OpenedImages UnwrapImage(hfs::Bytes bytes) {
     volume.volume_start = location.offset;
     volume.volume_offset = image.disk_offset + location.offset;
     volume.file_system = location.file_system;
+    volume.disk_in_file = disk.size();
+    volume.reader = MemoryReader(volume.volume);
     volume.form = image.form;
     if (location.partition_entry) {
       volume.form +=
@@ -64,16 +77,61 @@ OpenedImages OpenImage(const std::string& path) {
     ::close(fd);
     return Refused(fault);
   }
+  const std::shared_ptr<const int> file(new int(fd), [](const int* held) {
+    ::close(*held);
+    delete held;
+  });
   const auto size = static_cast<std::size_t>(info.st_size);
   void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  const int map_errno = errno;
-  ::close(fd);
-  if (mapping == MAP_FAILED) return Refused(std::string("can't read: ") + std::strerror(map_errno));
+  if (mapping == MAP_FAILED) return Refused(std::string("can't read: ") + std::strerror(errno));
   std::shared_ptr<const void> storage(
       mapping, [size](const void* at) { ::munmap(const_cast<void*>(at), size); });
   OpenedImages opened = UnwrapImage({static_cast<const std::uint8_t*>(mapping), size});
-  for (OpenedImage& volume : opened.volumes) volume.storage = storage;
+  for (OpenedImage& volume : opened.volumes) {
+    volume.storage = storage;
+    volume.fd = file;
+    volume.file_size = size;
+    volume.reader = ReaderOf(volume, volume.volume_start, volume.volume);
+  }
   return opened;
+}
+
+void PadDisk(OpenedImage& image, std::uint64_t disk_size) {
+  if (image.disk.size() >= disk_size) return;
+  const std::uint64_t disk_at = image.volume_offset - image.volume_start;
+  const std::uint8_t* base = nullptr;
+  if (image.fd && disk_at + image.disk.size() == image.file_size) {
+    // The file again, over the start of zero pages that cover the whole disk.
+    const std::size_t size = static_cast<std::size_t>(disk_at + disk_size);
+    void* zeros =
+        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (zeros == MAP_FAILED) return;
+    if (::mmap(zeros, static_cast<std::size_t>(image.file_size), PROT_READ, MAP_PRIVATE | MAP_FIXED,
+               *image.fd, 0) == MAP_FAILED) {
+      ::munmap(zeros, size);
+      return;
+    }
+    image.storage = std::shared_ptr<const void>(
+        zeros, [size](const void* at) { ::munmap(const_cast<void*>(at), size); });
+    base = static_cast<const std::uint8_t*>(zeros) + disk_at;
+  } else if (disk_size <= kLargestPaddedCopy) {
+    auto padded = std::make_shared<std::vector<std::uint8_t>>(disk_size, 0);
+    std::memcpy(padded->data(), image.disk.data(), image.disk.size());
+    base = padded->data();
+    image.storage = std::move(padded);
+  } else {
+    return;
+  }
+  // A volume that reached the end of the image reaches the disk's.
+  const bool to_end = image.volume_start + image.volume.size() == image.disk.size();
+  const std::uint64_t length = to_end ? disk_size - image.volume_start : image.volume.size();
+  image.disk = {base, static_cast<std::size_t>(disk_size)};
+  image.volume = image.disk.subspan(image.volume_start, static_cast<std::size_t>(length));
+  image.reader = ReaderOf(image, image.volume_start, image.volume);
+}
+
+std::shared_ptr<const VolumeReader> DiskReader(const OpenedImage& image) {
+  return ReaderOf(image, 0, image.disk);
 }
 
 }  // namespace files

@@ -2,11 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
+#include <vector>
 
-#include "drives/geometry.h"
 #include "rescue/map/map_file.h"
 #include "rescue/report/volume_report.h"
 #include "volumes/hfs/file_tree.h"
@@ -21,9 +19,7 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-hfs::Bytes BytesOf(const std::string& bytes) {
-  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-}
+constexpr std::size_t kScanPiece = 1 << 20;  // a multiple of the sector
 
 LoadedVolume Failed(std::string message) {
   LoadedVolume failed;
@@ -40,6 +36,20 @@ hfs::SectorSet VolumeSectors(const hfs::SectorSet& disk_sectors, const OpenedIma
     if (sector >= first && sector < end) sectors.insert(static_cast<std::uint32_t>(sector - first));
   }
   return sectors;
+}
+
+// The disk's sectors that hold the rescue's marker, read through the image
+// file a piece at a time; why the file could not be read, or "".
+std::string MarkedSectors(const OpenedImage& image, hfs::SectorSet& marked) {
+  const std::shared_ptr<const VolumeReader> disk = DiskReader(image);
+  std::vector<std::uint8_t> piece(kScanPiece);
+  for (std::uint64_t at = 0; at < disk->size(); at += piece.size()) {
+    const common::Result<std::size_t> read = disk->Read(at, piece);
+    if (!read) return read.error().message;
+    rescue::AddMarkedSectors({piece.data(), *read},
+                             static_cast<std::uint32_t>(at / hfs::kSectorSize), marked);
+  }
+  return "";
 }
 
 }  // namespace
@@ -59,37 +69,27 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
   OpenedImages opened = OpenImage(image_path);
   if (!opened.error.empty()) return {Failed(image_path + ": " + opened.error)};
   const std::string map_used = map_path.empty() ? MapBeside(image_path) : map_path;
+  // One map, or one scan, for the disk that every volume of the image shares.
+  rescue::LoadedMap map;
+  hfs::SectorSet disk_unread;
+  if (!map_used.empty()) {
+    map = rescue::LoadMapOfAnySize(map_used);
+    if (map.state == rescue::LoadedMap::State::kRefused) return {Failed(map.message)};
+    if (map.state == rescue::LoadedMap::State::kMissing) {
+      return {Failed(map_used + ": can't open: No such file or directory")};
+    }
+    disk_unread = rescue::UnreadSectorsOf(map.map);
+  } else if (!opened.volumes.empty()) {
+    const std::string fault = MarkedSectors(opened.volumes.front(), disk_unread);
+    if (!fault.empty()) return {Failed(image_path + ": can't read: " + fault)};
+  }
   std::vector<LoadedVolume> loaded_volumes;
   for (OpenedImage& image : opened.volumes) {
     LoadedVolume loaded;
     loaded.image = std::move(image);
     loaded.map_path = map_used;
-    hfs::SectorSet disk_unread;
-    if (!map_used.empty()) {
-      const rescue::LoadedMap map = rescue::LoadMap(map_used);
-      if (map.state == rescue::LoadedMap::State::kRefused) return {Failed(map.message)};
-      if (map.state == rescue::LoadedMap::State::kMissing) {
-        return {Failed(map_used + ": can't open: No such file or directory")};
-      }
-      // What the rescue never reached is unread anyway.
-      if (loaded.image.disk.size() < std::size_t{drives::kDiskBytes}) {
-        auto padded = std::make_shared<std::string>(drives::kDiskBytes, '\0');
-        std::memcpy(padded->data(), loaded.image.disk.data(), loaded.image.disk.size());
-        // A volume that reached the end of the image reaches the disk's.
-        const bool to_end =
-            loaded.image.volume_start + loaded.image.volume.size() == loaded.image.disk.size();
-        const std::size_t length =
-            to_end ? drives::kDiskBytes - loaded.image.volume_start : loaded.image.volume.size();
-        loaded.image.disk = BytesOf(*padded);
-        loaded.image.volume = loaded.image.disk.subspan(loaded.image.volume_start, length);
-        loaded.image.storage = std::move(padded);
-      }
-      disk_unread = rescue::UnreadSectorsOf(map.map);
-    } else {
-      // The marker names a diskette's sectors: only those can hold it.
-      disk_unread = rescue::MarkedSectorsOf(loaded.image.disk.first(
-          std::min<std::size_t>(loaded.image.disk.size(), drives::kDiskBytes)));
-    }
+    // What the rescue never reached is unread anyway.
+    if (!map_used.empty()) PadDisk(loaded.image, static_cast<std::uint64_t>(map.map.size()));
     loaded.unread = VolumeSectors(disk_unread, loaded.image);
     const hfs::Bytes volume = loaded.image.volume;
     if (loaded.image.file_system == images::VolumeSystem::kMfs) {

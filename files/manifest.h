@@ -28,6 +28,7 @@ struct VolumeManifest {
   std::string image;  // the image's path as given
   const LoadedVolume* volume = nullptr;
   std::vector<ManifestRow> rows;
+  std::string fault;  // the whole message when the image could not be read
 };
 
 // The CSV: with `with_image`, two leading columns name the image and the

@@ -53,6 +53,10 @@ common::Outcome Run(const Settings& settings, common::Console& console) {
         }
         case Command::kManifest: {
           VolumeManifest manifest = ManifestOf(settings, image, *volume);
+          if (!manifest.fault.empty()) {
+            failed(manifest.fault);
+            break;
+          }
           if (Damaged(manifest) || damaged) failed("");
           if (settings.format == ManifestFormat::kCsv) {
             console.Write(ManifestCsv(manifest, true, first));
