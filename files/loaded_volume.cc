@@ -79,6 +79,14 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
       return {Failed(map_used + ": can't open: No such file or directory")};
     }
     disk_unread = rescue::UnreadSectorsOf(map.map);
+    // What lies past the map's end the rescue never reached either.
+    if (!opened.volumes.empty()) {
+      const std::uint64_t disk_end = opened.volumes.front().disk.size();
+      for (std::uint64_t at = static_cast<std::uint64_t>(map.map.size()); at < disk_end;
+           at += hfs::kSectorSize) {
+        disk_unread.insert(disk_unread.end(), static_cast<std::uint32_t>(at / hfs::kSectorSize));
+      }
+    }
   } else if (!opened.volumes.empty()) {
     const std::string fault = MarkedSectors(opened.volumes.front(), disk_unread);
     if (!fault.empty()) return {Failed(image_path + ": can't read: " + fault)};
