@@ -556,7 +556,7 @@ TEST(FullDestinationTest, InfoFileThatCanNotBeWritten) {
 // end (without one, opening it would wait for ever).
 class PipeWriter {
  public:
-  explicit PipeWriter(const std::string& path) {
+  explicit PipeWriter(const std::string& path) : path_(path) {
     if (mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
     pid_ = fork();
     if (pid_ == 0) {
@@ -565,9 +565,17 @@ class PipeWriter {
       _exit(0);
     }
   }
-  ~PipeWriter() { waitpid(pid_, nullptr, 0); }
+  // The writer may still wait for a reader (the program under test refused
+  // the pipe before the writer got to open it): opening the reading end
+  // releases it, so the test never hangs on a lost race.
+  ~PipeWriter() {
+    const int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    waitpid(pid_, nullptr, 0);
+    if (reader >= 0) close(reader);
+  }
 
  private:
+  std::string path_;
   pid_t pid_;
 };
 
