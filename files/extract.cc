@@ -11,6 +11,7 @@
 #include "files/examined_file.h"
 #include "files/extraction_plan.h"
 #include "files/fork_forms.h"
+#include "files/fork_hashes.h"
 #include "files/mac_time.h"
 #include "files/names.h"
 #include "volumes/hfs/mac_roman.h"
@@ -56,7 +57,6 @@ struct Source {
   const Layout& layout;
   const volumes::FileEntry* entry = nullptr;  // whose forks the layout holds
   ForkReader* forks = nullptr;
-  ExaminedFile* examined = nullptr;  // gets the digest of each fork read
 };
 
 // Writes the layout into `fd`, each fork as it is read; "" or why not.
@@ -68,15 +68,14 @@ std::string WriteLayout(int fd, const Source& source) {
     }
     const bool data = piece.kind == Piece::Kind::kDataFork;
     int write_errno = 0;
-    common::Result<std::string> digest = source.forks->Stream(
+    const std::string fault = source.forks->Stream(
         data ? source.entry->data : source.entry->resource, [&](std::span<const std::uint8_t> at) {
           if (WriteAll(fd, at)) return true;
           write_errno = errno;
           return false;
         });
-    if (!digest) return "can't read the image: " + digest.error().message;
+    if (!fault.empty()) return "can't read the image: " + fault;
     if (write_errno != 0) return std::strerror(write_errno);
-    (data ? source.examined->data_sha256 : source.examined->resource_sha256) = *digest;
   }
   return "";
 }
@@ -154,6 +153,23 @@ Layouts LayoutsOf(const MacFile& file, ForkForm form) {
   return {data, {}};
 }
 
+// The digests of row `row`'s forks, made while the files are written.
+void HashForks(ForkHashes& hashes, std::size_t row, const volumes::FileEntry& entry) {
+  hashes.Add(2 * row, entry.data);
+  hashes.Add(2 * row + 1, entry.resource);
+}
+
+std::string TakeDigests(ForkHashes& hashes, const LoadedVolume& volume, VolumeManifest& manifest) {
+  if (std::string fault = hashes.Wait(); !fault.empty()) return fault;
+  for (std::size_t i = 0; i < manifest.rows.size(); ++i) {
+    ManifestRow& row = manifest.rows[i];
+    if (volume.tree.entries[row.entry].kind != Kind::kFile) continue;
+    row.data_sha256 = hashes.Digest(2 * i);
+    row.resource_sha256 = hashes.Digest(2 * i + 1);
+  }
+  return "";
+}
+
 std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -167,27 +183,26 @@ std::string Join(const std::string& dir, const std::string& name) {
 VolumeManifest ManifestOf(const Settings& settings, const std::string& image,
                           const LoadedVolume& volume) {
   VolumeManifest manifest{image, &volume, {}, ""};
-  ForkReader forks(volume);
+  const std::vector<PlannedEntry> plan = PlanExtraction(volume.tree, settings.forks);
+  ForkHashes hashes(*volume.image.reader, 2 * plan.size());
   const std::string top = HostName(volume.tree.volume_name);
-  for (const PlannedEntry& planned : PlanExtraction(volume.tree, settings.forks)) {
+  for (const PlannedEntry& planned : plan) {
     const volumes::FileEntry& entry = volume.tree.entries[planned.entry];
     ManifestRow row;
     row.entry = planned.entry;
     const std::string relative = RelativePath(planned);
     row.extracted_to = relative.empty() ? top : top + "/" + relative;
     if (entry.kind == Kind::kFile) {
-      ExaminedFile examined = Examine(volume, entry);
-      if (std::string fault = forks.HashRest(entry, examined); !fault.empty()) {
-        manifest.fault = image + ": can't read: " + fault;
-        return manifest;
-      }
-      row.data_sha256 = examined.data_sha256;
-      row.resource_sha256 = examined.resource_sha256;
+      const ExaminedFile examined = Examine(volume, entry);
+      HashForks(hashes, manifest.rows.size(), entry);
       row.data_unread = examined.data_unread;
       row.resource_unread = examined.resource_unread;
       row.status = examined.damaged ? "damaged" : "intact";
     }
     manifest.rows.push_back(std::move(row));
+  }
+  if (std::string fault = TakeDigests(hashes, volume, manifest); !fault.empty()) {
+    manifest.fault = image + ": can't read: " + fault;
   }
   return manifest;
 }
@@ -224,6 +239,7 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
   std::vector<const PlannedEntry*> folders;
   ForkReader forks(volume);
   const std::vector<PlannedEntry> plan = PlanExtraction(volume.tree, settings.forks);
+  ForkHashes hashes(*volume.image.reader, 2 * plan.size());
   for (const PlannedEntry& planned : plan) {
     const volumes::FileEntry& entry = volume.tree.entries[planned.entry];
     ManifestRow row;
@@ -254,8 +270,7 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
       manifest.rows.push_back(std::move(row));
       continue;
     }
-    ExaminedFile examined = Examine(volume, entry);
-    const std::string path = Join(Join(settings.directory, top), relative);
+    const ExaminedFile examined = Examine(volume, entry);
     if (examined.damaged) {
       result.damaged = true;
       damage_lines += (settings.skip_damaged ? "skipped: " : "damaged: ") + row.extracted_to +
@@ -269,27 +284,20 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
       ++files;
       bytes += entry.data.length + entry.resource.length;
       const Layouts layouts = LayoutsOf(MacFileOf(entry), settings.forks);
-      if (std::string e = WriteNew(parent.get(), planned.name,
-                                   Source{layouts.main, &entry, &forks, &examined}, entry.modified);
+      if (std::string e = WriteNew(parent.get(), planned.name, Source{layouts.main, &entry, &forks},
+                                   entry.modified);
           !e.empty()) {
         return fail(Join(Join(settings.directory, top), relative) + ": " + e);
       }
       if (!planned.companion.empty()) {
-        if (std::string e =
-                WriteNew(parent.get(), planned.companion,
-                         Source{layouts.companion, &entry, &forks, &examined}, entry.modified);
+        if (std::string e = WriteNew(parent.get(), planned.companion,
+                                     Source{layouts.companion, &entry, &forks}, entry.modified);
             !e.empty()) {
           return fail(e);
         }
       }
     }
-    // The forks no file holds (a skipped file's, an empty resource fork)
-    // are read for their digests alone.
-    if (std::string fault = forks.HashRest(entry, examined); !fault.empty()) {
-      return fail(path + ": can't read the image: " + fault);
-    }
-    row.data_sha256 = examined.data_sha256;
-    row.resource_sha256 = examined.resource_sha256;
+    HashForks(hashes, manifest.rows.size(), entry);
     row.data_unread = examined.data_unread;
     row.resource_unread = examined.resource_unread;
     manifest.rows.push_back(std::move(row));
@@ -305,6 +313,9 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
       const Fd parent = OpenFolder(root.get(), (*folder)->folder);
       ::utimensat(parent.get(), (*folder)->name.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
+  }
+  if (std::string fault = TakeDigests(hashes, volume, manifest); !fault.empty()) {
+    return fail("can't read: " + fault);
   }
   // The manifests beside the folder.
   if (std::string e =

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace files {
@@ -23,6 +27,8 @@ std::shared_ptr<const VolumeReader> ReaderOf(const OpenedImage& image, std::uint
   const std::uint64_t in_file = image.disk_in_file > start ? image.disk_in_file - start : 0;
   return FileReader(image.fd, disk_at + start, in_file, bytes);
 }
+
+constexpr unsigned kScanThreads = 4;
 
 OpenedImages Refused(const std::string& why) {
   OpenedImages opened;
@@ -130,8 +136,35 @@ void PadDisk(OpenedImage& image, std::uint64_t disk_size) {
   image.reader = ReaderOf(image, image.volume_start, image.volume);
 }
 
-std::shared_ptr<const VolumeReader> DiskReader(const OpenedImage& image) {
-  return ReaderOf(image, 0, image.disk);
+std::string ScanDisk(const OpenedImage& image,
+                     const std::function<void(hfs::Bytes piece, std::uint64_t at)>& look) {
+  const std::shared_ptr<const VolumeReader> disk = ReaderOf(image, 0, image.disk);
+  const std::uint64_t pieces = (disk->size() + kScanPiece - 1) / kScanPiece;
+  std::atomic<std::uint64_t> next{0};
+  std::mutex fault_mutex;
+  std::string fault;
+  const auto work = [&] {
+    std::vector<std::uint8_t> buffer(kScanPiece);
+    for (std::uint64_t piece = next++; piece < pieces; piece = next++) {
+      const std::uint64_t at = piece * kScanPiece;
+      const common::Result<std::size_t> read = disk->Read(at, buffer);
+      if (!read) {
+        const std::lock_guard<std::mutex> lock(fault_mutex);
+        fault = read.error().message;
+        next = pieces;
+        return;
+      }
+      look({buffer.data(), *read}, at);
+    }
+  };
+  // Reading the page cache is a copy: a few threads copy faster than one.
+  const auto helpers = static_cast<std::uint64_t>(
+      std::clamp(std::thread::hardware_concurrency(), 1u, kScanThreads) - 1);
+  std::vector<std::thread> threads;
+  for (std::uint64_t i = 0; i < std::min(helpers, pieces / 8); ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  return fault;
 }
 
 }  // namespace files

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,14 @@ OpenedImages UnwrapImage(hfs::Bytes bytes);
 inline constexpr std::uint64_t kLargestPaddedCopy = std::uint64_t{64} << 20;
 void PadDisk(OpenedImage& image, std::uint64_t disk_size);
 
-// The bytes of the disk that holds `image`'s volume, read like its forks.
-std::shared_ptr<const VolumeReader> DiskReader(const OpenedImage& image);
+// Hands the bytes of the disk that holds `image`'s volume to `look`, a
+// piece of kScanPiece bytes at a time (whole sectors, `at` the piece's
+// offset in the disk), read through the image file on a few threads at
+// once: `look` is called from all of them. Looking at every sector of a
+// disk of any size costs a buffer a thread. Why the file could not be
+// read, or "".
+inline constexpr std::size_t kScanPiece = std::size_t{1} << 20;
+std::string ScanDisk(const OpenedImage& image,
+                     const std::function<void(hfs::Bytes piece, std::uint64_t at)>& look);
 
 }  // namespace files

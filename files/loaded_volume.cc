@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "rescue/map/map_file.h"
@@ -18,8 +19,6 @@ bool Exists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
 }
-
-constexpr std::size_t kScanPiece = 1 << 20;  // a multiple of the sector
 
 LoadedVolume Failed(std::string message) {
   LoadedVolume failed;
@@ -38,18 +37,17 @@ hfs::SectorSet VolumeSectors(const hfs::SectorSet& disk_sectors, const OpenedIma
   return sectors;
 }
 
-// The disk's sectors that hold the rescue's marker, read through the image
-// file a piece at a time; why the file could not be read, or "".
+// The disk's sectors that hold the rescue's marker, the disk read a piece
+// at a time; why the file could not be read, or "".
 std::string MarkedSectors(const OpenedImage& image, hfs::SectorSet& marked) {
-  const std::shared_ptr<const VolumeReader> disk = DiskReader(image);
-  std::vector<std::uint8_t> piece(kScanPiece);
-  for (std::uint64_t at = 0; at < disk->size(); at += piece.size()) {
-    const common::Result<std::size_t> read = disk->Read(at, piece);
-    if (!read) return read.error().message;
-    rescue::AddMarkedSectors({piece.data(), *read},
-                             static_cast<std::uint32_t>(at / hfs::kSectorSize), marked);
-  }
-  return "";
+  std::mutex found;
+  return ScanDisk(image, [&](hfs::Bytes piece, std::uint64_t at) {
+    hfs::SectorSet in_piece;
+    rescue::AddMarkedSectors(piece, static_cast<std::uint32_t>(at / hfs::kSectorSize), in_piece);
+    if (in_piece.empty()) return;
+    const std::lock_guard<std::mutex> lock(found);
+    marked.merge(in_piece);
+  });
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+#include "files/fork_hashes.h"
+
+#include <algorithm>
+
+#include "files/fork_content.h"
+#include "files/sha256.h"
+
+namespace files {
+namespace {
+
+// Two threads keep up with the writing on the machines measured (see
+// bench/README.md); more only compete with it.
+constexpr unsigned kMostThreads = 2;
+
+}  // namespace
+
+ForkHashes::ForkHashes(const VolumeReader& volume, std::size_t slots)
+    : volume_(volume), digests_(slots) {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+ForkHashes::~ForkHashes() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+    jobs_.clear();
+  }
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void ForkHashes::Add(std::size_t slot, const volumes::ForkPlace& place) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back({slot, &place});
+  }
+  changed_.notify_one();
+}
+
+std::string ForkHashes::Wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
+  return fault_;
+}
+
+void ForkHashes::Work() {
+  std::vector<std::uint8_t> buffer(kForkPiece);
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+    if (closing_) return;
+    const Job job = jobs_.front();
+    jobs_.pop_front();
+    ++busy_;
+    lock.unlock();
+    Sha256 sha;
+    const std::string fault =
+        StreamFork(volume_, *job.place, buffer, [&](std::span<const std::uint8_t> piece) {
+          sha.Add(piece);
+          return true;
+        });
+    std::string digest = fault.empty() ? sha.HexDigest() : "";
+    lock.lock();
+    digests_[job.slot] = std::move(digest);
+    if (!fault.empty() && fault_.empty()) fault_ = fault;
+    --busy_;
+    if (jobs_.empty() && busy_ == 0) changed_.notify_all();
+  }
+}
+
+}  // namespace files
