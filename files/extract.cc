@@ -240,13 +240,21 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
   ForkReader forks(volume);
   const std::vector<PlannedEntry> plan = PlanExtraction(volume.tree, settings.forks);
   ForkHashes hashes(*volume.image.reader, 2 * plan.size());
+  Fd parent;
+  std::vector<std::string> parent_path;
+  bool parent_open = false;
   for (const PlannedEntry& planned : plan) {
     const volumes::FileEntry& entry = volume.tree.entries[planned.entry];
     ManifestRow row;
     row.entry = planned.entry;
     const std::string relative = RelativePath(planned);
     row.extracted_to = relative.empty() ? top : top + "/" + relative;
-    const Fd parent = OpenFolder(root.get(), planned.folder);
+    // Entries come folder by folder: the folder open stays open for the next.
+    if (!parent_open || planned.folder != parent_path) {
+      parent = OpenFolder(root.get(), planned.folder);
+      parent_path = planned.folder;
+      parent_open = true;
+    }
     if (parent.get() < 0)
       return fail(Join(Join(settings.directory, top), relative) + ": " + Errno());
     if (entry.kind == Kind::kFolder) {

@@ -11,6 +11,9 @@ namespace {
 // Two threads keep up with the writing on the machines measured (see
 // bench/README.md); more only compete with it.
 constexpr unsigned kMostThreads = 2;
+// A batch: this many forks, or forks of this many bytes.
+constexpr std::size_t kBatchForks = 256;
+constexpr std::uint64_t kBatchBytes = std::uint64_t{8} << 20;
 
 }  // namespace
 
@@ -31,14 +34,24 @@ ForkHashes::~ForkHashes() {
 }
 
 void ForkHashes::Add(std::size_t slot, const volumes::ForkPlace& place) {
+  batch_.push_back({slot, &place});
+  batch_bytes_ += place.length;
+  if (batch_.size() >= kBatchForks || batch_bytes_ >= kBatchBytes) Hand();
+}
+
+void ForkHashes::Hand() {
+  if (batch_.empty()) return;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back({slot, &place});
+    jobs_.insert(jobs_.end(), batch_.begin(), batch_.end());
   }
-  changed_.notify_one();
+  batch_.clear();
+  batch_bytes_ = 0;
+  changed_.notify_all();
 }
 
 std::string ForkHashes::Wait() {
+  Hand();
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
   return fault_;

@@ -27,6 +27,8 @@ class ForkHashes {
   ForkHashes& operator=(const ForkHashes&) = delete;
 
   // Hashes the fork at `place` (which must outlive the wait) into `slot`.
+  // The threads are handed forks a batch at a time, so that a volume of
+  // small files does not wake one for each.
   void Add(std::size_t slot, const volumes::ForkPlace& place);
   // Waits for every digest asked for; why the image could not be read, or "".
   std::string Wait();
@@ -39,12 +41,15 @@ class ForkHashes {
     const volumes::ForkPlace* place;
   };
   void Work();
+  void Hand();  // the batch to the threads
 
   const VolumeReader& volume_;
   std::vector<std::string> digests_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
+  std::vector<Job> batch_;  // not yet handed over
+  std::uint64_t batch_bytes_ = 0;
   std::size_t busy_ = 0;
   bool closing_ = false;
   std::string fault_;
