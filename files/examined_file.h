@@ -27,13 +27,22 @@ ExaminedFile Examine(const LoadedVolume& volume, const volumes::FileEntry& entry
 class ForkReader {
  public:
   explicit ForkReader(const LoadedVolume& volume);
+  ~ForkReader();
+  ForkReader(const ForkReader&) = delete;
+  ForkReader& operator=(const ForkReader&) = delete;
   // The fork's bytes to `take`, piece by piece; why the image could not be
   // read, or "".
   std::string Stream(const volumes::ForkPlace& place, const PieceTaker& take);
+  // The fork into `fd`: see CopyFork. Forks of kSpliceFrom bytes and more
+  // go through a pipe of kForkPiece bytes; smaller ones cost fewer calls
+  // through the buffer.
+  VolumeReader::CopyFault Copy(const volumes::ForkPlace& place, int fd);
+  static constexpr std::uint64_t kSpliceFrom = 64 << 10;
 
  private:
   const LoadedVolume& volume_;
   std::vector<std::uint8_t> buffer_;
+  int pipe_[2] = {-1, -1};
 };
 
 // "data fork bytes 512-1023; resource fork bytes 0-99"

@@ -67,15 +67,11 @@ std::string WriteLayout(int fd, const Source& source) {
       continue;
     }
     const bool data = piece.kind == Piece::Kind::kDataFork;
-    int write_errno = 0;
-    const std::string fault = source.forks->Stream(
-        data ? source.entry->data : source.entry->resource, [&](std::span<const std::uint8_t> at) {
-          if (WriteAll(fd, at)) return true;
-          write_errno = errno;
-          return false;
-        });
-    if (!fault.empty()) return "can't read the image: " + fault;
-    if (write_errno != 0) return std::strerror(write_errno);
+    const VolumeReader::CopyFault fault =
+        source.forks->Copy(data ? source.entry->data : source.entry->resource, fd);
+    if (!fault.reason.empty()) {
+      return fault.write_failed ? fault.reason : "can't read the image: " + fault.reason;
+    }
   }
   return "";
 }

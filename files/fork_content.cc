@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/transfer.h"
+
 namespace files {
 namespace {
 
@@ -79,6 +81,42 @@ std::string StreamFork(const VolumeReader& volume, const volumes::ForkPlace& pla
   }
   zeros(place.length - std::min(at, place.length));
   return "";
+}
+
+VolumeReader::CopyFault CopyFork(const VolumeReader& volume, const volumes::ForkPlace& place,
+                                 int fd, std::span<std::uint8_t> buffer, const int (&pipe)[2]) {
+  std::uint64_t at = 0;  // fork offset
+  std::uint64_t zeros = 0;
+  const auto write_zeros = [&]() -> VolumeReader::CopyFault {
+    std::memset(buffer.data(), 0,
+                static_cast<std::size_t>(std::min<std::uint64_t>(zeros, buffer.size())));
+    for (; zeros > 0;) {
+      const std::size_t piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(zeros, buffer.size()));
+      const common::Transfer written = common::WriteAll(fd, buffer.data(), piece);
+      if (!written.Complete()) {
+        return {written.Failed() ? std::strerror(written.error) : "nothing written", true};
+      }
+      zeros -= piece;
+    }
+    return {};
+  };
+  for (const volumes::ByteExtent& extent : place.extents) {
+    if (at >= place.length) break;
+    const std::uint64_t length = std::min(extent.length, place.length - at);
+    const std::uint64_t inside = Inside(volume.size(), extent.offset, length);
+    if (inside > 0) {
+      if (VolumeReader::CopyFault fault = write_zeros(); !fault.reason.empty()) return fault;
+      if (VolumeReader::CopyFault fault = volume.CopyTo(fd, extent.offset, inside, buffer, pipe);
+          !fault.reason.empty()) {
+        return fault;
+      }
+    }
+    zeros += length - inside;
+    at += length;
+  }
+  zeros += place.length - std::min(at, place.length);
+  return write_zeros();
 }
 
 ForkContent ReadFork(hfs::Bytes volume, const volumes::ForkPlace& place,

@@ -35,6 +35,11 @@ using PieceTaker = std::function<bool(std::span<const std::uint8_t>)>;
 std::string StreamFork(const VolumeReader& volume, const volumes::ForkPlace& place,
                        std::span<std::uint8_t> buffer, const PieceTaker& take);
 
+// Writes the fork into `fd` at its position (zeros where a byte has no
+// place in the volume): see VolumeReader::CopyTo.
+VolumeReader::CopyFault CopyFork(const VolumeReader& volume, const volumes::ForkPlace& place,
+                                 int fd, std::span<std::uint8_t> buffer, const int (&pipe)[2]);
+
 // The whole fork in memory, with its unread ranges: for small forks and
 // tests.
 struct ForkContent {

@@ -1,11 +1,34 @@
 #include "files/volume_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "common/transfer.h"
 
 namespace files {
+
+VolumeReader::CopyFault VolumeReader::CopyTo(int fd, std::uint64_t offset, std::uint64_t length,
+                                             std::span<std::uint8_t> buffer,
+                                             const int (&)[2]) const {
+  for (std::uint64_t done = 0; done < length;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - done, buffer.size()));
+    const common::Result<std::size_t> read = Read(offset + done, buffer.first(want));
+    if (!read) return {read.error().message, false};
+    if (*read == 0) return {"the image ends early", false};
+    const common::Transfer written = common::WriteAll(fd, buffer.data(), *read);
+    if (!written.Complete()) {
+      return {written.Failed() ? std::strerror(written.error) : "nothing written", true};
+    }
+    done += *read;
+  }
+  return {};
+}
+
 namespace {
 
 class InMemory final : public VolumeReader {
@@ -52,6 +75,45 @@ class InFile final : public VolumeReader {
     }
     if (done < count) std::memcpy(out.data() + done, volume_.data() + offset + done, count - done);
     return count;
+  }
+
+  CopyFault CopyTo(int fd, std::uint64_t offset, std::uint64_t length,
+                   std::span<std::uint8_t> buffer, const int (&pipe)[2]) const override {
+    std::uint64_t done = 0;
+#ifdef __linux__
+    // The part the file holds, through the pipe, until splice can't.
+    const std::uint64_t in_file = offset < in_file_ ? std::min(length, in_file_ - offset) : 0;
+    loff_t from = static_cast<loff_t>(file_offset_ + offset);
+    while (pipe[0] >= 0 && done < in_file) {
+      const ssize_t moved =
+          ::splice(*fd_, &from, pipe[1], nullptr,
+                   static_cast<std::size_t>(std::min<std::uint64_t>(in_file - done, buffer.size())),
+                   SPLICE_F_MOVE);
+      if (moved < 0 && errno == EINTR) continue;
+      if (moved <= 0) break;  // the rest through the buffer, which tells why
+      for (ssize_t out = 0; out < moved;) {
+        const ssize_t written = ::splice(pipe[0], nullptr, fd, nullptr,
+                                         static_cast<std::size_t>(moved - out), SPLICE_F_MOVE);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+          const int error = written < 0 ? errno : ENOSPC;
+          // What the pipe still holds must not reach the next file.
+          char drain[4096];
+          for (ssize_t left = moved - out; left > 0;) {
+            const ssize_t got = ::read(pipe[0], drain, sizeof drain);
+            if (got <= 0) break;
+            left -= got;
+          }
+          return {std::strerror(error), true};
+        }
+        out += written;
+      }
+      done += static_cast<std::uint64_t>(moved);
+    }
+#else
+    (void)pipe;
+#endif
+    return VolumeReader::CopyTo(fd, offset + done, length - done, buffer, pipe);
   }
 
  private:

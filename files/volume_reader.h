@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "common/error.h"
 #include "volumes/hfs/disk.h"
@@ -23,6 +24,18 @@ class VolumeReader {
   // the volume's end; the count copied, or why the image could not be read.
   virtual common::Result<std::size_t> Read(std::uint64_t offset,
                                            std::span<std::uint8_t> out) const = 0;
+  // Writes the `length` bytes at `offset`, which lie inside the volume,
+  // into `fd` at its position through `buffer`: from a file on Linux
+  // through `pipe` (a pipe's two ends, or -1 for none) with splice(2),
+  // which moves the image's pages into the pipe by reference, so they are
+  // copied once, not twice. Empty when done; else the read or write error,
+  // and `write_failed` says which.
+  struct CopyFault {
+    std::string reason;
+    bool write_failed = false;
+  };
+  virtual CopyFault CopyTo(int fd, std::uint64_t offset, std::uint64_t length,
+                           std::span<std::uint8_t> buffer, const int (&pipe)[2]) const;
 };
 
 // The volume in memory (an image given as bytes, a disk padded to its
