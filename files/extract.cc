@@ -10,6 +10,7 @@
 #include "common/transfer.h"
 #include "files/examined_file.h"
 #include "files/extraction_plan.h"
+#include "files/file_writing.h"
 #include "files/fork_forms.h"
 #include "files/fork_hashes.h"
 #include "files/mac_time.h"
@@ -21,132 +22,11 @@ namespace {
 
 using Kind = volumes::FileEntry::Kind;
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string Errno() { return std::strerror(errno); }
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  return common::WriteAll(fd, bytes.data(), bytes.size()).Complete();
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  return WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
-timespec TimeOf(std::uint32_t mac_date) {
-  return {mac_date == 0 ? 0 : MacDateToLocalUnix(mac_date), 0};
-}
-
-// What a file is made of: a layout, and where its forks come from.
-struct Source {
-  const Layout& layout;
-  const volumes::FileEntry* entry = nullptr;  // whose forks the layout holds
-  ForkReader* forks = nullptr;
-};
-
-// Writes the layout into `fd`, each fork as it is read; "" or why not.
-std::string WriteLayout(int fd, const Source& source) {
-  for (const Piece& piece : source.layout) {
-    if (piece.kind == Piece::Kind::kBytes) {
-      if (!WriteAll(fd, piece.bytes)) return Errno();
-      continue;
-    }
-    const bool data = piece.kind == Piece::Kind::kDataFork;
-    const VolumeReader::CopyFault fault =
-        source.forks->Copy(data ? source.entry->data : source.entry->resource, fd);
-    if (!fault.reason.empty()) {
-      return fault.write_failed ? fault.reason : "can't read the image: " + fault.reason;
-    }
-  }
-  return "";
-}
-
-// Makes `name` in `dir` from `source`, never over anything, dated `modified`.
-std::string WriteNew(int dir, const std::string& name, const Source& source,
-                     std::uint32_t modified) {
-  const int fd =
-      ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return name + ": " + Errno();
-  std::string fault = WriteLayout(fd, source);
-  if (fault.empty() && modified != 0) {
-    const timespec times[2] = {{0, UTIME_OMIT}, TimeOf(modified)};
-    ::futimens(fd, times);
-  }
-  if (::close(fd) != 0 && fault.empty()) fault = Errno();
-  return fault.empty() ? "" : name + ": " + fault;
-}
-
-std::string WriteNew(int dir, const std::string& name, const std::string& bytes,
-                     std::uint32_t modified) {
-  const Layout layout{{Piece::Kind::kBytes, bytes}};
-  return WriteNew(dir, name, Source{layout}, modified);
-}
-
-// The folder `path` below `root`, each step a real folder, no link.
-Fd OpenFolder(int root, const std::vector<std::string>& path) {
-  Fd at(::dup(root));
-  for (const std::string& name : path) {
-    at = Fd(::openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (at.get() < 0) break;
-  }
-  return at;
-}
 
 bool Taken(int dir, const std::string& name) {
   struct stat info;
   return ::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
-}
-
-MacFile MacFileOf(const volumes::FileEntry& entry) {
-  MacFile file;
-  file.name = entry.path.empty() ? "" : entry.path.back();
-  std::copy(entry.finder_info.begin(), entry.finder_info.end(), file.finder_info.begin());
-  std::copy(entry.extended_finder_info.begin(), entry.extended_finder_info.end(),
-            file.finder_info.begin() + 16);
-  file.created = entry.created;
-  file.modified = entry.modified;
-  file.locked = entry.locked;
-  file.data_length = entry.data.length;
-  file.resource_length = entry.resource.length;
-  return file;
-}
-
-// The main file's layout and the companion's, by the form.
-struct Layouts {
-  Layout main;
-  Layout companion;
-};
-
-Layouts LayoutsOf(const MacFile& file, ForkForm form) {
-  const Layout data{{Piece::Kind::kDataFork, ""}};
-  switch (form) {
-    case ForkForm::kAppleDouble:
-      return {data, AppleDouble(file)};
-    case ForkForm::kMacBinary: {
-      Layout bin = MacBinary(file);
-      return {bin.empty() ? AppleSingle(file) : std::move(bin), {}};
-    }
-    case ForkForm::kAppleSingle:
-      return {AppleSingle(file), {}};
-    case ForkForm::kData:
-      return {data, {{Piece::Kind::kResourceFork, ""}}};
-  }
-  return {data, {}};
 }
 
 // The digests of row `row`'s forks, made while the files are written.
@@ -233,7 +113,7 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
   std::uint64_t bytes = 0;
   std::string damage_lines;
   std::vector<const PlannedEntry*> folders;
-  ForkReader forks(volume);
+  std::vector<FileWrite> writes;
   const std::vector<PlannedEntry> plan = PlanExtraction(volume.tree, settings.forks);
   ForkHashes hashes(*volume.image.reader, 2 * plan.size());
   Fd parent;
@@ -287,24 +167,16 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
       (examined.damaged ? damaged : intact) += 1;
       ++files;
       bytes += entry.data.length + entry.resource.length;
-      const Layouts layouts = LayoutsOf(MacFileOf(entry), settings.forks);
-      if (std::string e = WriteNew(parent.get(), planned.name, Source{layouts.main, &entry, &forks},
-                                   entry.modified);
-          !e.empty()) {
-        return fail(Join(Join(settings.directory, top), relative) + ": " + e);
-      }
-      if (!planned.companion.empty()) {
-        if (std::string e = WriteNew(parent.get(), planned.companion,
-                                     Source{layouts.companion, &entry, &forks}, entry.modified);
-            !e.empty()) {
-          return fail(e);
-        }
-      }
+      writes.push_back({&planned, &entry, Join(Join(settings.directory, top), relative)});
     }
     HashForks(hashes, manifest.rows.size(), entry);
     row.data_unread = examined.data_unread;
     row.resource_unread = examined.resource_unread;
     manifest.rows.push_back(std::move(row));
+  }
+  // The files, once every folder is there.
+  if (std::string e = WriteFiles(volume, root.get(), settings.forks, writes); !e.empty()) {
+    return fail(e);
   }
   // Folders last, deepest first: writing into a folder moves its date.
   for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
