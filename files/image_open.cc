@@ -28,7 +28,7 @@ std::shared_ptr<const VolumeReader> ReaderOf(const OpenedImage& image, std::uint
   return FileReader(image.fd, disk_at + start, in_file, bytes);
 }
 
-constexpr unsigned kScanThreads = 4;
+constexpr unsigned kScanThreads = 8;
 
 OpenedImages Refused(const std::string& why) {
   OpenedImages opened;

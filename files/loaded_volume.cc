@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "rescue/map/map_file.h"
@@ -50,6 +51,28 @@ std::string MarkedSectors(const OpenedImage& image, hfs::SectorSet& marked) {
   });
 }
 
+// The tree (and the damage report) of `loaded` by its unread sectors; the
+// whole message when there is no volume, or "".
+std::string ReadTree(LoadedVolume& loaded, const std::string& image_path) {
+  const hfs::Bytes volume = loaded.image.volume;
+  loaded.tree = {};
+  loaded.damage_report.clear();
+  if (loaded.image.file_system == images::VolumeSystem::kMfs) {
+    mfs::ReadResult read = mfs::ReadVolume(volume, loaded.unread);
+    if (!read.tree) return image_path + ": " + read.error;
+    loaded.tree = std::move(*read.tree);
+    for (const std::string& problem : loaded.tree.problems) loaded.damage_report += problem + "\n";
+    return "";
+  }
+  const hfs::ParsedVolume parsed = hfs::ParseVolume(volume, loaded.unread);
+  if (!parsed.volume) return image_path + ": " + parsed.error;
+  loaded.tree = hfs::ToFileTree(*parsed.volume);
+  if (!loaded.unread.empty() || !parsed.volume->problems.empty()) {
+    loaded.damage_report = rescue::VolumeReport(volume, loaded.unread);
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string MapBeside(const std::string& image) {
@@ -70,6 +93,8 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
   // One map, or one scan, for the disk that every volume of the image shares.
   rescue::LoadedMap map;
   hfs::SectorSet disk_unread;
+  std::thread scan;
+  std::string scan_fault;
   if (!map_used.empty()) {
     map = rescue::LoadMapOfAnySize(map_used);
     if (map.state == rescue::LoadedMap::State::kRefused) return {Failed(map.message)};
@@ -86,8 +111,10 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
       }
     }
   } else if (!opened.volumes.empty()) {
-    const std::string fault = MarkedSectors(opened.volumes.front(), disk_unread);
-    if (!fault.empty()) return {Failed(image_path + ": can't read: " + fault)};
+    // Most disks hold no marker: their volumes are read while the scan
+    // runs, as if none did, and read again only for a marker found.
+    scan = std::thread(
+        [&, disk = opened.volumes.front()] { scan_fault = MarkedSectors(disk, disk_unread); });
   }
   std::vector<LoadedVolume> loaded_volumes;
   for (OpenedImage& image : opened.volumes) {
@@ -96,23 +123,20 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     loaded.map_path = map_used;
     // What the rescue never reached is unread anyway.
     if (!map_used.empty()) PadDisk(loaded.image, static_cast<std::uint64_t>(map.map.size()));
-    loaded.unread = VolumeSectors(disk_unread, loaded.image);
-    const hfs::Bytes volume = loaded.image.volume;
-    if (loaded.image.file_system == images::VolumeSystem::kMfs) {
-      mfs::ReadResult read = mfs::ReadVolume(volume, loaded.unread);
-      if (!read.tree) return {Failed(image_path + ": " + read.error)};
-      loaded.tree = std::move(*read.tree);
-      for (const std::string& problem : loaded.tree.problems)
-        loaded.damage_report += problem + "\n";
-    } else {
-      const hfs::ParsedVolume parsed = hfs::ParseVolume(volume, loaded.unread);
-      if (!parsed.volume) return {Failed(image_path + ": " + parsed.error)};
-      loaded.tree = hfs::ToFileTree(*parsed.volume);
-      if (!loaded.unread.empty() || !parsed.volume->problems.empty()) {
-        loaded.damage_report = rescue::VolumeReport(volume, loaded.unread);
-      }
-    }
+    if (!scan.joinable()) loaded.unread = VolumeSectors(disk_unread, loaded.image);
+    loaded.error = ReadTree(loaded, image_path);
     loaded_volumes.push_back(std::move(loaded));
+  }
+  if (scan.joinable()) {
+    scan.join();
+    if (!scan_fault.empty()) return {Failed(image_path + ": can't read: " + scan_fault)};
+    for (LoadedVolume& loaded : loaded_volumes) {
+      loaded.unread = VolumeSectors(disk_unread, loaded.image);
+      if (!loaded.unread.empty()) loaded.error = ReadTree(loaded, image_path);
+    }
+  }
+  for (const LoadedVolume& loaded : loaded_volumes) {
+    if (!loaded.error.empty()) return {Failed(loaded.error)};
   }
   return loaded_volumes;
 }
