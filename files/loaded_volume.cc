@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -102,12 +103,17 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
       return {Failed(map_used + ": can't open: No such file or directory")};
     }
     disk_unread = rescue::UnreadSectorsOf(map.map);
-    // What lies past the map's end the rescue never reached either.
+    // What lies past the map's end the rescue never reached either; what
+    // lies past the image's end (a sector cut short included) the image
+    // does not hold, whatever the map says.
     if (!opened.volumes.empty()) {
-      const std::uint64_t disk_end = opened.volumes.front().disk.size();
-      for (std::uint64_t at = static_cast<std::uint64_t>(map.map.size()); at < disk_end;
-           at += hfs::kSectorSize) {
-        disk_unread.insert(disk_unread.end(), static_cast<std::uint32_t>(at / hfs::kSectorSize));
+      const std::uint64_t in_image = opened.volumes.front().disk.size();
+      const auto in_map = static_cast<std::uint64_t>(map.map.size());
+      const std::uint64_t first = std::min(in_image, in_map) / hfs::kSectorSize;
+      const std::uint64_t end =
+          (std::max(in_image, in_map) + hfs::kSectorSize - 1) / hfs::kSectorSize;
+      for (std::uint64_t sector = first; sector < end; ++sector) {
+        disk_unread.insert(static_cast<std::uint32_t>(sector));
       }
     }
   } else if (!opened.volumes.empty()) {

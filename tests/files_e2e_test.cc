@@ -519,6 +519,23 @@ TEST(FilesMaps, AMapOfAn800KDiskNamesTheFilesUnreadBytes) {
   EXPECT_NE(cut.err.find("damaged: Sample Disk/Big: data fork bytes 2048-99999\n"),
             std::string::npos)
       << cut.err;
+  // An image that ends early (here inside a sector) beside a map of the
+  // whole disk: what it lacks is unread, whatever the map says, and reads
+  // as zeros.
+  std::snprintf(map, sizeof map, "# Mapfile\n0x00000000 + 1\n0x00000000 0x000C8000 +\n");
+  WriteFile(image + ".map", map);
+  const long first = hfs::test::FindSector(sample.image, big.data.substr(0, 64));
+  ASSERT_GT(first, 0);
+  std::filesystem::resize_file(image, static_cast<std::size_t>(first) * 512 + 2048 + 100);
+  TempDir short_image;
+  const RunResult shorter = Files({"extract", "-C", short_image.path(), image});
+  EXPECT_EQ(shorter.exit_code, 1);
+  EXPECT_NE(shorter.err.find("damaged: Sample Disk/Big: data fork bytes 2048-99999\n"),
+            std::string::npos)
+      << shorter.err;
+  const std::string got = ReadFile(short_image / "Sample Disk/Big");
+  EXPECT_EQ(got.substr(0, 2048), big.data.substr(0, 2048));
+  EXPECT_EQ(got.substr(2048 + 100), std::string(100000 - 2148, '\0'));
 }
 
 TEST(FilesFragments, ForksInOverflowExtentsComeOutWhole) {
