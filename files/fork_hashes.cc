@@ -17,11 +17,20 @@ constexpr std::uint64_t kBatchBytes = std::uint64_t{8} << 20;
 
 }  // namespace
 
-ForkHashes::ForkHashes(const VolumeReader& volume, std::size_t slots)
-    : volume_(volume), digests_(slots) {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+std::string ForkHashes::Hash(const volumes::ForkPlace& place, std::span<std::uint8_t> buffer,
+                             std::string& digest) const {
+  Sha256 sha;
+  const std::string fault =
+      StreamFork(volume_, place, buffer, [&](std::span<const std::uint8_t> piece) {
+        sha.Add(piece);
+        return true;
+      });
+  digest = fault.empty() ? sha.HexDigest() : "";
+  return fault;
 }
+
+ForkHashes::ForkHashes(const VolumeReader& volume, std::size_t slots)
+    : volume_(volume), digests_(slots) {}
 
 ForkHashes::~ForkHashes() {
   {
@@ -41,6 +50,10 @@ void ForkHashes::Add(std::size_t slot, const volumes::ForkPlace& place) {
 
 void ForkHashes::Hand() {
   if (batch_.empty()) return;
+  if (threads_.empty()) {
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     jobs_.insert(jobs_.end(), batch_.begin(), batch_.end());
@@ -51,6 +64,16 @@ void ForkHashes::Hand() {
 }
 
 std::string ForkHashes::Wait() {
+  // Less than a batch in all (a diskette): no thread is worth starting.
+  if (threads_.empty()) {
+    std::vector<std::uint8_t> buffer(kForkPiece);
+    for (const Job& job : batch_) {
+      std::string fault = Hash(*job.place, buffer, digests_[job.slot]);
+      if (!fault.empty() && fault_.empty()) fault_ = std::move(fault);
+    }
+    batch_.clear();
+    return fault_;
+  }
   Hand();
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
@@ -67,13 +90,8 @@ void ForkHashes::Work() {
     jobs_.pop_front();
     ++busy_;
     lock.unlock();
-    Sha256 sha;
-    const std::string fault =
-        StreamFork(volume_, *job.place, buffer, [&](std::span<const std::uint8_t> piece) {
-          sha.Add(piece);
-          return true;
-        });
-    std::string digest = fault.empty() ? sha.HexDigest() : "";
+    std::string digest;
+    const std::string fault = Hash(*job.place, buffer, digest);
     lock.lock();
     digests_[job.slot] = std::move(digest);
     if (!fault.empty() && fault_.empty()) fault_ = fault;

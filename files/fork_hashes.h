@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +42,10 @@ class ForkHashes {
     const volumes::ForkPlace* place;
   };
   void Work();
-  void Hand();  // the batch to the threads
+  void Hand();  // the batch to the threads, started with the first
+  // The fork's digest into `digest`; why the image could not be read, or "".
+  std::string Hash(const volumes::ForkPlace& place, std::span<std::uint8_t> buffer,
+                   std::string& digest) const;
 
   const VolumeReader& volume_;
   std::vector<std::string> digests_;
