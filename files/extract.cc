@@ -195,13 +195,18 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
   }
   // The manifests beside the folder.
   if (std::string e =
-          WriteNew(dir.get(), top + ".manifest.csv", ManifestCsv(manifest, false, true), 0);
+          WriteNewText(dir.get(), top + ".manifest.csv",
+                       [&](const TextSink& put) { WriteManifestCsv(manifest, false, true, put); });
       !e.empty()) {
     return fail(Join(settings.directory, e));
   }
   if (settings.dfxml_too) {
-    if (std::string e = WriteNew(dir.get(), top + ".dfxml",
-                                 ManifestDfxml({manifest}, settings.command_text), 0);
+    if (std::string e = WriteNewText(dir.get(), top + ".dfxml",
+                                     [&](const TextSink& put) {
+                                       put(DfxmlHead({image}, settings.command_text));
+                                       WriteDfxmlVolume(manifest, put);
+                                       put(DfxmlTail());
+                                     });
         !e.empty()) {
       return fail(Join(settings.directory, e));
     }

@@ -154,6 +154,28 @@ std::string WriteNew(int dir, const std::string& name, const std::string& bytes,
   return WriteNew(dir, name, Source{layout}, modified);
 }
 
+std::string WriteNewText(
+    int dir, const std::string& name,
+    const std::function<void(const std::function<void(const std::string&)>&)>& produce) {
+  const int fd =
+      ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return name + ": " + Errno();
+  constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+  std::string pending;
+  std::string fault;
+  const auto flush = [&] {
+    if (fault.empty() && !WriteAll(fd, pending)) fault = Errno();
+    pending.clear();
+  };
+  produce([&](const std::string& piece) {
+    pending += piece;
+    if (pending.size() >= kFlushAt) flush();
+  });
+  flush();
+  if (::close(fd) != 0 && fault.empty()) fault = Errno();
+  return fault.empty() ? "" : name + ": " + fault;
+}
+
 // The folder `path` below `root`, each step a real folder, no link.
 Fd OpenFolder(int root, const std::vector<std::string>& path) {
   Fd at(::dup(root));

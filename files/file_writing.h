@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ timespec TimeOf(std::uint32_t mac_date);
 // made). Empty when done; else "NAME: REASON".
 std::string WriteNew(int dir, const std::string& name, const std::string& bytes,
                      std::uint32_t modified);
+
+// Makes `name` in `dir` from the text `produce` hands to the sink it is
+// given, a piece at a time, written a megabyte at a time. Empty when done;
+// else "NAME: REASON".
+std::string WriteNewText(
+    int dir, const std::string& name,
+    const std::function<void(const std::function<void(const std::string&)>&)>& produce);
 
 // A file of the volume to extract, with what its messages call it.
 struct FileWrite {
