@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,16 @@ namespace common {
 std::string CsvCell(std::string_view text);
 // The cells, each by CsvCell, joined by commas, and "\n".
 std::string CsvRow(const std::vector<std::string>& cells);
+
+// A table these programs wrote, read back: its rows of cells as they
+// stand in the file, quotes undone (a cell CsvCell made safe keeps its
+// apostrophe: CsvCell leaves it as it is, so a row read and written again
+// is the same text). nullopt for a text no CsvRow makes: a quote not
+// closed, text after a closing quote, or no line feed at its end; then
+// `bad_line` is the line (from 1) where it went wrong.
+std::optional<std::vector<std::vector<std::string>>> ParseCsv(std::string_view text, int& bad_line);
+// The text CsvCell was given for a cell read back: the apostrophe it put
+// before a formula's first character taken off.
+std::string CsvText(std::string_view cell);
 
 }  // namespace common

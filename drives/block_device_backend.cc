@@ -55,9 +55,33 @@ std::uint8_t BlockDeviceBackend::Prepare() {
     if (::fstat(medium_.fd(), &opened) != 0) return Failed(errno, open_step);
     identity_ = Identity(opened);
     generation_ = MediumGeneration(medium_.fd());
+    opened_ = true;
+    seen_empty_ = false;
   }
   if (const int error = MediumBytes(medium_.fd(), &size_)) return Failed(error, Step::kRead);
   return kStatusOk;
+}
+
+MediumSeen BlockDeviceBackend::LookAtMedium() {
+  // Without O_NONBLOCK a drive with no disk refuses the open (ENOMEDIUM);
+  // with it the open succeeds and the medium's size is 0. Gone from its
+  // path (a USB drive unplugged) is no disk either.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::uint64_t size = 0;
+  struct stat info;
+  const bool present =
+      fd >= 0 && MediumBytes(fd, &size) == 0 && size > 0 && ::fstat(fd, &info) == 0;
+  const std::optional<std::uint64_t> generation = present ? MediumGeneration(fd) : std::nullopt;
+  if (fd >= 0) ::close(fd);
+  if (!present) {
+    seen_empty_ = true;
+    return MediumSeen::kNone;
+  }
+  // Before any request there is no disk of ours to compare with: only an
+  // empty drive seen before makes this one new.
+  if (!opened_) return seen_empty_ ? MediumSeen::kChanged : MediumSeen::kSame;
+  const bool changed = seen_empty_ || Identity(info) != identity_ || generation != generation_;
+  return changed ? MediumSeen::kChanged : MediumSeen::kSame;
 }
 
 std::uint8_t BlockDeviceBackend::ChangeBehindFailure() {

@@ -27,6 +27,11 @@ namespace drives {
 // change until the device is opened again). The next request opens the new
 // medium. The drive's own controller chooses its parameters: the vector is
 // held in memory only.
+//
+// LookAtMedium opens the path afresh, as the system does when it looks for
+// a medium: a drive without a disk can't be opened or has a size of 0 (a
+// USB drive reports no medium); with one, another device, another count of
+// changes, or an empty drive seen before is a change.
 class BlockDeviceBackend : public DriveBackend {
  public:
   BlockDeviceBackend(std::string path, Access access);
@@ -40,6 +45,7 @@ class BlockDeviceBackend : public DriveBackend {
   SectorRange ReadUnit(int head, int cylinder, int sector) const override;
   void AcceptNewMedium() override { medium_.Close(); }
   std::uint64_t MediumSize() const override { return size_; }
+  MediumSeen LookAtMedium() override;
 
  private:
   // Opens the medium when needed, finds a change of medium and the medium's
@@ -57,6 +63,8 @@ class BlockDeviceBackend : public DriveBackend {
   std::pair<std::uint64_t, std::uint64_t> identity_;  // of the node opened
   std::optional<std::uint64_t> generation_;           // of the medium opened
   std::uint64_t size_ = 0;
+  bool opened_ = false;      // a request has opened a medium
+  bool seen_empty_ = false;  // LookAtMedium found none since that open
   HeldParamVector vector_;
 };
 

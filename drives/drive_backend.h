@@ -64,6 +64,22 @@ class HeldParamVector : public ParamVector {
   const dparms* table_;
 };
 
+// What a drive shows of the disk in it without reading any of it.
+enum class MediumSeen {
+  kCantTell,  // the drive gives no sign of a change of disk (an image file)
+  kNone,      // no disk in the drive
+  kSame,      // a disk, and no change of disk seen since the last request
+  kChanged,   // a disk, and a change of disk seen since the last request
+};
+
+// What the controller finds of a track side's sector headers, reading no
+// sector.
+enum class SectorHeaders {
+  kCantTell,  // no such look at the disk here (a USB drive, an image file)
+  kFound,     // at least one header, at a 1.44 MB disk's data rate
+  kNone,      // none: the side has no sector a 1.44 MB drive can find
+};
+
 // What sits in one drive: performs the three track-side commands on sectors
 // 1 to 18 of one head of one cylinder, 9,216 bytes at byte offset
 // (cylinder * 2 + head) * 9,216 of the medium, and reports the status byte.
@@ -103,6 +119,19 @@ class DriveBackend {
   // The medium's size in bytes as the last request found it (0 when none
   // was found): for the message of a write refused as kStatusMediumTooLarge.
   virtual std::uint64_t MediumSize() const = 0;
+  // Looks at the drive for a change of disk, for a batch that waits for
+  // the next disk by itself: asked again and again while the user takes one
+  // disk out and puts the next in. It reads nothing of the disk and leaves
+  // the next request's report of a change as it was. A drive that can't
+  // see a change (or a system where we can't ask) says kCantTell.
+  virtual MediumSeen LookAtMedium() { return MediumSeen::kCantTell; }
+  // For a disk none of whose sectors could be read: whether the controller
+  // finds any sector header on the track side (a read error alone can't
+  // tell a missing sector from a damaged one).
+  virtual SectorHeaders LookForSectorHeaders(int head, int cylinder) {
+    (void)head, (void)cylinder;
+    return SectorHeaders::kCantTell;
+  }
 };
 
 }  // namespace drives

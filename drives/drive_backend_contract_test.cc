@@ -200,6 +200,26 @@ TEST_P(DriveBackendContract, AWriteProtectedMediumIsReadButNotWritten) {
   EXPECT_TRUE(Contents() == disk) << "the medium was changed";
 }
 
+// A look at the drive sees no change of the disk it has just read (a batch
+// would read that disk again and again), disturbs no request after it, and
+// finds an empty drive empty; a drive that can't tell says so every time.
+TEST_P(DriveBackendContract, LookingAtTheDriveSeesNoChangeOfTheDiskJustRead) {
+  DriveBackend* drive = Drive({PatternDisk()}, Access::kReadOnly);
+  DRIVE_OR_SKIP(drive);
+  ASSERT_EQ(drive->Read(0, 0, buffer.data()), kStatusOk);
+  const MediumSeen seen = drive->LookAtMedium();
+  EXPECT_TRUE(seen == MediumSeen::kSame || seen == MediumSeen::kCantTell);
+  EXPECT_EQ(drive->LookAtMedium(), seen);
+  ASSERT_EQ(drive->Read(1, 40, buffer.data()), kStatusOk);
+  EXPECT_EQ(Buffer(), PatternTrackSide(40, 1));
+  EXPECT_EQ(drive->LookAtMedium(), seen);
+
+  DriveBackend* empty = Drive({std::nullopt}, Access::kReadOnly);
+  if (!empty) return;
+  EXPECT_EQ(empty->LookAtMedium(),
+            seen == MediumSeen::kCantTell ? MediumSeen::kCantTell : MediumSeen::kNone);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BackEnds, DriveBackendContract,
     ::testing::Values(

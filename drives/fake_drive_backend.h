@@ -1,5 +1,6 @@
 #pragma once
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +67,14 @@ class FakeDriveBackend : public DriveBackend {
     disk_changed = false;
   }
   std::uint64_t MediumSize() const override { return medium.size(); }
+  MediumSeen LookAtMedium() override {
+    ++looks;
+    return look ? look() : MediumSeen::kCantTell;
+  }
+  SectorHeaders LookForSectorHeaders(int head, int cylinder) override {
+    header_looks.push_back({head, cylinder});
+    return headers;
+  }
 
   // Another disk in the drive, seen by the next request (6).
   void ChangeDisk(std::string new_medium) {
@@ -101,8 +110,14 @@ class FakeDriveBackend : public DriveBackend {
   std::vector<std::pair<int, int>> reseeks;  // head, cylinder of each Reseek
   std::map<int, int> bad_sectors;            // lba -> tries left to fail, -1 always
   HeldParamVector vector;
-  int accepted = 0;           // AcceptNewMedium calls
-  bool disk_changed = false;  // a change the next request reports
+  // What LookAtMedium answers (it may change the disk too); unset: a drive
+  // that can't tell.
+  std::function<MediumSeen()> look;
+  int looks = 0;                                     // LookAtMedium calls
+  SectorHeaders headers = SectorHeaders::kCantTell;  // what LookForSectorHeaders finds
+  std::vector<std::pair<int, int>> header_looks;     // head, cylinder of each
+  int accepted = 0;                                  // AcceptNewMedium calls
+  bool disk_changed = false;                         // a change the next request reports
 
  private:
   static std::size_t Offset(int head, int cylinder) {

@@ -46,6 +46,20 @@ class FakeFloppyControl : public FloppyControl {
     calls.push_back("flush");
     return 0;
   }
+  int ReadId(int head, int cylinder, bool* found) override {
+    calls.push_back("readid " + std::to_string(cylinder) + " " + std::to_string(head));
+    *found = headers_found;
+    return read_id_fails_with;
+  }
+  int ProbeDisk() override {
+    calls.push_back("probe");
+    // The driver looks at a changed disk when it is opened, and counts it.
+    if (probe_fails_with == 0 && (state.flags & kFloppyDiskChanged) != 0) {
+      state.flags &= ~kFloppyDiskChanged;
+      ++state.generation;
+    }
+    return probe_fails_with;
+  }
 
   FloppyDriveState state{kFloppyDiskWritable, 1, 0};
   FloppyFormat format = FloppyFormat{2880, 18, 2, 80, 0, 0x1b, 0, 0xcf, 0x6c};
@@ -55,6 +69,9 @@ class FakeFloppyControl : public FloppyControl {
   int changes_fail_with = 0;  // for the calls that change the format only
   int format_fail_with = 0;   // for FDGETPRM only: ENODEV, no format found yet
   int limits_fail_with = 0;
+  int probe_fails_with = 0;    // for ProbeDisk: ENXIO, no disk in the drive
+  bool headers_found = true;   // what ReadId finds
+  int read_id_fails_with = 0;  // EPERM: the control may not send raw commands
 
  private:
   int Change(const char* name, const FloppyFormat& set, int keep_data) {
@@ -79,6 +96,10 @@ class ForwardingFloppyControl : public FloppyControl {
   int ErrorLimits(FloppyErrorLimits* out) override { return to_.ErrorLimits(out); }
   int SetErrorLimits(const FloppyErrorLimits& set) override { return to_.SetErrorLimits(set); }
   int Flush() override { return to_.Flush(); }
+  int ProbeDisk() override { return to_.ProbeDisk(); }
+  int ReadId(int head, int cylinder, bool* found) override {
+    return to_.ReadId(head, cylinder, found);
+  }
 
  private:
   FloppyControl& to_;

@@ -37,6 +37,24 @@ void FloppyBackend::AcceptNewMedium() {
   accepting_ = true;
 }
 
+MediumSeen FloppyBackend::LookAtMedium() {
+  FloppyDriveState state;
+  if (control_->PollDriveState(&state) != 0) return MediumSeen::kCantTell;
+  const bool changed = FloppyStateStatus(state, generation_, kRead) == kStatusDiskChanged;
+  if (!changed && !seen_empty_) return MediumSeen::kSame;
+  if (control_->ProbeDisk() != 0) {
+    seen_empty_ = true;
+    return MediumSeen::kNone;
+  }
+  return MediumSeen::kChanged;
+}
+
+SectorHeaders FloppyBackend::LookForSectorHeaders(int head, int cylinder) {
+  bool found = false;
+  if (control_->ReadId(head, cylinder, &found) != 0) return SectorHeaders::kCantTell;
+  return found ? SectorHeaders::kFound : SectorHeaders::kNone;
+}
+
 std::uint8_t FloppyBackend::Failed(int error, Step step, int command) {
   std::uint8_t status = StatusOf(error, step);
   FloppyDriveState state;
@@ -61,6 +79,7 @@ std::uint8_t FloppyBackend::Prepare(int command, bool single_sector, int head, i
     }
     if (accepting_ && state.generation != generation_) vector_.DiskChanged();
     accepting_ = false;
+    seen_empty_ = false;
     generation_ = state.generation;
   } else if (const int error = control_->PollDriveState(&state)) {
     return Failed(error, Step::kRead, command);

@@ -27,6 +27,13 @@ namespace drives {
 // changes go through a control descriptor of their own (MakeFloppyControl):
 // with only read permission on the device, sector reads keep the driver's
 // own retries and the buffer is dropped by the far read alone.
+//
+// LookAtMedium polls the drive (FDPOLLDRVSTAT): a disk taken out sets the
+// disk-change line, which only a seek with a disk in clears, and the driver
+// keeps it as its changed flag until the drive is opened again. Once a
+// change shows, an open tells whether a disk is in now. LookForSectorHeaders
+// is a raw READ ID through the control, which needs write permission on the
+// device as the settings changes do.
 class FloppyBackend : public DriveBackend {
  public:
   FloppyBackend(std::string path, Access access, std::unique_ptr<FloppyControl> control = nullptr);
@@ -41,6 +48,8 @@ class FloppyBackend : public DriveBackend {
   SectorRange ReadUnit(int head, int cylinder, int sector) const override;
   void AcceptNewMedium() override;
   std::uint64_t MediumSize() const override { return size_; }
+  MediumSeen LookAtMedium() override;
+  SectorHeaders LookForSectorHeaders(int head, int cylinder) override;
 
  private:
   // Opens the disk when needed, polls the drive, brings the driver's
@@ -53,8 +62,9 @@ class FloppyBackend : public DriveBackend {
   std::string path_;
   Access access_;
   DeviceMedium medium_;
-  int generation_ = 0;      // of the disk the medium was opened on
-  bool accepting_ = false;  // a new disk was asked for; the next open takes it
+  int generation_ = 0;       // of the disk the medium was opened on
+  bool accepting_ = false;   // a new disk was asked for; the next open takes it
+  bool seen_empty_ = false;  // LookAtMedium found no disk since the last open
   std::uint64_t size_ = 0;
   std::unique_ptr<FloppyControl> control_;
   FloppyParamVector vector_;

@@ -266,6 +266,58 @@ TEST_F(FloppyBackendTest, ADiskAskedForIsNoChange) {
   }
 }
 
+// A batch without a prompt watches the drive: the disk-change flag after a
+// poll, then an open, tell a disk taken out from the next one put in.
+TEST_F(FloppyBackendTest, LookingAtTheDriveSeesTheDiskTakenOutAndTheNextPutIn) {
+  FloppyBackend& drive = Backend();
+  ASSERT_EQ(drive.Read(0, 0, buffer), kStatusOk);
+  Taken();
+  EXPECT_EQ(drive.LookAtMedium(), MediumSeen::kSame);
+  EXPECT_EQ(Taken(), (Calls{"poll"})) << "no open while the line shows no change";
+
+  control->state.flags |= kFloppyDiskChanged;  // the disk is out: the line stays on
+  control->probe_fails_with = ENXIO;
+  EXPECT_EQ(drive.LookAtMedium(), MediumSeen::kNone);
+  EXPECT_EQ(drive.LookAtMedium(), MediumSeen::kNone);
+  EXPECT_EQ(Taken(), (Calls{"poll", "probe", "poll", "probe"}));
+
+  control->probe_fails_with = 0;  // the next disk is in
+  EXPECT_EQ(drive.LookAtMedium(), MediumSeen::kChanged);
+  EXPECT_EQ(drive.LookAtMedium(), MediumSeen::kChanged) << "the driver counted the change";
+  EXPECT_EQ(drive.Read(0, 0, buffer), kStatusDiskChanged) << "the request still reports it";
+  drive.AcceptNewMedium();
+  ASSERT_EQ(drive.Read(0, 0, buffer), kStatusOk);
+  EXPECT_EQ(drive.LookAtMedium(), MediumSeen::kSame);
+
+  control->fail_with = EIO;
+  EXPECT_EQ(drive.LookAtMedium(), MediumSeen::kCantTell);
+}
+
+// Out and in again between two looks, with the driver's flag cleared by
+// then: the empty drive seen before is the change.
+TEST_F(FloppyBackendTest, AnEmptyDriveSeenBeforeMakesTheNextDiskNew) {
+  FloppyBackend& drive = Backend();
+  ASSERT_EQ(drive.Read(0, 0, buffer), kStatusOk);
+  control->state.flags |= kFloppyDiskChanged;
+  control->probe_fails_with = ENXIO;
+  ASSERT_EQ(drive.LookAtMedium(), MediumSeen::kNone);
+  control->state.flags &= ~kFloppyDiskChanged;
+  control->probe_fails_with = 0;
+  EXPECT_EQ(drive.LookAtMedium(), MediumSeen::kChanged);
+}
+
+// A raw READ ID of the track side: headers found, none (a missing address
+// mark), or no answer to go by (no permission for raw commands).
+TEST_F(FloppyBackendTest, LooksForSectorHeadersByARawReadId) {
+  FloppyBackend& drive = Backend();
+  EXPECT_EQ(drive.LookForSectorHeaders(0, 0), SectorHeaders::kFound);
+  control->headers_found = false;
+  EXPECT_EQ(drive.LookForSectorHeaders(1, 40), SectorHeaders::kNone);
+  control->read_id_fails_with = EPERM;
+  EXPECT_EQ(drive.LookForSectorHeaders(0, 0), SectorHeaders::kCantTell);
+  EXPECT_EQ(Taken(), (Calls{"readid 0 0", "readid 40 1", "readid 0 0"}));
+}
+
 TEST_F(FloppyBackendTest, AProtectedDiskAndATableThatCannotBeApplied) {
   FloppyBackend& drive = Backend(Access::kReadWrite);
   control->state.flags = 0;  // the tab is open

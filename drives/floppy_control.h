@@ -24,6 +24,15 @@ class FloppyControl {
   virtual int ErrorLimits(FloppyErrorLimits* limits) = 0;           // FDGETMAXERRS
   virtual int SetErrorLimits(const FloppyErrorLimits& limits) = 0;  // FDSETMAXERRS
   virtual int Flush() = 0;  // FDFLUSH: drops the driver's track buffer
+  // Opens the drive for reading as a request does, and closes it: 0 when a
+  // disk is in it, else the errno (ENXIO: none). The driver looks at a
+  // changed disk then, and counts the change (its generation).
+  virtual int ProbeDisk() = 0;
+  // A raw READ ID (FDRAWCMD) on the track side at a 1.44 MB disk's data
+  // rate: `found` tells whether the controller read a sector header there
+  // (else it reported a missing address mark). 0, or the errno (EIO also
+  // for an answer that says neither).
+  virtual int ReadId(int head, int cylinder, bool* found) = 0;
 };
 
 // The controls of the drive at `path`, through a descriptor of their own,

@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <linux/fd.h>
+#include <linux/fdreg.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +90,39 @@ class LinuxFloppyControl : public FloppyControl {
     return Call(FDSETMAXERRS, &driver);
   }
   int Flush() override { return Call(FDFLUSH, nullptr); }
+  int ReadId(int head, int cylinder, bool* found) override {
+    struct stat info;
+    if (::stat(path_.c_str(), &info) != 0) return errno;
+    floppy_raw_cmd raw{};
+    raw.flags = FD_RAW_INTR | FD_RAW_NEED_SEEK | FD_RAW_NEED_DISK;
+    raw.track = cylinder;
+    raw.rate = 0;  // 500 kbit/s
+    raw.cmd[0] = FD_READID;
+    // The drive's unit on its controller: the low bits of the minor number.
+    raw.cmd[1] = static_cast<unsigned char>(head << 2 | (minor(info.st_rdev) & 3));
+    raw.cmd_count = 2;
+    // A kernel built without CONFIG_BLK_DEV_FD_RAWCMD (most are) answers
+    // EOPNOTSUPP.
+    if (const int error = Call(FDRAWCMD, &raw)) return error;
+    if ((raw.flags & FD_RAW_HARDFAILURE) != 0 || raw.reply_count < 2) return EIO;
+    const unsigned char termination = raw.reply[0] & ST0_INTR;
+    if (termination == 0) {
+      *found = true;
+      return 0;
+    }
+    // Abnormal termination with a missing address mark: no header at all.
+    if (termination == 0x40 && (raw.reply[1] & ST1_MAM) != 0) {
+      *found = false;
+      return 0;
+    }
+    return EIO;
+  }
+  int ProbeDisk() override {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+  }
 
  private:
   int State(unsigned long request, FloppyDriveState* state) {

@@ -5,6 +5,7 @@
 #include "tests/support/loop_device.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <string>
@@ -105,6 +106,38 @@ TEST_F(LoopDeviceTest, AnotherDiskIsAChangeUnlessItCameWhenAskedFor) {
   backend.AcceptNewMedium();
   ASSERT_EQ(backend.Read(0, 2, buffer.data()), kStatusOk);
   EXPECT_EQ(Buffer(), PatternTrackSide(2, 0, 3));
+}
+
+// What a batch without a prompt sees of a USB drive: the disk it read,
+// another disk (the kernel's count of changes), no disk at the path (the
+// drive gone, as an empty one can't be opened), and a disk again. Looking
+// leaves the change for the next request to report.
+TEST_F(LoopDeviceTest, LookingAtTheDriveSeesAnotherDiskAndAnEmptyDrive) {
+  WriteFile(dir / "one.img", PatternDisk(1));
+  WriteFile(dir / "two.img", PatternDisk(2));
+  LoopDevice loop(dir / "one.img", {"--read-only"});
+  LOOP_OR_SKIP(loop);
+  const std::string drive = dir / "drive";
+  ASSERT_EQ(::symlink(loop.device().c_str(), drive.c_str()), 0);
+  BlockDeviceBackend backend(drive, Access::kReadOnly);
+  EXPECT_EQ(backend.LookAtMedium(), MediumSeen::kSame) << "before any request: nothing to compare";
+  ASSERT_EQ(backend.Read(0, 0, buffer.data()), kStatusOk);
+  EXPECT_EQ(backend.LookAtMedium(), MediumSeen::kSame);
+
+  ASSERT_TRUE(loop.SwapDisk(dir / "two.img"));
+  EXPECT_EQ(backend.LookAtMedium(), MediumSeen::kChanged);
+  EXPECT_EQ(backend.Read(0, 1, buffer.data()), kStatusDiskChanged);
+  ASSERT_EQ(backend.Read(0, 1, buffer.data()), kStatusOk);
+  EXPECT_EQ(backend.LookAtMedium(), MediumSeen::kSame);
+
+  ASSERT_EQ(::unlink(drive.c_str()), 0);
+  EXPECT_EQ(backend.LookAtMedium(), MediumSeen::kNone);
+  ASSERT_EQ(::symlink(loop.device().c_str(), drive.c_str()), 0);
+  EXPECT_EQ(backend.LookAtMedium(), MediumSeen::kChanged) << "the same disk, but put in again";
+  backend.AcceptNewMedium();
+  ASSERT_EQ(backend.Read(0, 2, buffer.data()), kStatusOk);
+  EXPECT_EQ(Buffer(), PatternTrackSide(2, 0, 2));
+  EXPECT_EQ(backend.LookAtMedium(), MediumSeen::kSame);
 }
 
 }  // namespace

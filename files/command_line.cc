@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/option_fault.h"
+
 namespace files {
 namespace {
 
@@ -21,24 +23,6 @@ const option kLongOptions[] = {
 };
 
 CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
-
-std::string WrittenOption(const char* argument) {
-  const std::string written = argument;
-  return written.substr(0, written.find('='));
-}
-
-std::string OptionFault(int result, const char* argument) {
-  const bool is_long = argument != nullptr && std::strncmp(argument, "--", 2) == 0;
-  if (result == ':') {
-    if (is_long) return "option '" + WrittenOption(argument) + "' requires an argument";
-    return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
-  }
-  if (is_long && optopt != 0) {
-    return "option '" + WrittenOption(argument) + "' doesn't allow an argument";
-  }
-  if (is_long) return "unrecognized option '" + WrittenOption(argument) + "'";
-  return std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
-}
 
 bool ParseForks(const std::string& text, ForkForm& form) {
   if (text == "appledouble")
@@ -171,7 +155,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
         version = true;
         break;
       default:
-        return Refuse(OptionFault(result, argv[optind - 1]));
+        return Refuse(common::OptionFault(result, argv[optind - 1], optopt));
     }
   }
   if (help) return {Action::kHelp, ""};

@@ -97,7 +97,8 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
   Fd dir(::open(settings.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return fail(settings.directory + ": " + Errno());
   // DIR/VOLUME, or the first of VOLUME-2, ... whose folder and manifests are all free.
-  const std::string base = HostName(volume.tree.volume_name);
+  const std::string base =
+      settings.folder_name.empty() ? HostName(volume.tree.volume_name) : settings.folder_name;
   std::string top;
   for (int n = 1;; ++n) {
     top = n == 1 ? base : base + "-" + std::to_string(n);
@@ -211,10 +212,12 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
       return fail(Join(settings.directory, e));
     }
   }
-  result.report = "Extracted " + Plural(files, "file", "files") + " (" + std::to_string(bytes) +
-                  " bytes) of '" + hfs::DisplayName(volume.tree.volume_name) + "' into " +
-                  Join(settings.directory, top) + ": " + std::to_string(intact) + " intact, " +
-                  std::to_string(damaged) + " damaged\n" + damage_lines;
+  result.report =
+      "Extracted " + Plural(files, "file", "files") + " (" + std::to_string(bytes) +
+      " bytes) of '" + hfs::DisplayName(volume.tree.volume_name) + "' into " +
+      Join(settings.shown_directory.empty() ? settings.directory : settings.shown_directory, top) +
+      ": " + std::to_string(intact) + " intact, " + std::to_string(damaged) + " damaged\n" +
+      damage_lines;
   for (const std::string& problem : volume.tree.problems) result.report += problem + "\n";
   if (!volume.tree.problems.empty()) result.damaged = true;
   return result;

@@ -16,6 +16,11 @@ struct Settings {
   std::string map;  // -m: the map of the one IMAGE; empty: the one beside each
   bool long_listing = false;
   std::string directory = ".";
+  // trakkel-rescue --extract: the volume's folder in DIR is this, not the
+  // volume's name, and the end line names DIR as `shown_directory` (the
+  // folder is made in a work folder, then moved there). Empty: neither.
+  std::string folder_name;
+  std::string shown_directory;
   ForkForm forks = ForkForm::kAppleDouble;
   bool skip_damaged = false;
   bool dfxml_too = false;  // extract --manifest=dfxml: DIR/VOLUME.dfxml as well

@@ -2,13 +2,14 @@
 
 #include <getopt.h>
 
-#include <cstring>
-
+#include "common/option_fault.h"
 #include "rescue/texts.h"
 
 namespace rescue {
 namespace {
 
+// One option a line.
+// clang-format off
 const option kLongOptions[] = {
     {"map", required_argument, nullptr, 'm'},
     {"retries", required_argument, nullptr, 'r'},
@@ -19,31 +20,14 @@ const option kLongOptions[] = {
     {"batch", optional_argument, nullptr, 'b'},
     {"list", no_argument, nullptr, 'l'},
     {"force", no_argument, nullptr, 'F'},
+    {"again", no_argument, nullptr, 'A'},
+    {"extract", optional_argument, nullptr, 'x'},
     {"verbose", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
+// clang-format on
 
 CommandLine Refuse(std::string message) { return {Action::kRefused, std::move(message)}; }
-
-// The long option's name as it was written, without "=VALUE".
-std::string WrittenOption(const char* argument) {
-  const std::string written = argument;
-  return written.substr(0, written.find('='));
-}
-
-// What getopt_long found wrong with the option it stopped at.
-std::string OptionFault(int result, const char* argument) {
-  const bool is_long = argument != nullptr && std::strncmp(argument, "--", 2) == 0;
-  if (result == ':') {
-    if (is_long) return LongOptionNeedsArgument(WrittenOption(argument));
-    return ShortOptionNeedsArgument(static_cast<char>(optopt));
-  }
-  if (is_long && optopt != 0) {
-    return LongOptionTakesNoArgument(WrittenOption(argument));
-  }
-  if (is_long) return UnrecognizedOption(WrittenOption(argument));
-  return InvalidOption(static_cast<char>(optopt));
-}
 
 bool ParseForm(const std::string& text, images::ImageForm& form) {
   if (text == "raw")
@@ -98,6 +82,7 @@ CommandLine ListOperand(const std::vector<std::string>& operands, Settings& sett
   // What would be written is never written by a list: say so rather than
   // leave the user waiting for a file.
   if (settings.batch || settings.form_given) return Refuse(kListReadsOnly);
+  if (settings.extract) return Refuse(kListExtractsNothing);
   if (operands.empty()) return Refuse(kMissingListImage);
   if (operands.size() > 1) return Refuse(ExtraOperand(operands[1]));
   settings.image = operands[0];
@@ -149,7 +134,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
         } else if (optind < argc && argv[optind][0] != '-') {
           settings.directory = argv[optind++];
         } else {
-          return Refuse(LongOptionNeedsArgument("--batch"));
+          return Refuse(common::LongOptionNeedsArgument("--batch"));
         }
         if (settings.directory.empty()) return Refuse(kEmptyBatchDirectory);
         break;
@@ -165,12 +150,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
       case 'F':
         settings.force = true;
         break;
+      case 'A':
+        settings.again = true;
+        break;
       case 'v':
         settings.verbose = true;
         break;
+      case 'x':
+        // DIR only as --extract=DIR: a word after it is DRIVE or IMAGE.
+        settings.extract = true;
+        if (optarg != nullptr) {
+          settings.extract_directory = optarg;
+          if (settings.extract_directory.empty()) return Refuse(kEmptyExtractDirectory);
+        }
+        break;
       default:
-        return Refuse(
-            OptionFault(result, optind > 0 && optind <= argc ? argv[optind - 1] : nullptr));
+        return Refuse(common::OptionFault(
+            result, optind > 0 && optind <= argc ? argv[optind - 1] : nullptr, optopt));
     }
   }
   if (help) return {Action::kHelp, ""};
@@ -179,6 +175,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
   // getopt_long has moved the operands behind the options in argv.
   const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
   if (settings.list) return ListOperand(operands, settings);
+  if (settings.again && !settings.batch) return Refuse(kAgainNeedsBatch);
   if (operands.empty()) return Refuse(kMissingDrive);
   // A batch names every image itself.
   const std::size_t most = settings.batch ? 1 : 2;

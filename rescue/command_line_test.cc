@@ -90,6 +90,8 @@ TEST(CommandLineTest, RefusalsSayWhatIsWrong) {
        "-m needs IMAGE: an image named after its volume has its map beside it"},
       {{"--batch=box", "A:", "x"}, "extra operand 'x'"},
       {{"--batch", "", "A:"}, "the --batch directory's name is empty"},
+      {{"--again", "A:"},
+       "--again reads the damaged disks of a batch's folder again: it needs --batch=DIR"},
       {{"-f", "dc", "A:", "x"}, "invalid image form 'dc': raw, dc42 or macbinary"},
       {{"--format=DC42", "A:", "x"}, "invalid image form 'DC42': raw, dc42 or macbinary"},
       {{"A:", "x", "y"}, "extra operand 'y'"},
@@ -116,6 +118,9 @@ TEST(CommandLineTest, RefusalsSayWhatIsWrong) {
       {{"--batch", "-n", "disk.img"}, "option '--batch' requires an argument"},
       {{"A:", "--batch"}, "option '--batch' requires an argument"},
       {{"-m", "", "A:", "x"}, "the map's file name is empty"},
+      {{"--extract=", "A:", "x"}, "the --extract directory's name is empty"},
+      {{"--list", "--extract", "x"},
+       "--list writes nothing: trakkel-files extract IMAGE gives its files"},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -143,6 +148,10 @@ TEST(CommandLineTest, FormsImagesNamedAfterTheirVolumeAndBatches) {
   EXPECT_EQ(batch.directory, "box");
   EXPECT_EQ(batch.drive_letter, 1);
   EXPECT_EQ(batch.form, images::ImageForm::kMacBinary);
+  EXPECT_FALSE(batch.again);
+  Settings again;
+  ASSERT_EQ(Parse({"--again", "--batch=box", "A:"}, again).action, Action::kRun);
+  EXPECT_TRUE(again.again && again.batch);
   Settings raw;
   ASSERT_EQ(Parse({"--format", "raw", "A:", "x"}, raw).action, Action::kRun);
   EXPECT_EQ(raw.form, images::ImageForm::kRaw);
@@ -163,6 +172,17 @@ TEST(CommandLineTest, TheResumeCommandGivesBackWhatMatters) {
   Settings form;
   Parse({"-f", "dc42", "A:", "x"}, form);
   EXPECT_EQ(ResumeCommand(form), "trakkel-rescue -f dc42 A: x");
+  // --extract takes DIR only with '=': the word after it is DRIVE.
+  Settings extract;
+  ASSERT_EQ(Parse({"--extract", "A:", "x"}, extract).action, Action::kRun);
+  EXPECT_TRUE(extract.extract);
+  EXPECT_EQ(extract.extract_directory, "");
+  EXPECT_EQ(extract.drive_letter, 0);
+  EXPECT_EQ(ResumeCommand(extract), "trakkel-rescue --extract A: x");
+  Settings into;
+  ASSERT_EQ(Parse({"--extract=my files", "-n", "A:"}, into).action, Action::kRun);
+  EXPECT_EQ(into.extract_directory, "my files");
+  EXPECT_EQ(ResumeCommand(into), "trakkel-rescue '--extract=my files' -n A:");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/file_io.h"
 #include "common/outcome.h"
 #include "drives/drive_binding.h"
+#include "files/rescue_extraction.h"
 #include "rescue/batch/batch.h"
 #include "rescue/command_line.h"
 #include "rescue/report/progress_picture.h"
@@ -50,6 +51,9 @@ class SystemEnvironment : public rescue::RunEnvironment {
     if (fd < 0) return errno;
     ::close(fd);
     return 0;
+  }
+  rescue::FilesExtracted ExtractFiles(const rescue::FilesRequest& request) override {
+    return files::ExtractForRescue(request);
   }
   void Sleep(double seconds) override {
     const auto nanoseconds = static_cast<long>(seconds * 1e9);

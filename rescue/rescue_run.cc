@@ -12,11 +12,13 @@
 #include "images/diskcopy.h"
 #include "images/map_format.h"
 #include "rescue/files/disk_identity.h"
+#include "rescue/files/folder_images.h"
 #include "rescue/files/image_bytes.h"
 #include "rescue/files/image_paths.h"
 #include "rescue/files/run_files.h"
 #include "rescue/files/volume_naming.h"
 #include "rescue/map/map_file.h"
+#include "rescue/read/disk_search.h"
 #include "rescue/read/identity_check.h"
 #include "rescue/read/marker.h"
 #include "rescue/read/read_strategy.h"
@@ -51,6 +53,8 @@ class Run : public ReadObserver {
       return MapText(copy);
     };
     if (naming_) {
+      // What killed runs left, before this run's own work file is made.
+      leftovers_ = WorkFilesInFolder(settings_.directory);
       const common::Result<WorkFile> work = MakeWorkFile(settings_.directory);
       if (!work) return Outcome::Failed(Message(work.error().message));
       work_ = *work;
@@ -64,7 +68,8 @@ class Run : public ReadObserver {
     const int to_read = files_.map.UnreadSectors();
     if (to_read == 0) {
       console_.Write(ImageComplete(image_, map_));
-      const std::string failure = FinishFiles();
+      std::string failure = FinishFiles();
+      if (failure.empty()) failure = ExtractFiles();
       return failure.empty() ? Outcome::Done() : Outcome::Failed(Message(failure));
     }
     if (naming_) {
@@ -89,7 +94,13 @@ class Run : public ReadObserver {
     }
     // Whatever is in the drive now is the disk of the run.
     drive_.AcceptNewMedium();
-    if (files_.resumed && files_.map.BytesWith(images::kFinished) > 0) {
+    bool confirmed = settings_.disk_confirmed;
+    if (naming_ && !leftovers_.empty()) {
+      if (const std::string refusal = TakeLeftover(format, confirmed); !refusal.empty()) {
+        return Outcome::Failed(Message(refusal));
+      }
+    }
+    if (!confirmed && files_.resumed && files_.map.BytesWith(images::kFinished) > 0) {
       if (const std::string refusal = ConfirmDisk(); !refusal.empty()) {
         return Outcome::Failed(Message(refusal));
       }
@@ -126,6 +137,11 @@ class Run : public ReadObserver {
     picture_.Begin(files_.map);
     const ReadResult result =
         ReadUnread(settings_, drive_, files_.map, files_.image, *this, tries_);
+    // Where the drive can look at the first track without reading it, it
+    // tells an unformatted or other-format disk from a damaged one.
+    if (result.end == ReadEnd::kNoSectorFound) {
+      no_sector_headers_ = drive_.LookForSectorHeaders(0, 0) == drives::SectorHeaders::kNone;
+    }
     // After a failed write into the image, it is left as it is.
     const bool marks_written = result.end == ReadEnd::kImageFailed || MarkUnread();
     const std::string save_failure = Save();
@@ -151,19 +167,60 @@ class Run : public ReadObserver {
       console_.Write(report);
       if (disk_run_) disk_run_->report = report;
     }
-    if (clean && all_read) return Outcome::Done();
+    // The files after the run, also when a failure ended it (a disk taken
+    // out gives what was read of it); not after an interrupt, which asks
+    // to stop, nor from a disk that is none of ours, nor when a batch's
+    // repeated disk left no image.
+    const bool no_disk_of_ours =
+        result.end == ReadEnd::kNoSectorFound || result.end == ReadEnd::kDisk720K;
+    const bool extracting =
+        finished_files && !image_.empty() && !no_disk_of_ours && result.end != ReadEnd::kStopped;
+    const std::string extract_failure = extracting ? ExtractFiles() : "";
+    const std::string extract_message = extract_failure.empty() ? "" : Message(extract_failure);
+    if (clean && all_read) {
+      return extract_message.empty() ? Outcome::Done() : Outcome::Failed(extract_message);
+    }
     if (clean) {
       console_.Write(TryAgain(ResumeCommand(AsRun())));
-      return Outcome::Failed("");
+      return Outcome::Failed(extract_message);
     }
     const std::string command = ResumeCommand(AsRun());
     // No such disk is read on: the message says what would.
-    const bool no_disk_of_ours =
-        result.end == ReadEnd::kNoSectorFound || result.end == ReadEnd::kDisk720K;
+    if (no_disk_of_ours && disk_run_) {
+      disk_run_->not_ours = result.end == ReadEnd::kDisk720K ? kRow720K : kRowNot144;
+    }
     if (no_disk_of_ours) return Outcome::Failed(Messages(result, marks_written, save_failure));
     return Outcome::Failed(
-        Messages(result, marks_written, save_failure) +
+        Messages(result, marks_written, save_failure) + extract_message +
         (result.end == ReadEnd::kDiskChanged ? GoOnWithThatDisk(command) : rescue::GoOn(command)));
+  }
+
+  // The work file a killed run left of this very disk, when there is one,
+  // becomes the run's, in place of the one made for it; the others are
+  // named. "" or the failure to open it.
+  std::string TakeLeftover(const std::function<std::string(const images::RescueMap&)>& format,
+                           bool& confirmed) {
+    const std::optional<std::size_t> found = FindDiskAmong(drive_, leftovers_);
+    for (std::size_t index = 0; index < leftovers_.size(); ++index) {
+      if (index == found) continue;
+      std::set<std::string>* told = disk_run_ ? disk_run_->work_files_told : nullptr;
+      if (told && !told->insert(leftovers_[index].image).second) continue;
+      const LoadedMap loaded = LoadMap(leftovers_[index].map);
+      const bool nothing_read =
+          loaded.state == LoadedMap::State::kLoaded && loaded.map.BytesWith(images::kFinished) == 0;
+      console_.Error(Message(nothing_read ? WorkFileEmpty(leftovers_[index].image)
+                                          : WorkFileLeft(leftovers_[index].image)));
+    }
+    if (!found) return "";
+    DropWorkFiles();
+    work_ = {leftovers_[*found].image, leftovers_[*found].map};
+    image_ = work_.image;
+    map_ = work_.map;
+    if (const auto refusal = OpenRunFiles(AsRun(), format, files_)) return refusal->message;
+    confirmed = true;
+    console_.Write(GoingOnFromWorkFile(image_, files_.map.BytesWith(images::kFinished),
+                                       files_.map.UnreadSectors()));
+    return "";
   }
 
   // Another disk would be mixed into IMAGE by reading on: "" or the
@@ -278,6 +335,23 @@ class Run : public ReadObserver {
     return "";
   }
 
+  // --extract: the disk's files into their folder, which the map then
+  // records. "" or the failure.
+  std::string ExtractFiles() {
+    if (!settings_.extract) return "";
+    const FilesFolder made = ExtractFilesFolder(
+        settings_, image_, map_, files_.folder,
+        [this](const FilesRequest& request) { return environment_.ExtractFiles(request); });
+    console_.Write(made.lines);
+    if (disk_run_) disk_run_->files_folder = made.folder;
+    if (!made.record) return made.failure;
+    files_.folder = made.record;
+    if (const auto failure = SaveMap(map_, MapText(files_.map))) {
+      return CantWriteMap(map_, failure->message);
+    }
+    return made.failure;
+  }
+
   // What the unread sectors took from the HFS volume on the image as it
   // now stands, after an empty line; "" for a disk with no HFS volume.
   std::string ImageReport() {
@@ -334,7 +408,7 @@ class Run : public ReadObserver {
       case ReadEnd::kSideNotSaved:
         return "";  // told with the final save's outcome
       case ReadEnd::kNoSectorFound:
-        return Message(NoSectorFound());
+        return Message(NoSectorFound(no_sector_headers_));
       case ReadEnd::kDisk720K:
         return Message(Disk720K(drive));
     }
@@ -347,6 +421,7 @@ class Run : public ReadObserver {
                                         "Start time:   " + start_time_,
                                         "Current time: " + environment_.LocalTime()};
     if (files_.form) heading.push_back(FormRecordLine(*files_.form));
+    if (files_.folder) heading.push_back(FolderRecordLine(*files_.folder));
     return images::FormatMap(map, heading);
   }
 
@@ -383,6 +458,7 @@ class Run : public ReadObserver {
   // image is still to be named.
   DiskRun* disk_run_;
   WorkFile work_;
+  std::vector<FolderImage> leftovers_;
   std::string finish_failure_;
   const Settings& settings_;
   std::string image_;
@@ -397,6 +473,7 @@ class Run : public ReadObserver {
   std::string start_time_;
   double last_save_ = 0;
   std::string side_save_failure_;
+  bool no_sector_headers_ = false;  // the early stop: none on the first track
 };
 
 }  // namespace

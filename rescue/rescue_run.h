@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "common/outcome.h"
 #include "drives/drive_backend.h"
 #include "rescue/files/disk_identity.h"
+#include "rescue/files/files_folder.h"
 #include "rescue/settings.h"
 
 namespace rescue {
@@ -32,6 +34,12 @@ class RunEnvironment {
   virtual int DriveOpenError(const std::string& path) {
     (void)path;
     return 0;
+  }
+  // --extract: the files of the rescued volume written as trakkel-files
+  // extract writes them (main hands in its code, which is built on this
+  // library and so can't be below it).
+  virtual FilesExtracted ExtractFiles(const FilesRequest& request) {
+    return {request.image + ": this build extracts no files", false, ""};
   }
 };
 
@@ -69,6 +77,13 @@ struct DiskRun {
   // bytes, or "". An unnamed image that has one is not kept.
   std::function<std::string(const std::vector<std::uint8_t>&)> read_before;
   std::string same_as;  // that image, when this one was not kept
+  // The probe found no disk of ours: "not 1.44 MB" or "720K" (texts.h),
+  // else "".
+  std::string not_ours;
+  // Set by a batch: the work files of other disks told already, told once
+  // a batch rather than at every disk.
+  std::set<std::string>* work_files_told = nullptr;
+  std::string files_folder;  // --extract: where the disk's files went, or ""
 };
 common::Outcome Rescue(const Settings& settings, drives::DriveBackend& drive,
                        common::Console& console, RunEnvironment& environment,

@@ -420,12 +420,20 @@ TEST_F(RescueRunTest, ADiskThatIsNoHighDensityDiskStopsEarlyWithItsMapKept) {
     bool all_bad;
     std::size_t requests;
     std::string message;
+    // What the controller finds on the first track (the floppy driver's
+    // drive looks; others can't tell).
+    drives::SectorHeaders headers = drives::SectorHeaders::kCantTell;
   };
+  const std::string no_sector = "trakkel-rescue: No sector found on cylinders 0, 40 and 79";
+  const std::string not_ours =
+      ": this is not a 1.44 MB disk. A 400K or 800K Mac disk can't be read by a PC drive: use a "
+      "flux reader or an old Mac. (Or the disk is unformatted, or too damaged: --force reads it "
+      "all the same.)\n";
   const Case cases[] = {
-      {drive.medium, true, 6,
-       "trakkel-rescue: No sector found on cylinders 0, 40 and 79: this is not a 1.44 MB disk. A "
-       "400K or 800K Mac disk can't be read by a PC drive: use a flux reader or an old Mac. (Or "
-       "the disk is unformatted, or too damaged: --force reads it all the same.)\n"},
+      {drive.medium, true, 6, no_sector + not_ours},
+      {drive.medium, true, 6, no_sector + not_ours, drives::SectorHeaders::kFound},
+      {drive.medium, true, 6, no_sector + ", and no sector headers found on cylinder 0" + not_ours,
+       drives::SectorHeaders::kNone},
       {drive.medium.substr(0, 737280), false, 1,
        "trakkel-rescue: The disk in drive A: is a 720K disk: trakkel-rescue reads 1.44 MB "
        "disks\n"},
@@ -434,6 +442,7 @@ TEST_F(RescueRunTest, ADiskThatIsNoHighDensityDiskStopsEarlyWithItsMapKept) {
     std::remove(settings.image.c_str());
     std::remove(settings.map.c_str());
     HookedDrive disk(c.medium);
+    disk.headers = c.headers;
     if (c.all_bad) {
       for (int lba = 0; lba < drives::kSectors; ++lba) disk.BadSector(lba);
     }
@@ -441,6 +450,8 @@ TEST_F(RescueRunTest, ADiskThatIsNoHighDensityDiskStopsEarlyWithItsMapKept) {
     EXPECT_EQ(output.status, 1);
     EXPECT_EQ(output.err, c.message);
     EXPECT_EQ(disk.requests.size(), c.requests);
+    EXPECT_EQ(disk.header_looks, (c.all_bad ? std::vector<std::pair<int, int>>{{0, 0}}
+                                            : std::vector<std::pair<int, int>>{}));
     EXPECT_EQ(BlocksOf(MapText()), (std::vector<images::MapBlock>{{0, drives::kDiskBytes, '?'}}));
   }
 }

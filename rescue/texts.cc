@@ -32,7 +32,15 @@ std::string HelpText() {
          "                      image in MacBinary II, stem + .bin)\n"
          "  -b, --batch=DIR     read disk after disk into DIR, each named after its\n"
          "                      volume, until q or the end of the input; a table of\n"
-         "                      them at the end, and DIR/summary.csv\n"
+         "                      them at the end, and DIR/summary.csv. A disk already\n"
+         "                      in DIR is read on into its image, its row updated\n"
+         "      --again         with --batch: ask for DIR's disks with unread sectors\n"
+         "                      one after the other, and read on into each image\n"
+         "      --extract[=DIR] after every run that comes to its end, also extract the\n"
+         "                      disk's files into DIR/STEM (STEM: IMAGE's name without\n"
+         "                      its extension; DIR: IMAGE's folder), with its manifest\n"
+         "                      DIR/STEM.manifest.csv, as trakkel-files extract does;\n"
+         "                      a later run replaces the folder it made, no other one\n"
          "  -v, --verbose       the report lists every unread sector and what it held\n"
          "      --force         read a disk on which no sector of cylinders 0, 40 and 79\n"
          "                      reads, or a 720K disk, all the same\n"
@@ -71,19 +79,6 @@ std::string UnknownDrive(const std::string& drive) {
 }
 std::string InvalidRetries(const std::string& text) {
   return "invalid number of retries: '" + text + "'";
-}
-std::string UnrecognizedOption(const std::string& option) {
-  return "unrecognized option '" + option + "'";
-}
-std::string InvalidOption(char letter) { return std::string("invalid option -- '") + letter + "'"; }
-std::string LongOptionNeedsArgument(const std::string& option) {
-  return "option '" + option + "' requires an argument";
-}
-std::string ShortOptionNeedsArgument(char letter) {
-  return std::string("option requires an argument -- '") + letter + "'";
-}
-std::string LongOptionTakesNoArgument(const std::string& option) {
-  return "option '" + option + "' doesn't allow an argument";
 }
 
 std::string CantOpen(const std::string& path, const std::string& reason) {
@@ -177,9 +172,39 @@ std::string BatchEnd(std::size_t disks, const std::string& directory) {
   return "\n" + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + " read into " +
          directory + " (summary.csv):\n";
 }
-std::string NoPromptNeedsImageFile(const std::string& drive) {
-  return "--batch with --no-prompt needs an image file as the drive (" + drive +
-         " is none): a disk change is seen only as another file at its path";
+std::string InsertDamagedDisk(const std::string& name, int number, int unread,
+                              const std::string& drive) {
+  return "Insert '" + name + "' (disk " + std::to_string(number) + ": " + std::to_string(unread) +
+         (unread == 1 ? " sector" : " sectors") + " unread) in " + drive +
+         " (Return when ready, s to skip, q to stop)\n";
+}
+std::string NoDamagedDisks(const std::string& directory) {
+  return "No disk of " + directory + " (summary.csv) has unread sectors: nothing to read again.\n";
+}
+std::string SkippedDisk(int number) { return "Disk " + std::to_string(number) + " skipped.\n"; }
+std::string GoingOnFromWorkFile(const std::string& image, std::int64_t bytes_read,
+                                int sectors_to_read) {
+  return "Going on from " + image + ", left by a run that was killed: " + Grouped(bytes_read) +
+         " bytes read, " + std::to_string(sectors_to_read) +
+         (sectors_to_read == 1 ? " sector" : " sectors") + " to read\n";
+}
+std::string WorkFileLeft(const std::string& image) {
+  return image +
+         " and its map are the work of another run without IMAGE (killed, or still "
+         "reading another disk): the next run of that disk without IMAGE here goes on from them";
+}
+std::string WorkFileEmpty(const std::string& image) {
+  return image +
+         " and its map hold nothing read (a run killed before it read, or one still "
+         "waiting for its disk): remove them once no run is at work here";
+}
+std::string NotASummary(const std::string& path, int line) {
+  return path + " is no batch's summary (line " + std::to_string(line) +
+         "): refusing to write over it (move it away, or name another DIR)";
+}
+std::string NoPromptNeedsChangeOfDisk(const std::string& drive) {
+  return "--batch with --no-prompt needs a drive that shows a change of disk (" + drive +
+         " can't): an image file, the floppy driver's drive or a USB drive";
 }
 std::string RescuingNamed(const std::string& drive, const std::string& directory) {
   return "Rescuing " + drive + " into " +
@@ -209,6 +234,21 @@ std::string ConvertedExists(const std::string& converted, const std::string& ima
   return converted + " exists, and " + image +
          " is a new rescue: refusing to write over it (remove it, or name another IMAGE)";
 }
+std::string FolderNotRecorded(const std::string& folder, const std::string& map) {
+  return folder + " exists, and the map " + map +
+         " does not record it as made by this rescue: refusing to put the files in its place "
+         "(remove it, or give --extract another DIR)";
+}
+std::string ManifestNotRecorded(const std::string& manifest, const std::string& folder,
+                                const std::string& map) {
+  return manifest + " exists, and the map " + map + " does not record " + folder +
+         " as made by this rescue: refusing to write over it (remove it, or give --extract "
+         "another DIR)";
+}
+std::string CantExtract(const std::string& path, const std::string& reason) {
+  return "can't extract the files into " + path + ": " + reason;
+}
+std::string NoFilesExtracted(const std::string& why) { return "No files extracted: " + why + "\n"; }
 std::string ConvertedNotRecorded(const std::string& converted, const std::string& map) {
   return converted + " exists, and the map " + map +
          " does not record it as written by this rescue: refusing to write over it (remove it, "
@@ -272,8 +312,10 @@ std::string CantOpenDrive(const Settings& settings, const std::string& reason) {
   return "can't open " + DriveName(settings) + " (" + settings.drive_path + "): " + reason +
          "; for a USB drive name its device, e.g. /dev/sdb";
 }
-std::string NoSectorFound() {
-  return "No sector found on cylinders 0, 40 and 79: this is not a 1.44 MB disk. A 400K or 800K "
+std::string NoSectorFound(bool no_headers) {
+  return std::string("No sector found on cylinders 0, 40 and 79") +
+         (no_headers ? ", and no sector headers found on cylinder 0" : "") +
+         ": this is not a 1.44 MB disk. A 400K or 800K "
          "Mac disk can't be read by a PC drive: use a flux reader or an old Mac. (Or the disk is "
          "unformatted, or too damaged: --force reads it all the same.)";
 }
@@ -323,6 +365,11 @@ std::string ResumeCommand(const Settings& settings) {
   if (settings.retries != 3) command += " -r " + std::to_string(settings.retries);
   if (settings.form == images::ImageForm::kDiskCopy) command += " -f dc42";
   if (settings.form == images::ImageForm::kMacBinary) command += " -f macbinary";
+  if (settings.extract) {
+    command += settings.extract_directory.empty()
+                   ? " --extract"
+                   : " " + ShellQuoted("--extract=" + settings.extract_directory);
+  }
   if (!settings.prompt) command += " -n";
   if (settings.drive_argument.starts_with("-") || settings.image.starts_with("-")) command += " --";
   command += " " + ShellQuoted(settings.drive_argument);

@@ -24,7 +24,12 @@ std::string Message(const std::string& text);
 inline constexpr char kMissingDrive[] = "missing DRIVE";
 inline constexpr char kMapWithoutImage[] =
     "-m needs IMAGE: an image named after its volume has its map beside it";
+inline constexpr char kAgainNeedsBatch[] =
+    "--again reads the damaged disks of a batch's folder again: it needs --batch=DIR";
 inline constexpr char kEmptyBatchDirectory[] = "the --batch directory's name is empty";
+inline constexpr char kListExtractsNothing[] =
+    "--list writes nothing: trakkel-files extract IMAGE gives its files";
+inline constexpr char kEmptyExtractDirectory[] = "the --extract directory's name is empty";
 std::string InvalidForm(const std::string& text);
 inline constexpr char kMissingListImage[] = "missing IMAGE after '--list'";
 inline constexpr char kListReadsOnly[] =
@@ -35,13 +40,7 @@ inline constexpr char kEmptyImage[] = "the IMAGE argument is empty";
 inline constexpr char kEmptyMapName[] = "the map's file name is empty";
 std::string UnknownDrive(const std::string& drive);
 std::string InvalidRetries(const std::string& text);
-// As getopt reports them: `option` as written ("--map", without a value),
-// `letter` for a short one.
-std::string UnrecognizedOption(const std::string& option);
-std::string InvalidOption(char letter);
-std::string LongOptionNeedsArgument(const std::string& option);
-std::string ShortOptionNeedsArgument(char letter);
-std::string LongOptionTakesNoArgument(const std::string& option);
+// What getopt itself would say is common/option_fault.h's.
 
 // IMAGE and its map refused before anything is changed.
 std::string CantOpen(const std::string& path, const std::string& reason);
@@ -81,7 +80,25 @@ std::string InsertNumberedDisk(int number, const std::string& drive);
 std::string WaitingForDisk(int number, const std::string& drive);
 std::string AlreadyRead(int number, const std::string& image);
 std::string BatchEnd(std::size_t disks, const std::string& directory);
-std::string NoPromptNeedsImageFile(const std::string& drive);
+// --again: the prompt for a damaged disk of DIR; `name` its volume's (or
+// its image's stem, for a disk without one).
+std::string InsertDamagedDisk(const std::string& name, int number, int unread,
+                              const std::string& drive);
+std::string NoDamagedDisks(const std::string& directory);
+std::string SkippedDisk(int number);
+// The status column of a batch's row: the probe found no disk of ours.
+inline constexpr char kRowNot144[] = "not 1.44 MB";
+inline constexpr char kRow720K[] = "720K";
+// An unnamed run goes on from the work file a killed run left of its
+// disk; the others are named on standard error.
+std::string GoingOnFromWorkFile(const std::string& image, std::int64_t bytes_read,
+                                int sectors_to_read);
+std::string WorkFileLeft(const std::string& image);
+// One whose map lists nothing read: no disk can be known as its own.
+std::string WorkFileEmpty(const std::string& image);
+// DIR/summary.csv holds what no batch wrote: it is not written over.
+std::string NotASummary(const std::string& path, int line);
+std::string NoPromptNeedsChangeOfDisk(const std::string& drive);
 std::string RescuingNamed(const std::string& drive, const std::string& directory);
 std::string NamedAfterVolume(const std::string& volume, const std::string& image,
                              const std::string& map);
@@ -90,6 +107,11 @@ std::string WroteConverted(const std::string& path, images::ImageForm form, std:
 std::string ConvertedWithUnread(int unread, const std::string& map);
 std::string ConvertedExists(const std::string& converted, const std::string& image);
 // A resumed rescue's form file that its map does not record as written.
+std::string FolderNotRecorded(const std::string& folder, const std::string& map);
+std::string ManifestNotRecorded(const std::string& manifest, const std::string& folder,
+                                const std::string& map);
+std::string CantExtract(const std::string& path, const std::string& reason);
+std::string NoFilesExtracted(const std::string& why);
 std::string ConvertedNotRecorded(const std::string& converted, const std::string& map);
 // An output other than IMAGE and the map that is the disk, another output
 // (`other`: "the map M" or a name), or a standard stream.
@@ -118,7 +140,8 @@ std::string NotTheDiskOf(const std::string& drive, const std::string& image, int
                          const std::string& image_volume, std::uint32_t image_created);
 std::string NotConfirmed(const std::string& drive, const std::string& image);
 // The probe read nothing; a medium of 737,280 bytes.
-std::string NoSectorFound();
+// `no_headers`: the controller found no sector header on the first track.
+std::string NoSectorFound(bool no_headers);
 std::string Disk720K(const std::string& drive);
 std::string DriveFailed(const std::string& drive, const std::string& place, std::uint8_t status);
 std::string CantWriteMap(const std::string& map, const std::string& reason);

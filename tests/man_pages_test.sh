@@ -134,6 +134,11 @@ while read -r short long; do
   sed -n '/^OPTIONS$/,/^DRIVES$/p' "$work/trakkel-rescue.txt" | grep -qE -- "^ +$short $long( |=|$)" ||
     fail "trakkel-rescue.1 has no entry for $short $long under OPTIONS"
 done <<< "$options"
+# The long options without a short one (--force, --extract).
+for long in $(grep -oE '^      --[a-z-]+' "$work/trakkel-rescue.usage"); do
+  sed -n '/^OPTIONS$/,/^DRIVES$/p' "$work/trakkel-rescue.txt" | grep -qE -- "^ +$long( |=|\[|$)" ||
+    fail "trakkel-rescue.1 has no entry for $long under OPTIONS"
+done
 for text in TRAKKEL_DRIVE_A TRAKKEL_DRIVE_B /dev/fd0 /dev/fd1 "TRAKKEL-RESCUE UNREAD c27 h1 s06" \
     IMAGE.map ddrescuelog "Insert the disk in drive A: and press Return" "no disk in drive A:" \
     "HFS volume Letters 1994: 6 files, all intact" "not an HFS volume"; do

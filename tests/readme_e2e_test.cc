@@ -98,9 +98,8 @@ std::vector<Block> ShellBlocks(const std::string& readme) {
 // Lines that this test does not run (see the rules above).
 bool LeftOut(std::string_view line) {
   static constexpr std::string_view kLeftOut[] = {
-      "scripts/install-deps.sh", "scripts/demo.sh", "scripts/test.sh", "cmake -S",
-      "cmake --build",   "(cd build && cpack", "cd build && cpack",
-      "sudo ",
+      "scripts/install-deps.sh", "scripts/demo.sh",    "scripts/test.sh",   "cmake -S",
+      "cmake --build",           "(cd build && cpack", "cd build && cpack", "sudo ",
   };
   line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
   for (std::string_view start : kLeftOut) {
@@ -221,8 +220,10 @@ TEST_F(ReadmeTest, EveryShellBlockRunsAndMakesWhatItSays) {
   for (const Block& block : blocks_) {
     const std::string script = Rebound(block.text, dir_.path());
     const RunResult result = RunProgram("/bin/sh", {"-e", "-c", script}, options_);
-    ASSERT_EQ(result.exit_code, 0) << "README.md line " << block.line << " (" << block.heading
-                                   << "):\n" << script << "\n" << Transcript(result);
+    ASSERT_EQ(result.exit_code, 0)
+        << "README.md line " << block.line << " (" << block.heading << "):\n"
+        << script << "\n"
+        << Transcript(result);
     output += result.out + result.err;
   }
 
@@ -273,6 +274,13 @@ TEST_F(ReadmeTest, EveryShellBlockRunsAndMakesWhatItSays) {
             std::string::npos)
       << output;
   EXPECT_NE(output.find("rescued:    1474 kB"), std::string::npos) << output;
+  // And its files beside it.
+  EXPECT_NE(output.find("Extracted 1 file (22 bytes) of 'Old disk' into mydisk: 1 intact, 0 "
+                        "damaged\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(File("mydisk/Read Me"), "What is on this disk.\r");
+  EXPECT_TRUE(FileExists(dir_ / "mydisk.manifest.csv"));
   // Named after its volume, with its DiskCopy image beside it.
   EXPECT_EQ(File("Old disk.img"), disk_);
   ASSERT_EQ(FileSize(dir_ / "Old disk.dc42"), kRawSize + 84);

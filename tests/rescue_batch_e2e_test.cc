@@ -334,12 +334,11 @@ TEST_F(RescueBatchTest, ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ) {
                 "Volume \"Games\": image box/Games-2.img, map box/Games-2.img.map\n" + Prompt(3) +
                 kIntoBox + WholeRead() +
                 "No HFS volume: image box/DISK001.img, map box/DISK001.img.map\n" + Prompt(4) +
-                kIntoBox + WholeRead() +
                 "This disk was read already, as Games.img: not written again. Disk 4 is still "
                 "to come.\n" +
                 Prompt(4) +
                 "\n3 disks read into box (summary.csv):\n"
-                "disk  image        volume  files  unread  damaged files\n"
+                "disk  image        volume  files  unread  damaged files  status\n"
                 "   1  Games.img    Games       3       0              0\n"
                 "   2  Games-2.img  Games       0       0              0\n"
                 "   3  DISK001.img  -           -       0              -\n");
@@ -354,10 +353,10 @@ TEST_F(RescueBatchTest, ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ) {
     EXPECT_EQ(Blocks(File(map)), "0x00000000  0x00168000  +\n") << map;
   }
   EXPECT_EQ(File("box/summary.csv"),
-            "disk,image,volume,files,unread_sectors,damaged_files\n"
-            "1,Games.img,Games,3,0,0\n"
-            "2,Games-2.img,Games,0,0,0\n"
-            "3,DISK001.img,,,0,\n");
+            "disk,image,volume,files,unread_sectors,damaged_files,status\n"
+            "1,Games.img,Games,3,0,0,\n"
+            "2,Games-2.img,Games,0,0,0,\n"
+            "3,DISK001.img,,,0,,\n");
   // The report file: its heading (the dates are today's), then what the
   // terminal showed: a disk read whole has no volume report.
   const std::string report = WithoutRescueTime(File("box/Games.report.txt"));
@@ -386,11 +385,11 @@ TEST_F(RescueBatchTest, TheEndOfInputEndsTheBatchAndNamesAreQuotedInTheCsv) {
                       }() +
                       ")\n" + Prompt(2) +
                       "\n1 disk read into box (summary.csv):\n"
-                      "disk  image             volume        files  unread  damaged files\n"
+                      "disk  image             volume        files  unread  damaged files  status\n"
                       "   1  Tom, \"Jerry\".img  Tom, \"Jerry\"      1       0              0\n");
   EXPECT_EQ(File("box/summary.csv"),
-            "disk,image,volume,files,unread_sectors,damaged_files\n"
-            "1,\"Tom, \"\"Jerry\"\".img\",\"Tom, \"\"Jerry\"\"\",1,0,0\n");
+            "disk,image,volume,files,unread_sectors,damaged_files,status\n"
+            "1,\"Tom, \"\"Jerry\"\".img\",\"Tom, \"\"Jerry\"\"\",1,0,0,\n");
   EXPECT_TRUE(File("box/Tom, \"Jerry\".dc42").substr(84) == File("drive.img"));
 }
 
@@ -408,7 +407,8 @@ TEST_F(RescueBatchTest, AnInterruptEndsTheBatchWithTheTableSoFar) {
       std::string::npos)
       << result.out;
   EXPECT_EQ(File("box/summary.csv"),
-            "disk,image,volume,files,unread_sectors,damaged_files\n1,Games.img,Games,1,0,0\n");
+            "disk,image,volume,files,unread_sectors,damaged_files,status\n"
+            "1,Games.img,Games,1,0,0,\n");
 }
 
 TEST_F(RescueBatchTest, WithoutPromptCtrlCEndsWithFailureWhenADiskHasUnreadSectors) {
@@ -444,17 +444,17 @@ TEST_F(RescueBatchTest, WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath)
                 "Volume \"Second\": image box/Second.img, map box/Second.img.map\n"
                 "Waiting for disk 3 in drive A: (Ctrl-C to stop)\n"
                 "\n2 disks read into box (summary.csv):\n"
-                "disk  image       volume  files  unread  damaged files\n"
+                "disk  image       volume  files  unread  damaged files  status\n"
                 "   1  First.img   First       0       0              0\n"
                 "   2  Second.img  Second      0       0              0\n");
   EXPECT_TRUE(File("box/Second.img") == second);
 
-  // A real drive's change of disk is not seen without a request: refused.
+  // A drive that shows no change of disk (a character device): refused.
   const RunResult refused = Rescue({"-n", "--batch", "box2", "/dev/null"}, Options());
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err,
-            "trakkel-rescue: --batch with --no-prompt needs an image file as the drive (/dev/null "
-            "is none): a disk change is seen only as another file at its path\n");
+            "trakkel-rescue: --batch with --no-prompt needs a drive that shows a change of disk "
+            "(/dev/null can't): an image file, the floppy driver's drive or a USB drive\n");
 }
 
 }  // namespace

@@ -308,8 +308,17 @@ TEST_P(RescueVolumeName, IsEscapedInTheTableAndKeptTextInTheCsv) {
   EXPECT_EQ(result.out.find('\a'), std::string::npos);
   EXPECT_NE(result.out.find("   1  " + row.image + "  " + row.shown), std::string::npos)
       << result.out;
-  EXPECT_EQ(ReadFile(dir / "box/summary.csv"),
-            "disk,image,volume,files,unread_sectors,damaged_files\n" + row.csv_row);
+  const std::string csv =
+      "disk,image,volume,files,unread_sectors,damaged_files,status\n" + row.csv_row;
+  EXPECT_EQ(ReadFile(dir / "box/summary.csv"), csv);
+  // A second batch reads the row back as the text it was: the disk is
+  // found in its image, and summary.csv is written again as it stood.
+  const RunResult again = Rescue(dir, {"--batch=box", "drive.img"}, "\nq\n");
+  EXPECT_EQ(again.exit_code, 0) << Transcript(again);
+  EXPECT_NE(again.out.find("This disk was read already, as " + row.image + ": not written again."),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(ReadFile(dir / "box/summary.csv"), csv);
   const RunResult listed = Rescue(dir, {"--list", "box/" + row.image});
   EXPECT_NE(listed.out.find(row.shown), std::string::npos) << listed.out;
 }
@@ -318,10 +327,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, RescueVolumeName,
     ::testing::Values(NamedVolume{"TerminalEscapes", "Evil\x1b]0;pwned\a", "Evil_]0;pwned_.img",
                                   "Evil\\x1B]0;pwned\\x07",
-                                  "1,Evil_]0;pwned_.img,Evil\\x1B]0;pwned\\x07,0,0,0\n"},
+                                  "1,Evil_]0;pwned_.img,Evil\\x1B]0;pwned\\x07,0,0,0,\n"},
                       NamedVolume{"AFormula", "=cmd|' /C calc'!A0", "=cmd|' _C calc'!A0.img",
                                   "=cmd|' /C calc'!A0",
-                                  "1,'=cmd|' _C calc'!A0.img,'=cmd|' /C calc'!A0,0,0,0\n"}),
+                                  "1,'=cmd|' _C calc'!A0.img,'=cmd|' /C calc'!A0,0,0,0,\n"}),
     [](const ::testing::TestParamInfo<NamedVolume>& info) { return info.param.name; });
 
 }  // namespace

@@ -6,6 +6,7 @@
 // programs valgrind can't run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -134,7 +135,27 @@ INSTANTIATE_TEST_SUITE_P(
                         "0x0 ?\n0 100000 +\n100000 9216 *\n109216 300 -\n109516 200000 +\n"
                         "309516 1000 /\n310516 389484 +\n700000 774560 ?\n");
             },
-            "\n", [](const TempDir& dir) { EXPECT_TRUE(ReadFile(dir / "OUT.img") == PatternDisk()); }}),
+            "\n", [](const TempDir& dir) { EXPECT_TRUE(ReadFile(dir / "OUT.img") == PatternDisk()); }},
+        // A batch into a box that holds the disk in part: the disk found in
+        // its image, read on into it, its row of summary.csv read back and
+        // updated.
+        Job{"TrakkelRescueBatchGoesOnInTheBox", "trakkel-rescue", {"--batch=box", "A:"},
+            [](const TempDir& dir) {
+              WriteFile(dir / "a.img", PatternDisk());
+              std::filesystem::create_directory(dir / "box");
+              WriteFile(dir / "box/DISK001.img", PatternDisk().substr(0, 700416));
+              WriteFile(dir / "box/DISK001.img.map", "0x0 ?\n0 700416 +\n700416 774144 ?\n");
+              WriteFile(dir / "box/summary.csv",
+                        "disk,image,volume,files,unread_sectors,damaged_files,status\n"
+                        "1,DISK001.img,,,1512,,\n");
+            },
+            "\nq\n",
+            [](const TempDir& dir) {
+              EXPECT_TRUE(ReadFile(dir / "box/DISK001.img") == PatternDisk());
+              EXPECT_EQ(ReadFile(dir / "box/summary.csv"),
+                        "disk,image,volume,files,unread_sectors,damaged_files,status\n"
+                        "1,DISK001.img,,,0,,\n");
+            }}),
     [](const ::testing::TestParamInfo<Job>& info) { return info.param.name; });
 
 }  // namespace

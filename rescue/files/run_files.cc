@@ -77,6 +77,7 @@ std::optional<common::Error> OpenRunFiles(
   files.resumed = loaded.state == LoadedMap::State::kLoaded;
   files.map = files.resumed ? loaded.map : images::RescueMap();
   files.form = loaded.form;
+  files.folder = loaded.folder;
   if (std::string refusal = FormInTheWay(settings, files); !refusal.empty()) {
     return common::Error{refusal};
   }

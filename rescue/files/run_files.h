@@ -6,6 +6,7 @@
 #include "common/error.h"
 #include "images/rescue_map.h"
 #include "rescue/files/rescue_image.h"
+#include "rescue/map/folder_record.h"
 #include "rescue/map/form_record.h"
 #include "rescue/settings.h"
 
@@ -18,6 +19,8 @@ struct RunFiles {
   // The form's file the map records as this rescue's, which a run may
   // replace while it is still that file.
   std::optional<FormRecord> form;
+  // The files folder (--extract) the map records as this rescue's.
+  std::optional<FolderRecord> folder;
 };
 
 // Opens IMAGE and its map for a run, or refuses (the error's message is

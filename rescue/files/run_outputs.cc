@@ -37,6 +37,7 @@ std::string IsTheDisk(const RunOutput& output, const Settings& settings) {
     case OutputRole::kForm:
     case OutputRole::kReport:
     case OutputRole::kSummary:
+    case OutputRole::kFiles:
       break;
   }
   return OutputIsTheDisk(output.path, DriveName(settings));

@@ -7,7 +7,8 @@
 #include "rescue/settings.h"
 
 // Every file a rescue writes (IMAGE or the work file, its map, the form's
-// file beside it, a batch's reports and summary.csv) is checked before the run begins, as the other
+// file beside it, a batch's reports and summary.csv, the files folder of
+// --extract and its manifest) is checked before the run begins, as the other
 // programs check theirs (common/file_identity.h): none may be the drive's
 // medium under any name (a link, another node of its device, a loop device
 // over it), a standard stream, or another of the run's outputs. A name that
@@ -15,7 +16,7 @@
 // file can't be written over one another, nor where the disk will be.
 namespace rescue {
 
-enum class OutputRole { kImage, kMap, kForm, kReport, kSummary };
+enum class OutputRole { kImage, kMap, kForm, kReport, kSummary, kFiles };
 
 struct RunOutput {
   OutputRole role;

@@ -64,23 +64,27 @@ TEST(VolumeNamingTest, NamingAfterTheVolumeSkipsEveryNameWithAFileInTheWay) {
 }
 
 TEST(BatchTableTest, NamesAreLeftNumbersRightAndCsvFieldsQuotedWhereNeeded) {
-  const std::vector<BatchRow> rows = {{"Games.img", true, "Games", 12, 0, 0},
-                                      {"DISK001.img", false, "", 0, 3, 0},
-                                      {"a, \"b\".img", true, "a, \"b\"", 1, 2, 1},
-                                      {" x.img", true, " x", 0, 0, 0}};
+  const std::vector<BatchRow> rows = {
+      {"Games.img", true, "Games", 12, 0, 0, ""},      {"DISK001.img", false, "", 0, 3, 0, ""},
+      {"a, \"b\".img", true, "a, \"b\"", 1, 2, 1, ""}, {" x.img", true, " x", 0, 0, 0, ""},
+      {"", false, "", 0, 2880, 0, "not 1.44 MB"},      {"", false, "", 0, 2880, 0, "720K"}};
   EXPECT_EQ(BatchTable(rows),
-            "disk  image        volume  files  unread  damaged files\n"
+            "disk  image        volume  files  unread  damaged files  status\n"
             "   1  Games.img    Games      12       0              0\n"
             "   2  DISK001.img  -           -       3              -\n"
             "   3  a, \"b\".img   a, \"b\"      1       2              1\n"
-            "   4   x.img        x          0       0              0\n");
+            "   4   x.img        x          0       0              0\n"
+            "   5  -            -           -    2880              -  not 1.44 MB\n"
+            "   6  -            -           -    2880              -  720K\n");
   EXPECT_EQ(BatchCsv(rows),
-            "disk,image,volume,files,unread_sectors,damaged_files\n"
-            "1,Games.img,Games,12,0,0\n"
-            "2,DISK001.img,,,3,\n"
-            "3,\"a, \"\"b\"\".img\",\"a, \"\"b\"\"\",1,2,1\n"
-            "4,\" x.img\",\" x\",0,0,0\n");
-  EXPECT_EQ(BatchTable({}), "disk  image  volume  files  unread  damaged files\n");
+            "disk,image,volume,files,unread_sectors,damaged_files,status\n"
+            "1,Games.img,Games,12,0,0,\n"
+            "2,DISK001.img,,,3,,\n"
+            "3,\"a, \"\"b\"\".img\",\"a, \"\"b\"\"\",1,2,1,\n"
+            "4,\" x.img\",\" x\",0,0,0,\n"
+            "5,,,,2880,,not 1.44 MB\n"
+            "6,,,,2880,,720K\n");
+  EXPECT_EQ(BatchTable({}), "disk  image  volume  files  unread  damaged files  status\n");
 }
 
 }  // namespace

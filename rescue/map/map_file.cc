@@ -79,6 +79,7 @@ LoadedMap Load(const std::string& path, bool any_size) {
   loaded.map.current_status = parse.current_status;
   loaded.map.current_pass = parse.current_pass;
   loaded.form = FindFormRecord(text);
+  loaded.folder = FindFolderRecord(text);
   return loaded;
 }
 

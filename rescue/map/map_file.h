@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "images/rescue_map.h"
+#include "rescue/map/folder_record.h"
 #include "rescue/map/form_record.h"
 
 namespace rescue {
@@ -11,8 +12,9 @@ namespace rescue {
 struct LoadedMap {
   enum class State { kMissing, kLoaded, kRefused } state = State::kMissing;
   images::RescueMap map;
-  std::string message;             // of a refusal, naming the file (and the line)
-  std::optional<FormRecord> form;  // the form's file its heading records
+  std::string message;                 // of a refusal, naming the file (and the line)
+  std::optional<FormRecord> form;      // the form's file its heading records
+  std::optional<FolderRecord> folder;  // the files folder its heading records
 };
 
 // Reads the map at `path`: missing, a map of a whole 1,474,560-byte disk,

@@ -155,6 +155,9 @@ void ProgressPicture::SideDone(const images::RescueMap& map, int head, int cylin
   if (cylinder_touched_) {
     console_.Printf("cylinder %2d: %c%c\n", cylinder, static_cast<char>(cells_[side - 1]),
                     static_cast<char>(cells_[side]));
+    // A log followed through a pipe (tee, tail -f) shows each cylinder
+    // when it is done.
+    console_.Flush();
   }
   cylinder_touched_ = false;
 }

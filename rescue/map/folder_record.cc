@@ -1,0 +1,57 @@
+#include "rescue/map/folder_record.h"
+
+#include <sys/stat.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace rescue {
+namespace {
+
+constexpr std::string_view kPrefix = "# Files folder: ";
+
+}  // namespace
+
+std::optional<FolderRecord> FolderRecordOf(const std::string& path) {
+  struct stat info;
+  if (path.find_first_of("\r\n") != std::string::npos || ::lstat(path.c_str(), &info) != 0 ||
+      !S_ISDIR(info.st_mode)) {
+    return std::nullopt;
+  }
+  return FolderRecord{path, static_cast<std::uint64_t>(info.st_ino), info.st_mtim.tv_sec,
+                      info.st_mtim.tv_nsec};
+}
+
+std::string FolderRecordLine(const FolderRecord& record) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers,
+                "inode %" PRIu64 ", modified %" PRId64 ".%09ld: ", record.inode, record.seconds,
+                record.nanoseconds);
+  return std::string(kPrefix.substr(2)) + numbers + record.name;
+}
+
+std::optional<FolderRecord> FindFolderRecord(std::string_view map_text) {
+  for (std::size_t start = 0; start < map_text.size();) {
+    std::size_t end = map_text.find('\n', start);
+    if (end == std::string_view::npos) end = map_text.size();
+    const std::string line(map_text.substr(start, end - start));
+    start = end + 1;
+    if (!line.starts_with(kPrefix)) continue;
+    std::uint64_t inode = 0;
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    int name_at = 0;
+    if (std::sscanf(line.c_str() + kPrefix.size(),
+                    "inode %" SCNu64 ", modified %" SCNd64 ".%9ld:%n", &inode, &seconds,
+                    &nanoseconds, &name_at) != 3 ||
+        name_at == 0) {
+      return std::nullopt;
+    }
+    const std::size_t name = kPrefix.size() + static_cast<std::size_t>(name_at);
+    if (name >= line.size() || line[name] != ' ') return std::nullopt;
+    return FolderRecord{line.substr(name + 1), inode, seconds, nanoseconds};
+  }
+  return std::nullopt;
+}
+
+}  // namespace rescue

@@ -1,0 +1,420 @@
+// trakkel-rescue --extract end to end, with image files as drives: the
+// disk's files after its run in DIR/STEM and DIR/STEM.manifest.csv, byte
+// for byte what trakkel-files extract gives for the same image; a later run
+// puts a new folder in place of the one it made; a folder or manifest it
+// did not make, or one changed since, is refused with the run's other
+// outputs kept; a batch tells where each disk's files went.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/expect_files.h"
+#include "tests/support/files.h"
+#include "tests/support/interactive_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/trakkel_run.h"
+
+namespace {
+
+using testing_support::Expected;
+using testing_support::ExpectFiles;
+using testing_support::Files;
+using testing_support::InteractiveProgram;
+using testing_support::PatternDisk;
+using testing_support::ProgramPath;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::RunTool;
+using testing_support::Snapshot;
+using testing_support::TempDir;
+using testing_support::Transcript;
+using testing_support::WithoutRescueTime;
+using testing_support::WriteFile;
+
+// What a run prints for a disk read whole, without a terminal.
+std::string WholeRead() {
+  std::string text;
+  char line[32];
+  for (int cylinder = 0; cylinder < 80; ++cylinder) {
+    std::snprintf(line, sizeof line, "cylinder %2d: ..\n", cylinder);
+    text += line;
+  }
+  text += "\n0         10        20        30        40        50        60        70\n" +
+          std::string(80, '.') + "\n" + std::string(80, '.') + "\n";
+  return text + "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n";
+}
+
+const std::string kFirstRun = "Rescuing drive A: into d.img, map d.img.map\n" + WholeRead();
+const std::string kLaterRun = "d.img is complete: its map d.img.map lists every byte as read.\n";
+const std::string kExtracted =
+    "Extracted 2 files (32 bytes) of 'Games' into d: 2 intact, 0 damaged\n";
+
+std::string NotRecorded(const std::string& folder) {
+  return "trakkel-rescue: " + folder +
+         " exists, and the map d.img.map does not record it as made by this rescue: refusing "
+         "to put the files in its place (remove it, or give --extract another DIR)\n";
+}
+
+class RescueExtract {
+ public:
+  RunOptions Options(const std::string& input = "") const {
+    RunOptions options;
+    options.cwd = dir.path();
+    options.input = input;
+    options.env["HOME"] = dir.path();
+    options.env["TRAKKEL_DRIVE_A"] = dir / "drive.img";
+    options.env["TRAKKEL_DRIVE_B"] = std::nullopt;
+    return options;
+  }
+
+  RunResult Tool(const std::string& name, const std::vector<std::string>& args) const {
+    return RunTool(name, args, Options(), "hfsutils");
+  }
+
+  RunResult Rescue(const std::vector<std::string>& args) const {
+    RunResult result = RunProgram(ProgramPath("trakkel-rescue"), args, Options());
+    result.out = WithoutRescueTime(result.out);
+    return result;
+  }
+
+  // A 1.44 MB HFS diskette named `name` with `files` small files on it.
+  std::string HfsDisk(const std::string& name, int files) {
+    const std::string image = dir / ("made-" + std::to_string(made_++) + ".hfs");
+    Tool("truncate", {"-s", "1474560", image});
+    Tool("hformat", {"-l", name, image});
+    Tool("hmount", {image});
+    for (int i = 0; i < files; ++i) {
+      WriteFile(dir / "file.txt", "file " + std::to_string(i) + " of " + name.substr(0, 5) + "\n");
+      Tool("hcopy", {"-r", dir / "file.txt", ":File " + std::to_string(i)});
+    }
+    Tool("humount", {});
+    std::filesystem::remove(dir / "file.txt");
+    std::filesystem::remove(dir / ".hcwd");
+    const std::string bytes = ReadFile(image);
+    std::filesystem::remove(image);
+    return bytes;
+  }
+
+  // Puts `disk` in drive A: as a new file at its path, as a disk swapped.
+  void Insert(const std::string& disk) {
+    WriteFile(dir / "drive.tmp", disk);
+    std::filesystem::rename(dir / "drive.tmp", dir / "drive.img");
+  }
+
+  // What trakkel-files extract gives for `image` (in a folder of its own),
+  // named as --extract names it: the folder `folder` (relative to the test's
+  // directory) and its manifest beside it, whose extracted_to column then
+  // begins with that folder's name.
+  Expected FilesOf(const std::string& image, const std::string& folder,
+                   const std::string& volume) const {
+    TempDir reference;
+    const RunResult files = RunProgram(ProgramPath("trakkel-files"),
+                                       {"extract", "-C", reference.path(), dir / image}, {});
+    EXPECT_EQ(files.exit_code, 0) << Transcript(files);
+    const std::string name = folder.substr(folder.rfind('/') + 1);
+    Expected expected;
+    for (const auto& [path, content] : Snapshot(reference.path())) {
+      if (path == volume + ".manifest.csv") {
+        std::string manifest;
+        for (std::size_t at = 0; at < content.size();) {
+          std::size_t end = content.find('\n', at);
+          std::string line = content.substr(at, end + 1 - at);
+          at = end + 1;
+          // The second field: "Games" or "Games/...".
+          const std::size_t field = line.find(',') + 1;
+          if (line.compare(field, volume.size(), volume) == 0)
+            line.replace(field, volume.size(), name);
+          manifest += line;
+        }
+        expected[folder + ".manifest.csv"] = manifest;
+      } else {
+        expected[folder + path.substr(volume.size())] = content;
+      }
+    }
+    return expected;
+  }
+
+  TempDir dir;
+
+ private:
+  int made_ = 0;
+};
+
+struct ExtractRow {
+  std::string name;
+  std::function<void(RescueExtract&)> before;  // after the disk is in the drive
+  std::vector<std::string> args;
+  int exit_code;
+  std::string out;
+  std::string err;
+  std::string folder;               // where the files must be; "" for nowhere new
+  std::set<std::string> gone = {};  // what the run removes
+};
+
+void PrintTo(const ExtractRow& row, std::ostream* os) { *os << row.name; }
+
+class RescueExtractRuns : public ::testing::TestWithParam<ExtractRow> {};
+
+TEST_P(RescueExtractRuns, LeaveTheFilesOrTheirRefusalAndEveryOtherOutput) {
+  const ExtractRow& row = GetParam();
+  RescueExtract test;
+  test.Insert(test.HfsDisk("Games", 2));
+  if (row.before) row.before(test);
+  const Files before = Snapshot(test.dir.path());
+  // A folder there before is put aside, not emptied: the new one has
+  // another inode.
+  struct stat old_folder {};
+  const bool replacing =
+      !row.folder.empty() && ::lstat((test.dir / row.folder).c_str(), &old_folder) == 0;
+  const RunResult result = test.Rescue(row.args);
+  EXPECT_EQ(result.exit_code, row.exit_code) << Transcript(result);
+  EXPECT_EQ(result.out, row.out);
+  EXPECT_EQ(result.err, row.err);
+  EXPECT_TRUE(ReadFile(test.dir / "d.img") == ReadFile(test.dir / "drive.img"));
+  Expected expected = {{"d.img", std::nullopt}, {"d.img.map", std::nullopt}};
+  if (!row.folder.empty()) expected.merge(test.FilesOf("d.img", row.folder, "Games"));
+  if (const std::size_t slash = row.folder.rfind('/'); slash != std::string::npos) {
+    expected[row.folder.substr(0, slash + 1)] = "";
+  }
+  // Nothing else: no work folder is left behind.
+  for (const std::string& name : row.gone) {
+    for (const auto& [path, content] : before) {
+      if (path.starts_with(name)) expected.erase(path);
+    }
+  }
+  ExpectFiles(before, Snapshot(test.dir.path()), expected, [&] {
+    std::set<std::string> gone;
+    for (const auto& [path, content] : before) {
+      for (const std::string& name : row.gone) {
+        if (path.starts_with(name)) gone.insert(path);
+      }
+    }
+    return gone;
+  }());
+  // The map records the folder made, and only that.
+  const std::string map = ReadFile(test.dir / "d.img.map");
+  struct stat folder {};
+  if (!row.folder.empty() && ::lstat((test.dir / row.folder).c_str(), &folder) == 0) {
+    EXPECT_NE(map.find("\n# Files folder: inode " + std::to_string(folder.st_ino) + ", modified "),
+              std::string::npos)
+        << map;
+    EXPECT_NE(map.find(row.folder + "\n#"), std::string::npos) << map;
+    if (replacing) {
+      EXPECT_NE(folder.st_ino, old_folder.st_ino);
+    }
+  }
+}
+
+// The rescue run once before, with --extract into d.
+void RunOnce(RescueExtract& test) {
+  const RunResult first = test.Rescue({"-n", "--extract", "A:", "d.img"});
+  EXPECT_EQ(first.exit_code, 0) << Transcript(first);
+  EXPECT_TRUE(std::filesystem::is_directory(test.dir / "d"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RescueExtractRuns,
+    ::testing::Values(
+        ExtractRow{"FirstRunBesideTheImage",
+                   nullptr,
+                   {"-n", "--extract", "A:", "d.img"},
+                   0,
+                   kFirstRun + kExtracted,
+                   "",
+                   "d"},
+        ExtractRow{
+            "IntoAFolderOfItsOwnThatIsMadeForIt",
+            nullptr,
+            {"-n", "--extract=out", "A:", "d.img"},
+            0,
+            kFirstRun + "Extracted 2 files (32 bytes) of 'Games' into out/d: 2 intact, 0 damaged\n",
+            "",
+            "out/d"},
+        // The second run makes the folder anew and puts it in place of the
+        // one the first made: a new inode, which the map then records.
+        ExtractRow{"ASecondRunReplacesTheFolderItMade",
+                   RunOnce,
+                   {"-n", "--extract", "A:", "d.img"},
+                   0,
+                   kLaterRun + kExtracted,
+                   "",
+                   "d"},
+        ExtractRow{"AFolderItDidNotMakeIsKept",
+                   [](RescueExtract& test) {
+                     std::filesystem::create_directory(test.dir / "d");
+                     WriteFile(test.dir / "d/mine.txt", "my own file");
+                   },
+                   {"-n", "--extract", "A:", "d.img"},
+                   1,
+                   kFirstRun,
+                   NotRecorded("d"),
+                   ""},
+        ExtractRow{
+            "AManifestItDidNotMakeIsKept",
+            [](RescueExtract& test) { WriteFile(test.dir / "d.manifest.csv", "my own table"); },
+            {"-n", "--extract", "A:", "d.img"},
+            1,
+            kFirstRun,
+            "trakkel-rescue: d.manifest.csv exists, and the map d.img.map does not "
+            "record d as made by this rescue: refusing to write over it (remove it, or "
+            "give --extract another DIR)\n",
+            ""},
+        // A file put into the folder since makes it the user's.
+        ExtractRow{"ItsOwnFolderChangedSinceIsKept",
+                   [](RescueExtract& test) {
+                     RunOnce(test);
+                     WriteFile(test.dir / "d/notes.txt", "my notes");
+                   },
+                   {"-n", "--extract", "A:", "d.img"},
+                   1,
+                   kLaterRun,
+                   NotRecorded("d"),
+                   ""},
+        // Its folder by another spelling is still its own.
+        ExtractRow{
+            "ItsOwnFolderByAnotherNameIsReplaced",
+            RunOnce,
+            {"-n", "--extract=.", "A:", "./d.img"},
+            0,
+            "./d.img is complete: its map ./d.img.map lists every byte as read.\n" + kExtracted,
+            "",
+            "d"},
+        // A run killed while it extracted left its hidden folder: the
+        // next removes it, but not one holding the folder it replaced.
+        ExtractRow{"WhatAKilledRunLeftIsRemoved",
+                   [](RescueExtract& test) {
+                     RunOnce(test);
+                     std::filesystem::create_directories(test.dir / ".d.a1B2c3/d/Folder");
+                     WriteFile(test.dir / ".d.a1B2c3/d.manifest.csv", "half");
+                     std::filesystem::create_directories(test.dir / ".d.x9Y8z7/.before");
+                   },
+                   {"-n", "--extract", "A:", "d.img"},
+                   0,
+                   kLaterRun + kExtracted,
+                   "",
+                   "d",
+                   {".d.a1B2c3/"}},
+        // The folder of another run (here in another DIR) is not this one.
+        ExtractRow{"ItsFolderElsewhereDoesNotMakeThisOneItsOwn",
+                   [](RescueExtract& test) {
+                     RunOnce(test);
+                     std::filesystem::create_directory(test.dir / "out");
+                     std::filesystem::create_directory(test.dir / "out/d");
+                   },
+                   {"-n", "--extract=out", "A:", "d.img"},
+                   1,
+                   kLaterRun,
+                   NotRecorded("out/d"),
+                   ""}));
+
+TEST(RescueExtractTest, ADiskWithoutAMacVolumeIsSaidSoAndTheRunStillSucceeds) {
+  RescueExtract test;
+  test.Insert(PatternDisk(4));
+  const RunResult result = test.Rescue({"-n", "--extract", "A:", "d.img"});
+  EXPECT_EQ(result.exit_code, 0) << Transcript(result);
+  EXPECT_EQ(result.out, kFirstRun +
+                            "No files extracted: d.img: not a Mac volume (no HFS or MFS "
+                            "signature at byte 1024)\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(std::filesystem::exists(test.dir / "d"));
+}
+
+// A drive that ends after 50 cylinders: the run ends with that failure,
+// and the files still come out of what was read, the one hit kept with
+// the marker in the bytes the end line lists.
+TEST(RescueExtractTest, ARunAFailureEndedStillGivesTheFilesTheDamagedOnesListed) {
+  RescueExtract test;
+  test.Tool("truncate", {"-s", "1474560", test.dir / "big.hfs"});
+  test.Tool("hformat", {"-l", "Big", test.dir / "big.hfs"});
+  std::string big;
+  for (int i = 0; big.size() < 1000000; ++i) big += "line " + std::to_string(i) + "\n";
+  big.resize(1000000);
+  WriteFile(test.dir / "big.txt", big);
+  test.Tool("hcopy", {"-r", test.dir / "big.txt", ":Big"});
+  test.Tool("humount", {});
+  test.Insert(ReadFile(test.dir / "big.hfs").substr(0, 50 * 18432));
+  for (const char* made : {"big.hfs", "big.txt", ".hcwd"}) std::filesystem::remove(test.dir / made);
+
+  const RunResult result = test.Rescue({"-n", "--extract", "A:", "d.img"});
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+  EXPECT_EQ(result.err,
+            "trakkel-rescue: drive A: has no sector c50 h0 s01: the disk in it is not a whole "
+            "1.44 MB disk\nTo go on: trakkel-rescue --extract -n A: d.img\n");
+  const std::string lead =
+      "Extracted 1 file (1000000 bytes) of 'Big' into d: 0 intact, 1 damaged\n"
+      "damaged: d/Big: data fork bytes ";
+  const std::size_t at = result.out.find(lead);
+  ASSERT_NE(at, std::string::npos) << result.out;
+  // The bytes read are the file's; from the first unread one on, the
+  // markers of the sectors not read.
+  const std::string range = result.out.substr(at + lead.size());
+  const long first = std::stol(range);
+  EXPECT_EQ(range.substr(range.find('-')), "-999999\n");
+  const std::string extracted = ReadFile(test.dir / "d/Big");
+  ASSERT_EQ(extracted.size(), big.size());
+  EXPECT_TRUE(extracted.substr(0, first) == big.substr(0, first));
+  EXPECT_EQ(extracted.substr(first, 22), "TRAKKEL-RESCUE UNREAD ");
+  EXPECT_NE(ReadFile(test.dir / "d.manifest.csv")
+                .find(",damaged," + range.substr(0, range.size() - 1) + ",\n"),
+            std::string::npos);
+}
+
+TEST(RescueExtractTest, ABatchTellsWhereEachDisksFilesWent) {
+  RescueExtract test;
+  const std::string games = test.HfsDisk("Games", 2);
+  const std::string tools = test.HfsDisk("Tools", 1);
+  test.Insert(games);
+  InteractiveProgram program(ProgramPath("trakkel-rescue"), {"--extract", "--batch", "box", "A:"},
+                             test.Options());
+  const auto prompt = [](int number) {
+    return "Insert disk " + std::to_string(number) +
+           " in drive A: (Return when ready, q to stop)\n";
+  };
+  ASSERT_TRUE(program.WaitFor(prompt(1)));
+  ASSERT_TRUE(program.Send("\n"));
+  ASSERT_TRUE(program.WaitFor(prompt(2)));
+  test.Insert(tools);
+  ASSERT_TRUE(program.Send("\n"));
+  ASSERT_TRUE(program.WaitFor(prompt(3)));
+  ASSERT_TRUE(program.Send("q\n"));
+  RunResult result = program.Finish();
+  EXPECT_EQ(result.exit_code, 0) << Transcript(result);
+  EXPECT_EQ(result.err, "");
+  const std::string into_box = "Rescuing drive A: into box named after its volume\n";
+  EXPECT_EQ(WithoutRescueTime(result.out),
+            prompt(1) + into_box + WholeRead() +
+                "Volume \"Games\": image box/Games.img, map box/Games.img.map\n"
+                "Extracted 2 files (32 bytes) of 'Games' into box/Games: 2 intact, 0 damaged\n" +
+                prompt(2) + into_box + WholeRead() +
+                "Volume \"Tools\": image box/Tools.img, map box/Tools.img.map\n"
+                "Extracted 1 file (16 bytes) of 'Tools' into box/Tools: 1 intact, 0 damaged\n" +
+                prompt(3) +
+                "\n2 disks read into box (summary.csv):\n"
+                "disk  image      volume  files  unread  damaged files  status   files in\n"
+                "   1  Games.img  Games       2       0              0          box/Games\n"
+                "   2  Tools.img  Tools       1       0              0          box/Tools\n");
+  EXPECT_EQ(ReadFile(test.dir / "box/summary.csv"),
+            "disk,image,volume,files,unread_sectors,damaged_files,status,files_in\n"
+            "1,Games.img,Games,2,0,0,,box/Games\n"
+            "2,Tools.img,Tools,1,0,0,,box/Tools\n");
+  // Every file of both disks, as trakkel-files gives them.
+  Expected expected = test.FilesOf("box/Games.img", "box/Games", "Games");
+  expected.merge(test.FilesOf("box/Tools.img", "box/Tools", "Tools"));
+  const Files after = Snapshot(test.dir / "box");
+  Expected in_box;
+  for (const auto& [path, content] : expected) in_box[path.substr(4)] = content;
+  for (const char* name : {"Games.img", "Games.img.map", "Games.report.txt", "Tools.img",
+                           "Tools.img.map", "Tools.report.txt", "summary.csv"}) {
+    in_box[name] = std::nullopt;
+  }
+  ExpectFiles({}, after, in_box);
+}
+
+}  // namespace
