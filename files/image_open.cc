@@ -16,8 +16,6 @@
 namespace files {
 namespace {
 
-constexpr std::uint64_t kLargestImage = std::uint64_t{2} << 30;  // 2 GiB of volume, and wrappers
-
 // The readers of `image`'s volume and disk: through its file when it has
 // one, for the bytes the file holds.
 std::shared_ptr<const VolumeReader> ReaderOf(const OpenedImage& image, std::uint64_t start,
@@ -29,6 +27,20 @@ std::shared_ptr<const VolumeReader> ReaderOf(const OpenedImage& image, std::uint
 }
 
 constexpr unsigned kScanThreads = 8;
+
+// The size an HFS or MFS volume's master directory block gives it (the
+// two share these fields): its allocation blocks from their first sector,
+// and the alternate block and the last sector after them; at most the 2 GiB
+// of the largest volume, and that when the block is not in `volume`.
+std::uint64_t SizeClaimed(hfs::Bytes volume) {
+  constexpr std::uint64_t kLargestVolume = std::uint64_t{2} << 30;
+  constexpr std::size_t kMdb = 1024;
+  if (volume.size() < kMdb + 30) return kLargestVolume;
+  const std::uint64_t blocks = hfs::Be16(volume, kMdb + 18);
+  const std::uint64_t block_size = hfs::Be32(volume, kMdb + 20);
+  const std::uint64_t first_sector = hfs::Be16(volume, kMdb + 28);
+  return std::min(kLargestVolume, first_sector * 512 + blocks * block_size + 1024);
+}
 
 OpenedImages Refused(const std::string& why) {
   OpenedImages opened;
@@ -74,7 +86,7 @@ OpenedImages OpenImage(const std::string& path) {
     fault = std::string("can't open: ") + std::strerror(errno);
   } else if (!S_ISREG(info.st_mode)) {
     fault = "not a regular file";
-  } else if (static_cast<std::uint64_t>(info.st_size) > kLargestImage + (1 << 20)) {
+  } else if (static_cast<std::uint64_t>(info.st_size) > kLargestImage) {
     fault = "larger than the 2 GiB of the largest HFS volume";
   } else if (info.st_size == 0) {
     fault = "an empty file";
@@ -104,6 +116,12 @@ OpenedImages OpenImage(const std::string& path) {
 
 void PadDisk(OpenedImage& image, std::uint64_t disk_size) {
   if (image.disk.size() >= disk_size) return;
+  // A volume that reached the end of the image reaches the disk's, as far
+  // as it says it does (read before its bytes move).
+  const bool to_end = image.volume_start + image.volume.size() == image.disk.size();
+  const std::uint64_t length =
+      to_end ? std::min(disk_size - image.volume_start, SizeClaimed(image.volume))
+             : image.volume.size();
   const std::uint64_t disk_at = image.volume_offset - image.volume_start;
   const std::uint8_t* base = nullptr;
   if (image.fd && disk_at + image.disk.size() == image.file_size) {
@@ -128,9 +146,6 @@ void PadDisk(OpenedImage& image, std::uint64_t disk_size) {
   } else {
     return;
   }
-  // A volume that reached the end of the image reaches the disk's.
-  const bool to_end = image.volume_start + image.volume.size() == image.disk.size();
-  const std::uint64_t length = to_end ? disk_size - image.volume_start : image.volume.size();
   image.disk = {base, static_cast<std::size_t>(disk_size)};
   image.volume = image.disk.subspan(image.volume_start, static_cast<std::size_t>(length));
   image.reader = ReaderOf(image, image.volume_start, image.volume);

@@ -17,6 +17,11 @@
 // the file: a volume of any size costs no more memory than its catalog.
 namespace files {
 
+// The largest image file opened: the 2 GiB of the largest HFS volume and
+// what wraps it. A disk is taken as at most this large, whatever its map
+// says.
+inline constexpr std::uint64_t kLargestImage = (std::uint64_t{2} << 30) + (1 << 20);
+
 struct OpenedImage {
   std::shared_ptr<const void> storage;         // what holds the bytes: the file's mapping
   std::shared_ptr<const int> fd;               // the image file, open; none for bytes in memory

@@ -102,19 +102,26 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     if (map.state == rescue::LoadedMap::State::kMissing) {
       return {Failed(map_used + ": can't open: No such file or directory")};
     }
-    disk_unread = rescue::UnreadSectorsOf(map.map);
-    // What lies past the map's end the rescue never reached either; what
-    // lies past the image's end (a sector cut short included) the image
-    // does not hold, whatever the map says.
-    if (!opened.volumes.empty()) {
-      const std::uint64_t in_image = opened.volumes.front().disk.size();
-      const auto in_map = static_cast<std::uint64_t>(map.map.size());
-      const std::uint64_t first = std::min(in_image, in_map) / hfs::kSectorSize;
-      const std::uint64_t end =
-          (std::max(in_image, in_map) + hfs::kSectorSize - 1) / hfs::kSectorSize;
-      for (std::uint64_t sector = first; sector < end; ++sector) {
-        disk_unread.insert(static_cast<std::uint32_t>(sector));
-      }
+    // What the rescue never reached is unread anyway: each disk as large
+    // as its map says (up to the largest image: a map of a larger disk, or
+    // of an absurd size, costs no more).
+    const auto in_map =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(map.map.size()), kLargestImage);
+    std::uint64_t in_image = 0, volumes_end = 0;
+    for (OpenedImage& image : opened.volumes) {
+      in_image = image.disk.size();
+      PadDisk(image, in_map);
+      volumes_end = std::max<std::uint64_t>(volumes_end, image.volume_start + image.volume.size());
+    }
+    // Only what the volumes hold matters: the sectors the map lists as not
+    // read, those past its end, and those past the image's end (a sector
+    // cut short included), which the image does not hold whatever the map
+    // says.
+    disk_unread = rescue::UnreadSectorsOf(map.map, static_cast<std::int64_t>(volumes_end));
+    const std::uint64_t first = std::min(in_image, in_map) / hfs::kSectorSize;
+    const std::uint64_t end = (volumes_end + hfs::kSectorSize - 1) / hfs::kSectorSize;
+    for (std::uint64_t sector = first; sector < end; ++sector) {
+      disk_unread.insert(static_cast<std::uint32_t>(sector));
     }
   } else if (!opened.volumes.empty()) {
     // Most disks hold no marker: their volumes are read while the scan
@@ -127,8 +134,6 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     LoadedVolume loaded;
     loaded.image = std::move(image);
     loaded.map_path = map_used;
-    // What the rescue never reached is unread anyway.
-    if (!map_used.empty()) PadDisk(loaded.image, static_cast<std::uint64_t>(map.map.size()));
     if (!scan.joinable()) loaded.unread = VolumeSectors(disk_unread, loaded.image);
     loaded.error = ReadTree(loaded, image_path);
     loaded_volumes.push_back(std::move(loaded));

@@ -509,6 +509,12 @@ TEST(FilesMaps, AMapOfAn800KDiskNamesTheFilesUnreadBytes) {
   EXPECT_NE(listed.out.find("damaged: data fork bytes 1024-1535 of Sample Disk:Big\n"),
             std::string::npos)
       << listed.out;
+  // A map of a disk far larger than the volume (ddrescue's of the whole
+  // hard disk an 800K volume was cut from), all read: nothing is damaged.
+  WriteFile(image + ".map", "# Mapfile\n0x00000000 + 1\n0x00000000 0x80000000 +\n");
+  const RunResult whole = Files({"list", image});
+  EXPECT_EQ(whole.exit_code, 0) << whole.out;
+  EXPECT_EQ(whole.out.find("damaged"), std::string::npos) << whole.out;
   // A map that ends before the image's volume does: the rest is unread.
   std::snprintf(map, sizeof map, "# Mapfile\n0x00000000 + 1\n0x00000000 0x%08lX +\n",
                 sector * 512 + 1024);

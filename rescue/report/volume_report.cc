@@ -1,5 +1,6 @@
 #include "rescue/report/volume_report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -74,13 +75,13 @@ hfs::SectorSet MarkedSectorsOf(hfs::Bytes image) {
   return marked;
 }
 
-hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map) {
+hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map, std::int64_t end) {
   hfs::SectorSet unread;
   for (const images::MapBlock& block : map.Blocks()) {
-    if (block.status == images::kFinished) continue;
+    if (block.status == images::kFinished || block.pos >= end) continue;
     const auto first = static_cast<std::uint32_t>(block.pos / drives::kSectorSize);
-    const auto last =
-        static_cast<std::uint32_t>((block.pos + block.size - 1) / drives::kSectorSize);
+    const auto last = static_cast<std::uint32_t>((std::min(block.pos + block.size, end) - 1) /
+                                                 drives::kSectorSize);
     for (std::uint32_t sector = first; sector <= last; ++sector)
       unread.insert(unread.end(), sector);
   }

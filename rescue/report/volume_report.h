@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@
 // (settings.verbose) every unread sector, named "sector 995 (c27 h1 s06)".
 namespace rescue {
 
-// The sectors the map does not list as wholly read, for a map of any size.
-hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map);
+// The sectors the map does not list as wholly read, for a map of any size;
+// those before byte `end` only.
+hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map,
+                               std::int64_t end = std::numeric_limits<std::int64_t>::max());
 
 // The sectors of an image without its map that hold the marker of an
 // unread sector, each its own: what an earlier rescue could not read.
