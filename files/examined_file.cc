@@ -30,10 +30,6 @@ ForkReader::~ForkReader() {
   if (pipe_[1] >= 0) ::close(pipe_[1]);
 }
 
-std::string ForkReader::Stream(const volumes::ForkPlace& place, const PieceTaker& take) {
-  return StreamFork(*volume_.image.reader, place, buffer_, take);
-}
-
 VolumeReader::CopyFault ForkReader::Copy(const volumes::ForkPlace& place, int fd) {
   static constexpr int kNoPipe[2] = {-1, -1};
   return CopyFork(*volume_.image.reader, place, fd, buffer_,

@@ -7,19 +7,18 @@
 #include "files/loaded_volume.h"
 
 // A file's two forks as the volume holds them: which of their bytes were
-// not read (known from the extents and the unread sectors before a byte is
-// read) and their SHA-256 digests (files::ForkHashes makes them).
+// not read, known from the extents and the unread sectors before a byte is
+// read (files::ForkHashes makes their digests), and the reader that
+// copies them into the extracted files.
 namespace files {
 
 struct ExaminedFile {
   std::vector<ByteRange> data_unread;
   std::vector<ByteRange> resource_unread;
-  std::string data_sha256;
-  std::string resource_sha256;
   bool damaged = false;
 };
 
-// The unread ranges of the entry's forks; no digests yet.
+// The unread ranges of the entry's forks.
 ExaminedFile Examine(const LoadedVolume& volume, const volumes::FileEntry& entry);
 
 // Reads forks of one volume through one buffer of kForkPiece bytes: what
@@ -30,9 +29,6 @@ class ForkReader {
   ~ForkReader();
   ForkReader(const ForkReader&) = delete;
   ForkReader& operator=(const ForkReader&) = delete;
-  // The fork's bytes to `take`, piece by piece; why the image could not be
-  // read, or "".
-  std::string Stream(const volumes::ForkPlace& place, const PieceTaker& take);
   // The fork into `fd`: see CopyFork. Forks of kSpliceFrom bytes and more
   // go through a pipe of kForkPiece bytes; smaller ones cost fewer calls
   // through the buffer.
