@@ -168,7 +168,8 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
       (examined.damaged ? damaged : intact) += 1;
       ++files;
       bytes += entry.data.length + entry.resource.length;
-      writes.push_back({&planned, &entry, Join(Join(settings.directory, top), relative)});
+      writes.push_back(
+          PlanWrite(planned, entry, Join(Join(settings.directory, top), relative), settings.forks));
     }
     HashForks(hashes, manifest.rows.size(), entry);
     row.data_unread = examined.data_unread;
@@ -176,7 +177,7 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
     manifest.rows.push_back(std::move(row));
   }
   // The files, once every folder is there.
-  if (std::string e = WriteFiles(volume, root.get(), settings.forks, writes); !e.empty()) {
+  if (std::string e = WriteFiles(volume, root.get(), writes); !e.empty()) {
     return fail(e);
   }
   // Folders last, deepest first: writing into a folder moves its date.

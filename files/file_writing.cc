@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -58,20 +59,67 @@ std::string WriteLayout(int fd, const Source& source) {
   return "";
 }
 
-// Makes `name` in `dir` from `source`, never over anything, dated `modified`.
+// Makes `name` in `dir` from `source`, never over anything, dated
+// `modified` (none: left as made).
 std::string WriteNew(int dir, const std::string& name, const Source& source,
-                     std::uint32_t modified) {
+                     const std::optional<timespec>& modified) {
   const int fd =
       ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return name + ": " + Errno();
   std::string fault = WriteLayout(fd, source);
-  if (fault.empty() && modified != 0) {
-    const timespec times[2] = {{0, UTIME_OMIT}, TimeOf(modified)};
+  if (fault.empty() && modified) {
+    const timespec times[2] = {{0, UTIME_OMIT}, *modified};
     ::futimens(fd, times);
   }
   if (::close(fd) != 0 && fault.empty()) fault = Errno();
   return fault.empty() ? "" : name + ": " + fault;
 }
+
+// What one thread keeps from file to file: its piece, its pipe, and the
+// folder it has open (files come folder by folder).
+struct Writer {
+  explicit Writer(const LoadedVolume& volume) : forks(volume) {}
+  ForkReader forks;
+  Fd parent;
+  const std::vector<std::string>* parent_path = nullptr;
+};
+
+std::string WriteOne(Writer& writer, int root, const FileWrite& write) {
+  const PlannedEntry& planned = *write.planned;
+  const volumes::FileEntry& entry = *write.entry;
+  if (!writer.parent_path || *writer.parent_path != planned.folder) {
+    writer.parent = OpenFolder(root, planned.folder);
+    writer.parent_path = &planned.folder;
+  }
+  if (writer.parent.get() < 0) return write.path + ": " + Errno();
+  if (std::string e = WriteNew(writer.parent.get(), planned.name,
+                               Source{write.main, &entry, &writer.forks}, write.modified);
+      !e.empty()) {
+    return write.path + ": " + e;
+  }
+  if (planned.companion.empty()) return "";
+  return WriteNew(writer.parent.get(), planned.companion,
+                  Source{write.companion, &entry, &writer.forks}, write.modified);
+}
+
+}  // namespace
+
+Fd::~Fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+timespec TimeOf(std::uint32_t mac_date) {
+  return {mac_date == 0 ? 0 : MacDateToLocalUnix(mac_date), 0};
+}
+
+std::string WriteNew(int dir, const std::string& name, const std::string& bytes,
+                     std::uint32_t modified) {
+  const Layout layout{{Piece::Kind::kBytes, bytes}};
+  return WriteNew(dir, name, Source{layout},
+                  modified == 0 ? std::nullopt : std::optional(TimeOf(modified)));
+}
+
+namespace {
 
 MacFile MacFileOf(const volumes::FileEntry& entry) {
   MacFile file;
@@ -110,48 +158,17 @@ Layouts LayoutsOf(const MacFile& file, ForkForm form) {
   return {data, {}};
 }
 
-// What one thread keeps from file to file: its piece, its pipe, and the
-// folder it has open (files come folder by folder).
-struct Writer {
-  explicit Writer(const LoadedVolume& volume) : forks(volume) {}
-  ForkReader forks;
-  Fd parent;
-  const std::vector<std::string>* parent_path = nullptr;
-};
-
-std::string WriteOne(Writer& writer, int root, ForkForm form, const FileWrite& write) {
-  const PlannedEntry& planned = *write.planned;
-  const volumes::FileEntry& entry = *write.entry;
-  if (!writer.parent_path || *writer.parent_path != planned.folder) {
-    writer.parent = OpenFolder(root, planned.folder);
-    writer.parent_path = &planned.folder;
-  }
-  if (writer.parent.get() < 0) return write.path + ": " + Errno();
-  const Layouts layouts = LayoutsOf(MacFileOf(entry), form);
-  if (std::string e = WriteNew(writer.parent.get(), planned.name,
-                               Source{layouts.main, &entry, &writer.forks}, entry.modified);
-      !e.empty()) {
-    return write.path + ": " + e;
-  }
-  if (planned.companion.empty()) return "";
-  return WriteNew(writer.parent.get(), planned.companion,
-                  Source{layouts.companion, &entry, &writer.forks}, entry.modified);
-}
-
 }  // namespace
 
-Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-timespec TimeOf(std::uint32_t mac_date) {
-  return {mac_date == 0 ? 0 : MacDateToLocalUnix(mac_date), 0};
-}
-
-std::string WriteNew(int dir, const std::string& name, const std::string& bytes,
-                     std::uint32_t modified) {
-  const Layout layout{{Piece::Kind::kBytes, bytes}};
-  return WriteNew(dir, name, Source{layout}, modified);
+FileWrite PlanWrite(const PlannedEntry& planned, const volumes::FileEntry& entry, std::string path,
+                    ForkForm form) {
+  Layouts layouts = LayoutsOf(MacFileOf(entry), form);
+  return {&planned,
+          &entry,
+          std::move(path),
+          std::move(layouts.main),
+          std::move(layouts.companion),
+          entry.modified == 0 ? std::nullopt : std::optional(TimeOf(entry.modified))};
 }
 
 std::string WriteNewText(
@@ -186,15 +203,14 @@ Fd OpenFolder(int root, const std::vector<std::string>& path) {
   return at;
 }
 
-std::string WriteFiles(const LoadedVolume& volume, int root, ForkForm form,
-                       const std::vector<FileWrite>& writes) {
+std::string WriteFiles(const LoadedVolume& volume, int root, const std::vector<FileWrite>& writes) {
   std::atomic<std::size_t> next{0};
   std::mutex fault_mutex;
   std::string fault;
   const auto work = [&] {
     Writer writer(volume);
     for (std::size_t i = next++; i < writes.size(); i = next++) {
-      std::string failed = WriteOne(writer, root, form, writes[i]);
+      std::string failed = WriteOne(writer, root, writes[i]);
       if (failed.empty()) continue;
       const std::lock_guard<std::mutex> lock(fault_mutex);
       if (fault.empty()) fault = std::move(failed);

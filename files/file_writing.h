@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/extraction_plan.h"
+#include "files/fork_forms.h"
 #include "files/loaded_volume.h"
 #include "files/settings.h"
 
@@ -48,19 +51,27 @@ std::string WriteNewText(
     int dir, const std::string& name,
     const std::function<void(const std::function<void(const std::string&)>&)>& produce);
 
-// A file of the volume to extract, with what its messages call it.
+// A file of the volume to extract, with what its messages call it and
+// what is made of it before any thread writes it (the headers of its form,
+// its date as this machine's local time, which the C library's time zone
+// state makes on one thread only).
 struct FileWrite {
   const PlannedEntry* planned = nullptr;
   const volumes::FileEntry* entry = nullptr;
   std::string path;  // DIR/VOLUME/RELATIVE
+  Layout main;       // the file NAME
+  Layout companion;  // the one beside it, when planned
+  std::optional<timespec> modified;
 };
 
-// Writes each file (in `form`, with its companion) below `root`, whose
-// folders exist, on a few threads at once: a volume of many small files
-// spends its time creating them, which the file system does for several
-// folders at once. Each thread reads forks through a piece of its own. The
-// first failure's message ("PATH: REASON"), or "".
-std::string WriteFiles(const LoadedVolume& volume, int root, ForkForm form,
-                       const std::vector<FileWrite>& writes);
+FileWrite PlanWrite(const PlannedEntry& planned, const volumes::FileEntry& entry, std::string path,
+                    ForkForm form);
+
+// Writes each file (with its companion) below `root`, whose folders exist,
+// on a few threads at once: a volume of many small files spends its time
+// creating them, which the file system does for several folders at once.
+// Each thread reads forks through a piece of its own. The first failure's
+// message ("PATH: REASON"), or "".
+std::string WriteFiles(const LoadedVolume& volume, int root, const std::vector<FileWrite>& writes);
 
 }  // namespace files
