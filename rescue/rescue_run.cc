@@ -44,7 +44,7 @@ class Run : public ReadObserver {
         drive_(drive),
         console_(console),
         environment_(environment),
-        picture_(console, settings.terminal, [&environment] { return environment.Seconds(); }) {}
+        picture_(console, settings.redraw, [&environment] { return environment.Seconds(); }) {}
 
   Outcome Go() {
     start_time_ = environment_.LocalTime();
