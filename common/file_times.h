@@ -8,5 +8,9 @@
 namespace common {
 
 timespec ModifiedAt(const struct stat& info);
+// When its status last changed (POSIX: st_ctim, which no one can set back;
+// Windows has no such time: there it is the later of the creation and
+// modification times, to the second).
+timespec ChangedAt(const struct stat& info);
 
 }  // namespace common

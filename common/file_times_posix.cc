@@ -4,4 +4,6 @@ namespace common {
 
 timespec ModifiedAt(const struct stat& info) { return info.st_mtim; }
 
+timespec ChangedAt(const struct stat& info) { return info.st_ctim; }
+
 }  // namespace common

@@ -1,33 +1,47 @@
 #include "files/examined_file.h"
 
-#include "files/sha256.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace files {
-namespace {
-
-std::string Digest(const std::string& bytes) {
-  return Sha256Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
-}  // namespace
 
 ExaminedFile Examine(const LoadedVolume& volume, const volumes::FileEntry& entry) {
-  const hfs::Bytes bytes = volume.image.volume;
+  const std::uint64_t size = volume.image.volume.size();
   ExaminedFile file;
-  file.data = ReadFork(bytes, entry.data, volume.unread);
-  file.resource = ReadFork(bytes, entry.resource, volume.unread);
-  file.data_sha256 = Digest(file.data.bytes);
-  file.resource_sha256 = Digest(file.resource.bytes);
-  file.damaged = !file.data.unread.empty() || !file.resource.unread.empty();
+  file.data_unread = UnreadRanges(size, entry.data, volume.unread);
+  file.resource_unread = UnreadRanges(size, entry.resource, volume.unread);
+  file.damaged = !file.data_unread.empty() || !file.resource_unread.empty();
   return file;
+}
+
+ForkReader::ForkReader(const LoadedVolume& volume) : volume_(volume), buffer_(kForkPiece) {
+#ifdef __linux__
+  // A pipe that takes a whole piece, or none: the buffer then serves.
+  if (::pipe2(pipe_, O_CLOEXEC) == 0 && ::fcntl(pipe_[1], F_SETPIPE_SZ, int{kForkPiece}) < 0) {
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+    pipe_[0] = pipe_[1] = -1;
+  }
+#endif
+}
+
+ForkReader::~ForkReader() {
+  if (pipe_[0] >= 0) ::close(pipe_[0]);
+  if (pipe_[1] >= 0) ::close(pipe_[1]);
+}
+
+VolumeReader::CopyFault ForkReader::Copy(const volumes::ForkPlace& place, int fd) {
+  static constexpr int kNoPipe[2] = {-1, -1};
+  return CopyFork(*volume_.image.reader, place, fd, buffer_,
+                  place.length >= kSpliceFrom ? pipe_ : kNoPipe);
 }
 
 std::string DamageText(const ExaminedFile& file) {
   std::string text;
-  if (!file.data.unread.empty()) text = "data fork bytes " + RangesText(file.data.unread);
-  if (!file.resource.unread.empty()) {
+  if (!file.data_unread.empty()) text = "data fork bytes " + RangesText(file.data_unread);
+  if (!file.resource_unread.empty()) {
     if (!text.empty()) text += "; ";
-    text += "resource fork bytes " + RangesText(file.resource.unread);
+    text += "resource fork bytes " + RangesText(file.resource_unread);
   }
   return text;
 }

@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/transfer.h"
+#include "files/examined_file.h"
 #include "files/extraction_plan.h"
+#include "files/file_writing.h"
 #include "files/fork_forms.h"
+#include "files/fork_hashes.h"
 #include "files/mac_time.h"
 #include "files/names.h"
 #include "volumes/hfs/mac_roman.h"
@@ -18,109 +22,28 @@ namespace {
 
 using Kind = volumes::FileEntry::Kind;
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string Errno() { return std::strerror(errno); }
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-timespec TimeOf(std::uint32_t mac_date) {
-  return {mac_date == 0 ? 0 : MacDateToLocalUnix(mac_date), 0};
-}
-
-// Makes `name` in `dir` with `bytes`, never over anything, dated `modified`.
-std::string WriteNew(int dir, const std::string& name, const std::string& bytes,
-                     std::uint32_t modified) {
-  const int fd =
-      ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return name + ": " + Errno();
-  bool written = WriteAll(fd, bytes);
-  if (written && modified != 0) {
-    const timespec times[2] = {{0, UTIME_OMIT}, TimeOf(modified)};
-    ::futimens(fd, times);
-  }
-  const std::string fault = written ? "" : Errno();
-  if (::close(fd) != 0 && written) return name + ": " + Errno();
-  return written ? "" : name + ": " + fault;
-}
-
-// The folder `path` below `root`, each step a real folder, no link.
-Fd OpenFolder(int root, const std::vector<std::string>& path) {
-  Fd at(::dup(root));
-  for (const std::string& name : path) {
-    at = Fd(::openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (at.get() < 0) break;
-  }
-  return at;
-}
 
 bool Taken(int dir, const std::string& name) {
   struct stat info;
   return ::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-MacFile MacFileOf(const volumes::FileEntry& entry, ExaminedFile& examined) {
-  MacFile file;
-  file.name = entry.path.empty() ? "" : entry.path.back();
-  std::copy(entry.finder_info.begin(), entry.finder_info.end(), file.finder_info.begin());
-  std::copy(entry.extended_finder_info.begin(), entry.extended_finder_info.end(),
-            file.finder_info.begin() + 16);
-  file.created = entry.created;
-  file.modified = entry.modified;
-  file.locked = entry.locked;
-  file.data = std::move(examined.data.bytes);
-  file.resource = std::move(examined.resource.bytes);
-  return file;
+// The digests of row `row`'s forks, made while the files are written.
+void HashForks(ForkHashes& hashes, std::size_t row, const volumes::FileEntry& entry) {
+  hashes.Add(2 * row, entry.data);
+  hashes.Add(2 * row + 1, entry.resource);
 }
 
-// The main file's bytes and the companion's, by the form; a data fork
-// written as it is stays where it is, uncopied.
-struct Contents {
-  std::string made_main;  // a container made for the form; empty: the data fork itself
-  std::string companion;
-  const std::string& Main(const MacFile& file) const {
-    return made_main.empty() ? file.data : made_main;
+std::string TakeDigests(ForkHashes& hashes, const LoadedVolume& volume, VolumeManifest& manifest) {
+  if (std::string fault = hashes.Wait(); !fault.empty()) return fault;
+  for (std::size_t i = 0; i < manifest.rows.size(); ++i) {
+    ManifestRow& row = manifest.rows[i];
+    if (volume.tree.entries[row.entry].kind != Kind::kFile) continue;
+    row.data_sha256 = hashes.Digest(2 * i);
+    row.resource_sha256 = hashes.Digest(2 * i + 1);
   }
-};
-
-Contents ContentsOf(const MacFile& file, ForkForm form) {
-  switch (form) {
-    case ForkForm::kAppleDouble:
-      return {"", AppleDouble(file)};
-    case ForkForm::kMacBinary: {
-      std::string bin = MacBinary(file);
-      return {bin.empty() ? AppleSingle(file) : std::move(bin), ""};
-    }
-    case ForkForm::kAppleSingle:
-      return {AppleSingle(file), ""};
-    case ForkForm::kData:
-      return {"", file.resource};
-  }
-  return {"", ""};
+  return "";
 }
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
@@ -135,9 +58,11 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 VolumeManifest ManifestOf(const Settings& settings, const std::string& image,
                           const LoadedVolume& volume) {
-  VolumeManifest manifest{image, &volume, {}};
+  VolumeManifest manifest{image, &volume, {}, ""};
+  const std::vector<PlannedEntry> plan = PlanExtraction(volume.tree, settings.forks);
+  ForkHashes hashes(*volume.image.reader, 2 * plan.size());
   const std::string top = HostName(volume.tree.volume_name);
-  for (const PlannedEntry& planned : PlanExtraction(volume.tree, settings.forks)) {
+  for (const PlannedEntry& planned : plan) {
     const volumes::FileEntry& entry = volume.tree.entries[planned.entry];
     ManifestRow row;
     row.entry = planned.entry;
@@ -145,13 +70,15 @@ VolumeManifest ManifestOf(const Settings& settings, const std::string& image,
     row.extracted_to = relative.empty() ? top : top + "/" + relative;
     if (entry.kind == Kind::kFile) {
       const ExaminedFile examined = Examine(volume, entry);
-      row.data_sha256 = examined.data_sha256;
-      row.resource_sha256 = examined.resource_sha256;
-      row.data_unread = examined.data.unread;
-      row.resource_unread = examined.resource.unread;
+      HashForks(hashes, manifest.rows.size(), entry);
+      row.data_unread = examined.data_unread;
+      row.resource_unread = examined.resource_unread;
       row.status = examined.damaged ? "damaged" : "intact";
     }
     manifest.rows.push_back(std::move(row));
+  }
+  if (std::string fault = TakeDigests(hashes, volume, manifest); !fault.empty()) {
+    manifest.fault = image + ": can't read: " + fault;
   }
   return manifest;
 }
@@ -182,19 +109,29 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
   Fd root(::openat(dir.get(), top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (root.get() < 0) return fail(Join(settings.directory, top) + ": " + Errno());
 
-  VolumeManifest manifest{image, &volume, {}};
+  VolumeManifest manifest{image, &volume, {}, ""};
   std::size_t files = 0, intact = 0, damaged = 0;
   std::uint64_t bytes = 0;
   std::string damage_lines;
   std::vector<const PlannedEntry*> folders;
+  std::vector<FileWrite> writes;
   const std::vector<PlannedEntry> plan = PlanExtraction(volume.tree, settings.forks);
+  ForkHashes hashes(*volume.image.reader, 2 * plan.size());
+  Fd parent;
+  std::vector<std::string> parent_path;
+  bool parent_open = false;
   for (const PlannedEntry& planned : plan) {
     const volumes::FileEntry& entry = volume.tree.entries[planned.entry];
     ManifestRow row;
     row.entry = planned.entry;
     const std::string relative = RelativePath(planned);
     row.extracted_to = relative.empty() ? top : top + "/" + relative;
-    const Fd parent = OpenFolder(root.get(), planned.folder);
+    // Entries come folder by folder: the folder open stays open for the next.
+    if (!parent_open || planned.folder != parent_path) {
+      parent = OpenFolder(root.get(), planned.folder);
+      parent_path = planned.folder;
+      parent_open = true;
+    }
     if (parent.get() < 0)
       return fail(Join(Join(settings.directory, top), relative) + ": " + Errno());
     if (entry.kind == Kind::kFolder) {
@@ -208,8 +145,8 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
         std::copy(entry.finder_info.begin(), entry.finder_info.end(), info.finder_info.begin());
         std::copy(entry.extended_finder_info.begin(), entry.extended_finder_info.end(),
                   info.finder_info.begin() + 16);
-        if (std::string e =
-                WriteNew(parent.get(), planned.companion, AppleDouble(info), entry.modified);
+        const std::string bytes = Assemble(AppleDouble(info), "", "");
+        if (std::string e = WriteNew(parent.get(), planned.companion, bytes, entry.modified);
             !e.empty()) {
           return fail(e);
         }
@@ -218,11 +155,7 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
       manifest.rows.push_back(std::move(row));
       continue;
     }
-    ExaminedFile examined = Examine(volume, entry);
-    row.data_sha256 = examined.data_sha256;
-    row.resource_sha256 = examined.resource_sha256;
-    row.data_unread = examined.data.unread;
-    row.resource_unread = examined.resource.unread;
+    const ExaminedFile examined = Examine(volume, entry);
     if (examined.damaged) {
       result.damaged = true;
       damage_lines += (settings.skip_damaged ? "skipped: " : "damaged: ") + row.extracted_to +
@@ -230,27 +163,22 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
     }
     if (examined.damaged && settings.skip_damaged) {
       row.status = "skipped";
-      manifest.rows.push_back(std::move(row));
-      continue;
+    } else {
+      row.status = examined.damaged ? "damaged" : "intact";
+      (examined.damaged ? damaged : intact) += 1;
+      ++files;
+      bytes += entry.data.length + entry.resource.length;
+      writes.push_back(
+          PlanWrite(planned, entry, Join(Join(settings.directory, top), relative), settings.forks));
     }
-    row.status = examined.damaged ? "damaged" : "intact";
-    (examined.damaged ? damaged : intact) += 1;
-    ++files;
-    bytes += entry.data.length + entry.resource.length;
-    const MacFile file = MacFileOf(entry, examined);
-    const Contents contents = ContentsOf(file, settings.forks);
-    const std::string& companion = contents.companion;
-    if (std::string e = WriteNew(parent.get(), planned.name, contents.Main(file), entry.modified);
-        !e.empty()) {
-      return fail(Join(Join(settings.directory, top), relative) + ": " + e);
-    }
-    if (!planned.companion.empty()) {
-      if (std::string e = WriteNew(parent.get(), planned.companion, companion, entry.modified);
-          !e.empty()) {
-        return fail(e);
-      }
-    }
+    HashForks(hashes, manifest.rows.size(), entry);
+    row.data_unread = examined.data_unread;
+    row.resource_unread = examined.resource_unread;
     manifest.rows.push_back(std::move(row));
+  }
+  // The files, once every folder is there.
+  if (std::string e = WriteFiles(volume, root.get(), writes); !e.empty()) {
+    return fail(e);
   }
   // Folders last, deepest first: writing into a folder moves its date.
   for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
@@ -264,15 +192,23 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
       ::utimensat(parent.get(), (*folder)->name.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
   }
+  if (std::string fault = TakeDigests(hashes, volume, manifest); !fault.empty()) {
+    return fail("can't read: " + fault);
+  }
   // The manifests beside the folder.
   if (std::string e =
-          WriteNew(dir.get(), top + ".manifest.csv", ManifestCsv(manifest, false, true), 0);
+          WriteNewText(dir.get(), top + ".manifest.csv",
+                       [&](const TextSink& put) { WriteManifestCsv(manifest, false, true, put); });
       !e.empty()) {
     return fail(Join(settings.directory, e));
   }
   if (settings.dfxml_too) {
-    if (std::string e = WriteNew(dir.get(), top + ".dfxml",
-                                 ManifestDfxml({manifest}, settings.command_text), 0);
+    if (std::string e = WriteNewText(dir.get(), top + ".dfxml",
+                                     [&](const TextSink& put) {
+                                       put(DfxmlHead({image}, settings.command_text));
+                                       WriteDfxmlVolume(manifest, put);
+                                       put(DfxmlTail());
+                                     });
         !e.empty()) {
       return fail(Join(settings.directory, e));
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/transfer.h"
+
 namespace files {
 namespace {
 
@@ -15,35 +17,117 @@ void AddRange(std::vector<ByteRange>& ranges, std::uint64_t begin, std::uint64_t
   }
 }
 
+// Of `length` bytes at `offset` of a volume of `size` bytes, how many lie
+// inside it.
+std::uint64_t Inside(std::uint64_t size, std::uint64_t offset, std::uint64_t length) {
+  return offset >= size ? 0 : std::min(length, size - offset);
+}
+
 }  // namespace
+
+std::vector<ByteRange> UnreadRanges(std::uint64_t volume_size, const volumes::ForkPlace& place,
+                                    const hfs::SectorSet& unread) {
+  std::vector<ByteRange> ranges;
+  std::uint64_t at = 0;  // fork offset
+  for (const volumes::ByteExtent& extent : place.extents) {
+    if (at >= place.length) break;
+    const std::uint64_t length = std::min(extent.length, place.length - at);
+    const std::uint64_t inside = Inside(volume_size, extent.offset, length);
+    // The unread sectors the extent's bytes lie on, each cut to the extent.
+    const auto first = static_cast<std::uint32_t>(extent.offset / hfs::kSectorSize);
+    for (auto sector = unread.lower_bound(first); inside > 0 && sector != unread.end(); ++sector) {
+      const std::uint64_t begin = std::uint64_t{*sector} * hfs::kSectorSize;
+      if (begin >= extent.offset + inside) break;
+      const std::uint64_t from = std::max(begin, extent.offset);
+      const std::uint64_t to = std::min(begin + hfs::kSectorSize, extent.offset + inside);
+      AddRange(ranges, at + (from - extent.offset), at + (to - extent.offset));
+    }
+    AddRange(ranges, at + inside, at + length);
+    at += length;
+  }
+  AddRange(ranges, at, place.length);
+  return ranges;
+}
+
+std::string StreamFork(const VolumeReader& volume, const volumes::ForkPlace& place,
+                       std::span<std::uint8_t> buffer, const PieceTaker& take) {
+  std::uint64_t at = 0;  // fork offset
+  const auto zeros = [&](std::uint64_t count) {
+    for (; count > 0;) {
+      const std::size_t piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+      std::memset(buffer.data(), 0, piece);
+      if (!take(buffer.first(piece))) return false;
+      count -= piece;
+    }
+    return true;
+  };
+  for (const volumes::ByteExtent& extent : place.extents) {
+    if (at >= place.length) break;
+    const std::uint64_t length = std::min(extent.length, place.length - at);
+    for (std::uint64_t done = 0; done < length;) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(length - done, buffer.size()));
+      const common::Result<std::size_t> read =
+          volume.Read(extent.offset + done, buffer.first(want));
+      if (!read) return read.error().message;
+      if (*read == 0) break;  // past the volume's end: zeros below
+      if (!take(buffer.first(*read))) return "";
+      done += *read;
+    }
+    const std::uint64_t inside = Inside(volume.size(), extent.offset, length);
+    if (!zeros(length - inside)) return "";
+    at += length;
+  }
+  zeros(place.length - std::min(at, place.length));
+  return "";
+}
+
+VolumeReader::CopyFault CopyFork(const VolumeReader& volume, const volumes::ForkPlace& place,
+                                 int fd, std::span<std::uint8_t> buffer, const int (&pipe)[2]) {
+  std::uint64_t at = 0;  // fork offset
+  std::uint64_t zeros = 0;
+  const auto write_zeros = [&]() -> VolumeReader::CopyFault {
+    std::memset(buffer.data(), 0,
+                static_cast<std::size_t>(std::min<std::uint64_t>(zeros, buffer.size())));
+    for (; zeros > 0;) {
+      const std::size_t piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(zeros, buffer.size()));
+      const common::Transfer written = common::WriteAll(fd, buffer.data(), piece);
+      if (!written.Complete()) {
+        return {written.Failed() ? std::strerror(written.error) : "nothing written", true};
+      }
+      zeros -= piece;
+    }
+    return {};
+  };
+  for (const volumes::ByteExtent& extent : place.extents) {
+    if (at >= place.length) break;
+    const std::uint64_t length = std::min(extent.length, place.length - at);
+    const std::uint64_t inside = Inside(volume.size(), extent.offset, length);
+    if (inside > 0) {
+      if (VolumeReader::CopyFault fault = write_zeros(); !fault.reason.empty()) return fault;
+      if (VolumeReader::CopyFault fault = volume.CopyTo(fd, extent.offset, inside, buffer, pipe);
+          !fault.reason.empty()) {
+        return fault;
+      }
+    }
+    zeros += length - inside;
+    at += length;
+  }
+  zeros += place.length - std::min(at, place.length);
+  return write_zeros();
+}
 
 ForkContent ReadFork(hfs::Bytes volume, const volumes::ForkPlace& place,
                      const hfs::SectorSet& unread) {
   ForkContent content;
-  content.bytes.assign(static_cast<std::size_t>(place.length), '\0');
-  std::uint64_t at = 0;  // fork offset
-  for (const volumes::ByteExtent& extent : place.extents) {
-    const std::uint64_t length = std::min(extent.length, place.length - at);
-    const std::uint64_t inside =
-        extent.offset >= volume.size()
-            ? 0
-            : std::min<std::uint64_t>(length, volume.size() - extent.offset);
-    if (inside > 0) std::memcpy(content.bytes.data() + at, volume.data() + extent.offset, inside);
-    // By sector: which of them the rescue could not read.
-    for (std::uint64_t done = 0; !unread.empty() && done < inside;) {
-      const std::uint64_t offset = extent.offset + done;
-      const std::uint64_t sector_end = (offset / hfs::kSectorSize + 1) * hfs::kSectorSize;
-      const std::uint64_t piece = std::min(sector_end - offset, inside - done);
-      if (unread.contains(static_cast<std::uint32_t>(offset / hfs::kSectorSize))) {
-        AddRange(content.unread, at + done, at + done + piece);
-      }
-      done += piece;
-    }
-    AddRange(content.unread, at + inside, at + length);
-    at += length;
-    if (at >= place.length) break;
-  }
-  AddRange(content.unread, at, place.length);
+  content.unread = UnreadRanges(volume.size(), place, unread);
+  std::vector<std::uint8_t> buffer(kForkPiece);
+  StreamFork(*MemoryReader(volume), place, buffer, [&](std::span<const std::uint8_t> piece) {
+    content.bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    return true;
+  });
   return content;
 }
 

@@ -31,5 +31,57 @@ TEST(ReadFork, GivesTheBytesOfItsExtentsAndTheRangesNotRead) {
   EXPECT_EQ(RangesText(ReadFork(volume, beyond, {}).unread), "256-999");
 }
 
+// A volume that counts what is asked of it: extraction's memory is the
+// piece it reads, whatever the fork's size.
+class CountingReader final : public VolumeReader {
+ public:
+  explicit CountingReader(std::uint64_t size) : size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  common::Result<std::size_t> Read(std::uint64_t offset,
+                                   std::span<std::uint8_t> out) const override {
+    largest = std::max(largest, out.size());
+    const std::size_t count =
+        offset >= size_
+            ? 0
+            : static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>((offset + i) / 512);
+    return count;
+  }
+  mutable std::size_t largest = 0;
+
+ private:
+  std::uint64_t size_;
+};
+
+TEST(StreamFork, NeverAsksForMoreThanItsPieceAndGivesEveryByteInOrder) {
+  const std::uint64_t volume_size = std::uint64_t{2} << 30;  // 2 GiB, never held
+  const CountingReader volume(volume_size);
+  volumes::ForkPlace place;
+  place.length = (5 << 20) + 700;
+  place.extents = {{512 * 1000, 3 << 20}, {volume_size - (1 << 20), (2 << 20) + 700}};
+  std::vector<std::uint8_t> buffer(kForkPiece);
+  std::uint64_t at = 0, wrong = 0, largest_piece = 0;
+  const std::string fault =
+      StreamFork(volume, place, buffer, [&](std::span<const std::uint8_t> piece) {
+        largest_piece = std::max<std::uint64_t>(largest_piece, piece.size());
+        for (const std::uint8_t byte : piece) {
+          // The second extent runs 1 MiB + 700 bytes past the volume's end: zeros.
+          const std::uint64_t offset =
+              at < (3 << 20) ? 512 * 1000 + at : volume_size - (1 << 20) + (at - (3 << 20));
+          const std::uint8_t expected =
+              offset < volume_size ? static_cast<std::uint8_t>(offset / 512) : 0;
+          wrong += byte != expected;
+          ++at;
+        }
+        return true;
+      });
+  EXPECT_EQ(fault, "");
+  EXPECT_EQ(at, place.length);
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_LE(volume.largest, kForkPiece);
+  EXPECT_LE(largest_piece, kForkPiece);
+  EXPECT_EQ(RangesText(UnreadRanges(volume_size, place, {})), "4194304-5243579");
+}
+
 }  // namespace
 }  // namespace files

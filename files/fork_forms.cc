@@ -19,27 +19,45 @@ void Put32(std::string& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
 
+// An entry of AppleSingle or AppleDouble: bytes made here, or a fork.
 struct Entry {
   std::uint32_t id;
   std::string bytes;
+  Piece::Kind fork = Piece::Kind::kBytes;
+  std::uint64_t fork_length = 0;
+
+  std::uint64_t Length() const { return fork == Piece::Kind::kBytes ? bytes.size() : fork_length; }
 };
 
-std::string Container(std::uint32_t magic, const std::vector<Entry>& entries) {
-  std::string out;
-  Put32(out, magic);
-  Put32(out, kVersion2);
-  out.append(16, '\0');
-  out += static_cast<char>(entries.size() >> 8);
-  out += static_cast<char>(entries.size() & 0xFF);
-  std::uint32_t offset = static_cast<std::uint32_t>(26 + 12 * entries.size());
+Entry Fork(std::uint32_t id, Piece::Kind kind, std::uint64_t length) {
+  return {id, "", kind, length};
+}
+
+Layout Container(std::uint32_t magic, const std::vector<Entry>& entries) {
+  std::string header;
+  Put32(header, magic);
+  Put32(header, kVersion2);
+  header.append(16, '\0');
+  header += static_cast<char>(entries.size() >> 8);
+  header += static_cast<char>(entries.size() & 0xFF);
+  std::uint64_t offset = 26 + 12 * entries.size();
   for (const Entry& entry : entries) {
-    Put32(out, entry.id);
-    Put32(out, offset);
-    Put32(out, static_cast<std::uint32_t>(entry.bytes.size()));
-    offset += static_cast<std::uint32_t>(entry.bytes.size());
+    Put32(header, entry.id);
+    Put32(header, static_cast<std::uint32_t>(offset));
+    Put32(header, static_cast<std::uint32_t>(entry.Length()));
+    offset += entry.Length();
   }
-  for (const Entry& entry : entries) out += entry.bytes;
-  return out;
+  Layout layout{{Piece::Kind::kBytes, std::move(header)}};
+  for (const Entry& entry : entries) {
+    if (entry.fork != Piece::Kind::kBytes) {
+      layout.push_back({entry.fork, ""});
+    } else if (layout.back().kind == Piece::Kind::kBytes) {
+      layout.back().bytes += entry.bytes;
+    } else {
+      layout.push_back({Piece::Kind::kBytes, entry.bytes});
+    }
+  }
+  return layout;
 }
 
 std::string FinderInfo(const MacFile& file) {
@@ -55,11 +73,12 @@ std::uint32_t Since2000(std::uint32_t mac_date) {
 
 }  // namespace
 
-std::string AppleDouble(const MacFile& file) {
-  return Container(kAppleDoubleMagic, {{9, FinderInfo(file)}, {2, file.resource}});
+Layout AppleDouble(const MacFile& file) {
+  return Container(kAppleDoubleMagic, {{9, FinderInfo(file)},
+                                       Fork(2, Piece::Kind::kResourceFork, file.resource_length)});
 }
 
-std::string AppleSingle(const MacFile& file) {
+Layout AppleSingle(const MacFile& file) {
   std::string dates;
   Put32(dates, Since2000(file.created));
   Put32(dates, Since2000(file.modified));
@@ -71,27 +90,36 @@ std::string AppleSingle(const MacFile& file) {
                                        {8, dates},
                                        {9, FinderInfo(file)},
                                        {10, info},
-                                       {2, file.resource},
-                                       {1, file.data}});
+                                       Fork(2, Piece::Kind::kResourceFork, file.resource_length),
+                                       Fork(1, Piece::Kind::kDataFork, file.data_length)});
 }
 
-std::string MacBinary(const MacFile& file) {
+Layout MacBinary(const MacFile& file) {
   images::MacBinaryFile header;
   header.name = file.name;
   std::copy_n(file.finder_info.begin(), 4, header.type.begin());
   std::copy_n(file.finder_info.begin() + 4, 4, header.creator.begin());
   header.finder_flags = static_cast<std::uint16_t>(file.finder_info[8] << 8 | file.finder_info[9]);
-  header.data_length = static_cast<std::uint32_t>(file.data.size());
-  header.resource_length = static_cast<std::uint32_t>(file.resource.size());
+  header.data_length = static_cast<std::uint32_t>(file.data_length);
+  header.resource_length = static_cast<std::uint32_t>(file.resource_length);
   header.created = file.created;
   header.modified = file.modified;
   const auto bytes = images::MacBinaryHeader(header);
-  if (!bytes) return "";
-  std::string out(bytes->begin(), bytes->end());
-  out += file.data;
-  out.append(images::MacBinaryPadding(file.data.size()), '\0');
-  out += file.resource;
-  out.append(images::MacBinaryPadding(file.resource.size()), '\0');
+  if (!bytes) return {};
+  return {{Piece::Kind::kBytes, std::string(bytes->begin(), bytes->end())},
+          {Piece::Kind::kDataFork, ""},
+          {Piece::Kind::kBytes, std::string(images::MacBinaryPadding(file.data_length), '\0')},
+          {Piece::Kind::kResourceFork, ""},
+          {Piece::Kind::kBytes, std::string(images::MacBinaryPadding(file.resource_length), '\0')}};
+}
+
+std::string Assemble(const Layout& layout, const std::string& data, const std::string& resource) {
+  std::string out;
+  for (const Piece& piece : layout) {
+    out += piece.kind == Piece::Kind::kBytes      ? piece.bytes
+           : piece.kind == Piece::Kind::kDataFork ? data
+                                                  : resource;
+  }
   return out;
 }
 

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The files that carry what a plain file can't: the Finder info and the
 // resource fork, in the forms of --forks.
@@ -17,6 +18,10 @@
 // as this machine's), 9, 10 (the locked bit), 2 and 1 (the data fork).
 //
 // MacBinary II (NAME.bin): images::MacBinaryHeader, both forks padded.
+//
+// Each is made as a layout: the bytes made here and, between them, the
+// places of the forks, which are read from the volume as the file is
+// written. The headers take the forks' lengths from the catalog.
 namespace files {
 
 struct MacFile {
@@ -25,14 +30,24 @@ struct MacFile {
   std::uint32_t created = 0;
   std::uint32_t modified = 0;
   bool locked = false;
-  std::string data;
-  std::string resource;
+  std::uint64_t data_length = 0;
+  std::uint64_t resource_length = 0;
 };
 
-std::string AppleDouble(const MacFile& file);
-std::string AppleSingle(const MacFile& file);
+struct Piece {
+  enum class Kind { kBytes, kDataFork, kResourceFork };
+  Kind kind = Kind::kBytes;
+  std::string bytes;  // of kBytes
+};
+using Layout = std::vector<Piece>;
+
+Layout AppleDouble(const MacFile& file);
+Layout AppleSingle(const MacFile& file);
 // Empty when the name can't be a MacBinary name (a NUL in it); the caller
 // then writes another form.
-std::string MacBinary(const MacFile& file);
+Layout MacBinary(const MacFile& file);
+
+// The file a layout makes with these forks: for tests and small files.
+std::string Assemble(const Layout& layout, const std::string& data, const std::string& resource);
 
 }  // namespace files

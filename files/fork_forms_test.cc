@@ -23,14 +23,19 @@ MacFile Sample() {
   file.created = 0xA0000000u;
   file.modified = 0xA0000010u;
   file.locked = true;
-  file.data = "data fork";
-  file.resource = "resource fork";
+  file.data_length = 9;
+  file.resource_length = 13;
   return file;
+}
+
+// The file of a layout with Sample()'s forks, as extraction writes it.
+std::string Made(const Layout& layout, const std::string& resource = "resource fork") {
+  return Assemble(layout, "data fork", resource);
 }
 
 // Byte for byte the form macOS's merge code takes: 2 entries, 9 then 2.
 TEST(AppleDouble, IsTheTwoEntryFormMacOsReads) {
-  const std::string file = AppleDouble(Sample());
+  const std::string file = Made(AppleDouble(Sample()));
   std::string expected("\x00\x05\x16\x07\x00\x02\x00\x00", 8);
   expected += std::string(16, '\0') + std::string("\x00\x02", 2);
   expected += std::string("\x00\x00\x00\x09\x00\x00\x00\x32\x00\x00\x00\x20", 12);
@@ -39,13 +44,13 @@ TEST(AppleDouble, IsTheTwoEntryFormMacOsReads) {
               std::string(15, '\0') + "resource fork";
   EXPECT_EQ(file, expected);
   MacFile empty = Sample();
-  empty.resource.clear();
-  EXPECT_EQ(AppleDouble(empty).size(), 82u);  // entry 2 stays, of length 0
+  empty.resource_length = 0;
+  EXPECT_EQ(Made(AppleDouble(empty), "").size(), 82u);  // entry 2 stays, of length 0
 }
 
 TEST(AppleSingle, HoldsNameDatesInfoLockAndBothForks) {
   ::setenv("TZ", "UTC", 1);
-  const std::string file = AppleSingle(Sample());
+  const std::string file = Made(AppleSingle(Sample()));
   EXPECT_EQ(Be32(file, 0), 0x00051600u);
   EXPECT_EQ(Be32(file, 4), 0x00020000u);
   ASSERT_EQ(file[25], 6);
@@ -67,7 +72,7 @@ TEST(AppleSingle, HoldsNameDatesInfoLockAndBothForks) {
 }
 
 TEST(MacBinaryForm, HeaderThenPaddedForks) {
-  const std::string file = MacBinary(Sample());
+  const std::string file = Made(MacBinary(Sample()));
   ASSERT_EQ(file.size(), 128u + 128 + 128);
   EXPECT_EQ(file.substr(1, 10),
             "\x09"
@@ -80,7 +85,7 @@ TEST(MacBinaryForm, HeaderThenPaddedForks) {
   EXPECT_EQ(file.substr(256, 13), "resource fork");
   MacFile nul = Sample();
   nul.name = std::string("a\0b", 3);
-  EXPECT_EQ(MacBinary(nul), "");  // no reader takes a NUL in the name
+  EXPECT_TRUE(MacBinary(nul).empty());  // no reader takes a NUL in the name
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
-#include "drives/geometry.h"
 #include "rescue/map/map_file.h"
 #include "rescue/report/volume_report.h"
 #include "volumes/hfs/file_tree.h"
@@ -19,10 +20,6 @@ namespace {
 bool Exists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
-}
-
-hfs::Bytes BytesOf(const std::string& bytes) {
-  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
 LoadedVolume Failed(std::string message) {
@@ -42,6 +39,41 @@ hfs::SectorSet VolumeSectors(const hfs::SectorSet& disk_sectors, const OpenedIma
   return sectors;
 }
 
+// The disk's sectors that hold the rescue's marker, the disk read a piece
+// at a time; why the file could not be read, or "".
+std::string MarkedSectors(const OpenedImage& image, hfs::SectorSet& marked) {
+  std::mutex found;
+  return ScanDisk(image, [&](hfs::Bytes piece, std::uint64_t at) {
+    hfs::SectorSet in_piece;
+    rescue::AddMarkedSectors(piece, static_cast<std::uint32_t>(at / hfs::kSectorSize), in_piece);
+    if (in_piece.empty()) return;
+    const std::lock_guard<std::mutex> lock(found);
+    marked.merge(in_piece);
+  });
+}
+
+// The tree (and the damage report) of `loaded` by its unread sectors; the
+// whole message when there is no volume, or "".
+std::string ReadTree(LoadedVolume& loaded, const std::string& image_path) {
+  const hfs::Bytes volume = loaded.image.volume;
+  loaded.tree = {};
+  loaded.damage_report.clear();
+  if (loaded.image.file_system == images::VolumeSystem::kMfs) {
+    mfs::ReadResult read = mfs::ReadVolume(volume, loaded.unread);
+    if (!read.tree) return image_path + ": " + read.error;
+    loaded.tree = std::move(*read.tree);
+    for (const std::string& problem : loaded.tree.problems) loaded.damage_report += problem + "\n";
+    return "";
+  }
+  const hfs::ParsedVolume parsed = hfs::ParseVolume(volume, loaded.unread);
+  if (!parsed.volume) return image_path + ": " + parsed.error;
+  loaded.tree = hfs::ToFileTree(*parsed.volume);
+  if (!loaded.unread.empty() || !parsed.volume->problems.empty()) {
+    loaded.damage_report = rescue::VolumeReport(volume, loaded.unread);
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string MapBeside(const std::string& image) {
@@ -59,54 +91,63 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
   OpenedImages opened = OpenImage(image_path);
   if (!opened.error.empty()) return {Failed(image_path + ": " + opened.error)};
   const std::string map_used = map_path.empty() ? MapBeside(image_path) : map_path;
+  // One map, or one scan, for the disk that every volume of the image shares.
+  rescue::LoadedMap map;
+  hfs::SectorSet disk_unread;
+  std::thread scan;
+  std::string scan_fault;
+  if (!map_used.empty()) {
+    map = rescue::LoadMapOfAnySize(map_used);
+    if (map.state == rescue::LoadedMap::State::kRefused) return {Failed(map.message)};
+    if (map.state == rescue::LoadedMap::State::kMissing) {
+      return {Failed(map_used + ": can't open: No such file or directory")};
+    }
+    // What the rescue never reached is unread anyway: each disk as large
+    // as its map says (up to the largest image: a map of a larger disk, or
+    // of an absurd size, costs no more).
+    const auto in_map =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(map.map.size()), kLargestImage);
+    std::uint64_t in_image = 0, volumes_end = 0;
+    for (OpenedImage& image : opened.volumes) {
+      in_image = image.disk.size();
+      PadDisk(image, in_map);
+      volumes_end = std::max<std::uint64_t>(volumes_end, image.volume_start + image.volume.size());
+    }
+    // Only what the volumes hold matters: the sectors the map lists as not
+    // read, those past its end, and those past the image's end (a sector
+    // cut short included), which the image does not hold whatever the map
+    // says.
+    disk_unread = rescue::UnreadSectorsOf(map.map, static_cast<std::int64_t>(volumes_end));
+    const std::uint64_t first = std::min(in_image, in_map) / hfs::kSectorSize;
+    const std::uint64_t end = (volumes_end + hfs::kSectorSize - 1) / hfs::kSectorSize;
+    for (std::uint64_t sector = first; sector < end; ++sector) {
+      disk_unread.insert(static_cast<std::uint32_t>(sector));
+    }
+  } else if (!opened.volumes.empty()) {
+    // Most disks hold no marker: their volumes are read while the scan
+    // runs, as if none did, and read again only for a marker found.
+    scan = std::thread(
+        [&, disk = opened.volumes.front()] { scan_fault = MarkedSectors(disk, disk_unread); });
+  }
   std::vector<LoadedVolume> loaded_volumes;
   for (OpenedImage& image : opened.volumes) {
     LoadedVolume loaded;
     loaded.image = std::move(image);
     loaded.map_path = map_used;
-    hfs::SectorSet disk_unread;
-    if (!map_used.empty()) {
-      const rescue::LoadedMap map = rescue::LoadMap(map_used);
-      if (map.state == rescue::LoadedMap::State::kRefused) return {Failed(map.message)};
-      if (map.state == rescue::LoadedMap::State::kMissing) {
-        return {Failed(map_used + ": can't open: No such file or directory")};
-      }
-      // What the rescue never reached is unread anyway.
-      if (loaded.image.disk.size() < std::size_t{drives::kDiskBytes}) {
-        auto padded = std::make_shared<std::string>(drives::kDiskBytes, '\0');
-        std::memcpy(padded->data(), loaded.image.disk.data(), loaded.image.disk.size());
-        // A volume that reached the end of the image reaches the disk's.
-        const bool to_end =
-            loaded.image.volume_start + loaded.image.volume.size() == loaded.image.disk.size();
-        const std::size_t length =
-            to_end ? drives::kDiskBytes - loaded.image.volume_start : loaded.image.volume.size();
-        loaded.image.disk = BytesOf(*padded);
-        loaded.image.volume = loaded.image.disk.subspan(loaded.image.volume_start, length);
-        loaded.image.storage = std::move(padded);
-      }
-      disk_unread = rescue::UnreadSectorsOf(map.map);
-    } else {
-      // The marker names a diskette's sectors: only those can hold it.
-      disk_unread = rescue::MarkedSectorsOf(loaded.image.disk.first(
-          std::min<std::size_t>(loaded.image.disk.size(), drives::kDiskBytes)));
-    }
-    loaded.unread = VolumeSectors(disk_unread, loaded.image);
-    const hfs::Bytes volume = loaded.image.volume;
-    if (loaded.image.file_system == images::VolumeSystem::kMfs) {
-      mfs::ReadResult read = mfs::ReadVolume(volume, loaded.unread);
-      if (!read.tree) return {Failed(image_path + ": " + read.error)};
-      loaded.tree = std::move(*read.tree);
-      for (const std::string& problem : loaded.tree.problems)
-        loaded.damage_report += problem + "\n";
-    } else {
-      const hfs::ParsedVolume parsed = hfs::ParseVolume(volume, loaded.unread);
-      if (!parsed.volume) return {Failed(image_path + ": " + parsed.error)};
-      loaded.tree = hfs::ToFileTree(*parsed.volume);
-      if (!loaded.unread.empty() || !parsed.volume->problems.empty()) {
-        loaded.damage_report = rescue::VolumeReport(volume, loaded.unread);
-      }
-    }
+    if (!scan.joinable()) loaded.unread = VolumeSectors(disk_unread, loaded.image);
+    loaded.error = ReadTree(loaded, image_path);
     loaded_volumes.push_back(std::move(loaded));
+  }
+  if (scan.joinable()) {
+    scan.join();
+    if (!scan_fault.empty()) return {Failed(image_path + ": can't read: " + scan_fault)};
+    for (LoadedVolume& loaded : loaded_volumes) {
+      loaded.unread = VolumeSectors(disk_unread, loaded.image);
+      if (!loaded.unread.empty()) loaded.error = ReadTree(loaded, image_path);
+    }
+  }
+  for (const LoadedVolume& loaded : loaded_volumes) {
+    if (!loaded.error.empty()) return {Failed(loaded.error)};
   }
   return loaded_volumes;
 }

@@ -1,5 +1,7 @@
 #include "files/manifest.h"
 
+#include <algorithm>
+
 #include "common/csv.h"
 #include "files/extraction_plan.h"
 #include "files/mac_time.h"
@@ -134,15 +136,15 @@ std::string FileObjects(const VolumeManifest& manifest, const ManifestRow& row) 
 
 }  // namespace
 
-std::string ManifestCsv(const VolumeManifest& manifest, bool with_image, bool header) {
-  std::string text;
+void WriteManifestCsv(const VolumeManifest& manifest, bool with_image, bool header,
+                      const TextSink& put) {
   if (header) {
     std::vector<std::string> names = {
         "path",         "extracted_to",    "kind",     "type",        "creator",
         "finder_flags", "created",         "modified", "data_length", "resource_length",
         "data_sha256",  "resource_sha256", "status",   "data_unread", "resource_unread"};
     if (with_image) names.insert(names.begin(), {"image", "volume"});
-    text += Row(names);
+    put(Row(names));
   }
   const volumes::FileTree& tree = manifest.volume->tree;
   for (const ManifestRow& row : manifest.rows) {
@@ -165,13 +167,17 @@ std::string ManifestCsv(const VolumeManifest& manifest, bool with_image, bool he
                                       RangesText(row.resource_unread, " ")};
     if (with_image)
       cells.insert(cells.begin(), {manifest.image, hfs::DisplayName(tree.volume_name)});
-    text += Row(cells);
+    put(Row(cells));
   }
+}
+
+std::string ManifestCsv(const VolumeManifest& manifest, bool with_image, bool header) {
+  std::string text;
+  WriteManifestCsv(manifest, with_image, header, [&](const std::string& piece) { text += piece; });
   return text;
 }
 
-std::string ManifestDfxml(const std::vector<VolumeManifest>& manifests,
-                          const std::string& command_line) {
+std::string DfxmlHead(const std::vector<std::string>& images, const std::string& command_line) {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<dfxml xmlns=\"http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML\"\n"
@@ -181,21 +187,38 @@ std::string ManifestDfxml(const std::vector<VolumeManifest>& manifests,
       "  <creator><program>trakkel-files</program><version>" TRAKKEL_VERSION
       "</version><execution_environment><command_line>" +
       Xml(command_line) + "</command_line></execution_environment></creator>\n  <source>";
-  for (const VolumeManifest& manifest : manifests) {
-    text += "<image_filename>" + Xml(manifest.image) + "</image_filename>";
+  for (const std::string& image : images) {
+    text += "<image_filename>" + Xml(image) + "</image_filename>";
   }
-  text += "</source>\n";
+  return text + "</source>\n";
+}
+
+void WriteDfxmlVolume(const VolumeManifest& manifest, const TextSink& put) {
+  const volumes::FileTree& tree = manifest.volume->tree;
+  const std::uint64_t offset = manifest.volume->image.volume_offset;
+  put("  <volume offset=\"" + std::to_string(offset) + "\">\n" + "    <partition_offset>" +
+      std::to_string(offset) + "</partition_offset>\n" +
+      "    <sector_size>512</sector_size>\n    <ftype_str>" +
+      (tree.file_system == "MFS" ? "mfs" : "hfs") + "</ftype_str>\n");
+  for (const ManifestRow& row : manifest.rows) put(FileObjects(manifest, row));
+  put("  </volume>\n");
+}
+
+std::string DfxmlTail() { return "</dfxml>\n"; }
+
+std::string ManifestDfxml(const std::vector<VolumeManifest>& manifests,
+                          const std::string& command_line) {
+  std::vector<std::string> images;
   for (const VolumeManifest& manifest : manifests) {
-    const volumes::FileTree& tree = manifest.volume->tree;
-    const std::uint64_t offset = manifest.volume->image.volume_offset;
-    text += "  <volume offset=\"" + std::to_string(offset) + "\">\n" + "    <partition_offset>" +
-            std::to_string(offset) + "</partition_offset>\n" +
-            "    <sector_size>512</sector_size>\n    <ftype_str>" +
-            (tree.file_system == "MFS" ? "mfs" : "hfs") + "</ftype_str>\n";
-    for (const ManifestRow& row : manifest.rows) text += FileObjects(manifest, row);
-    text += "  </volume>\n";
+    if (std::find(images.begin(), images.end(), manifest.image) == images.end()) {
+      images.push_back(manifest.image);
+    }
   }
-  return text + "</dfxml>\n";
+  std::string text = DfxmlHead(images, command_line);
+  for (const VolumeManifest& manifest : manifests) {
+    WriteDfxmlVolume(manifest, [&](const std::string& piece) { text += piece; });
+  }
+  return text + DfxmlTail();
 }
 
 }  // namespace files

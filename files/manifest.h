@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,26 @@ struct VolumeManifest {
   std::string image;  // the image's path as given
   const LoadedVolume* volume = nullptr;
   std::vector<ManifestRow> rows;
+  std::string fault;  // the whole message when the image could not be read
 };
+
+// Takes a manifest's text a piece at a time (a row, a fileobject), so
+// that a manifest of any size is written as it is made.
+using TextSink = std::function<void(const std::string&)>;
 
 // The CSV: with `with_image`, two leading columns name the image and the
 // volume (for a manifest of several images). The header row only when
-// `header`.
+// `header`. Row by row to `put`, or whole.
+void WriteManifestCsv(const VolumeManifest& manifest, bool with_image, bool header,
+                      const TextSink& put);
 std::string ManifestCsv(const VolumeManifest& manifest, bool with_image, bool header);
 
-// A DFXML document of the volumes, each a <volume> element.
+// A DFXML document: its head (the images examined, the command line),
+// then each volume a <volume> element, fileobject by fileobject to `put`,
+// then its tail; or the whole document of the volumes.
+std::string DfxmlHead(const std::vector<std::string>& images, const std::string& command_line);
+void WriteDfxmlVolume(const VolumeManifest& manifest, const TextSink& put);
+std::string DfxmlTail();
 std::string ManifestDfxml(const std::vector<VolumeManifest>& manifests,
                           const std::string& command_line);
 

@@ -11,6 +11,8 @@
 namespace files {
 namespace {
 
+constexpr std::size_t kWriteAt = std::size_t{1} << 20;
+
 bool Damaged(const VolumeManifest& manifest) {
   for (const ManifestRow& row : manifest.rows) {
     if (row.status == "damaged" || row.status == "skipped") return true;
@@ -26,9 +28,17 @@ common::Outcome Run(const Settings& settings, common::Console& console) {
     outcome.status = common::kExitFailed;
     if (!message.empty()) console.Error(Message(message));
   };
-  // Kept whole for a manifest of several images, which is written at the end.
-  std::vector<std::unique_ptr<LoadedVolume>> volumes;
-  std::vector<VolumeManifest> manifests;
+  // A manifest's text goes out a megabyte at a time, volume after volume.
+  std::string pending;
+  const TextSink put = [&](const std::string& piece) {
+    pending += piece;
+    if (pending.size() < kWriteAt) return;
+    console.Write(pending);
+    pending.clear();
+  };
+  const bool dfxml =
+      settings.command == Command::kManifest && settings.format == ManifestFormat::kDfxml;
+  if (dfxml) put(DfxmlHead(settings.images, settings.command_text));
   bool first = true;
   for (const std::string& image : settings.images) {
     for (LoadedVolume& loaded : LoadVolumes(image, settings.map)) {
@@ -53,12 +63,15 @@ common::Outcome Run(const Settings& settings, common::Console& console) {
         }
         case Command::kManifest: {
           VolumeManifest manifest = ManifestOf(settings, image, *volume);
+          if (!manifest.fault.empty()) {
+            failed(manifest.fault);
+            break;
+          }
           if (Damaged(manifest) || damaged) failed("");
-          if (settings.format == ManifestFormat::kCsv) {
-            console.Write(ManifestCsv(manifest, true, first));
+          if (dfxml) {
+            WriteDfxmlVolume(manifest, put);
           } else {
-            manifests.push_back(std::move(manifest));
-            volumes.push_back(std::move(volume));
+            WriteManifestCsv(manifest, true, first, put);
           }
           break;
         }
@@ -66,9 +79,8 @@ common::Outcome Run(const Settings& settings, common::Console& console) {
       first = false;
     }
   }
-  if (settings.command == Command::kManifest && settings.format == ManifestFormat::kDfxml) {
-    console.Write(ManifestDfxml(manifests, settings.command_text));
-  }
+  if (dfxml) put(DfxmlTail());
+  if (!pending.empty()) console.Write(pending);
   return outcome;
 }
 

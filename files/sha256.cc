@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace files {
 namespace {
 
@@ -17,13 +22,85 @@ constexpr std::array<std::uint32_t, 64> kRoundConstants = {
 
 std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+void Block(std::array<std::uint32_t, 8>& state, const std::uint8_t* block);
+
+void PortableBlocks(std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks,
+                    std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) Block(state, blocks + 64 * i);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+bool HasShaInstructions() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool ssse3 = c & (1u << 9), sse41 = c & (1u << 19);
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return ssse3 && sse41 && (b & (1u << 29));
+}
+
+// Four rounds at a time, the state kept as the instructions want it: A, B,
+// E, F in one register and C, D, G, H in the other.
+__attribute__((target("sha,sse4.1,ssse3"))) void ShaInstructionBlocks(
+    std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks, std::size_t count) {
+  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
+  dcba = _mm_shuffle_epi32(dcba, 0xB1);  // C D A B -> as dwords: b a d c
+  hgfe = _mm_shuffle_epi32(hgfe, 0x1B);  // h g f e
+  __m128i abef = _mm_alignr_epi8(dcba, hgfe, 8);
+  __m128i cdgh = _mm_blend_epi16(hgfe, dcba, 0xF0);
+  for (std::size_t block = 0; block < count; ++block) {
+    const std::uint8_t* data = blocks + 64 * block;
+    const __m128i abef_before = abef, cdgh_before = cdgh;
+    __m128i w[4];  // the message words of the last four groups of four rounds
+    for (int group = 0; group < 16; ++group) {
+      __m128i& words = w[group % 4];
+      if (group < 4) {
+        words = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * group)), byte_swap);
+      } else {
+        const __m128i& last = w[(group + 3) % 4];
+        const __m128i& second_last = w[(group + 2) % 4];
+        __m128i next = _mm_sha256msg1_epu32(words, w[(group + 1) % 4]);
+        next = _mm_add_epi32(next, _mm_alignr_epi8(last, second_last, 4));
+        words = _mm_sha256msg2_epu32(next, last);
+      }
+      __m128i message = _mm_add_epi32(
+          words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRoundConstants[4 * group])));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+      message = _mm_shuffle_epi32(message, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+    }
+    abef = _mm_add_epi32(abef, abef_before);
+    cdgh = _mm_add_epi32(cdgh, cdgh_before);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+#endif
+
 }  // namespace
+
+Sha256Blocks PortableSha256Blocks() { return PortableBlocks; }
+
+Sha256Blocks FastestSha256Blocks() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const Sha256Blocks fastest = HasShaInstructions() ? ShaInstructionBlocks : PortableBlocks;
+  return fastest;
+#else
+  return PortableBlocks;
+#endif
+}
 
 Sha256::Sha256()
     : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
-void Sha256::Block(const std::uint8_t* block) {
+namespace {
+
+void Block(std::array<std::uint32_t, 8>& state_, const std::uint8_t* block) {
   std::array<std::uint32_t, 64> w;
   for (int t = 0; t < 16; ++t) {
     w[t] = std::uint32_t{block[4 * t]} << 24 | std::uint32_t{block[4 * t + 1]} << 16 |
@@ -53,6 +130,8 @@ void Sha256::Block(const std::uint8_t* block) {
   for (int i = 0; i < 8; ++i) state_[i] += add[i];
 }
 
+}  // namespace
+
 void Sha256::Add(std::span<const std::uint8_t> bytes) {
   total_ += bytes.size();
   std::size_t at = 0;
@@ -62,10 +141,12 @@ void Sha256::Add(std::span<const std::uint8_t> bytes) {
     pending_size_ += take;
     at = take;
     if (pending_size_ < 64) return;
-    Block(pending_.data());
+    FastestSha256Blocks()(state_, pending_.data(), 1);
     pending_size_ = 0;
   }
-  for (; at + 64 <= bytes.size(); at += 64) Block(bytes.data() + at);
+  const std::size_t whole = (bytes.size() - at) / 64;
+  if (whole > 0) FastestSha256Blocks()(state_, bytes.data() + at, whole);
+  at += 64 * whole;
   if (at < bytes.size()) {
     pending_size_ = bytes.size() - at;
     std::memcpy(pending_.data(), bytes.data() + at, pending_size_);

@@ -9,6 +9,14 @@
 // digest of each fork.
 namespace files {
 
+// The compression of `count` 64-byte blocks into a state: the portable
+// code, and the one the processor runs fastest (with the x86-64 SHA
+// instructions where it has them, some ten times faster), chosen once.
+using Sha256Blocks = void (*)(std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks,
+                              std::size_t count);
+Sha256Blocks PortableSha256Blocks();
+Sha256Blocks FastestSha256Blocks();
+
 class Sha256 {
  public:
   Sha256();
@@ -17,7 +25,6 @@ class Sha256 {
   std::string HexDigest();
 
  private:
-  void Block(const std::uint8_t* block);
   std::array<std::uint32_t, 8> state_;
   std::array<std::uint8_t, 64> pending_{};
   std::size_t pending_size_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace files {
 namespace {
@@ -34,6 +35,21 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
     sha.Add(BytesOf(text.substr(at, 37)));
   }
   EXPECT_EQ(sha.HexDigest(), Sha256Hex(BytesOf(text)));
+}
+
+// The processor's SHA instructions, where it has them, compress as the
+// portable code does, block counts of one and many alike.
+TEST(Sha256, TheFastestBlocksAreThePortableOnes) {
+  std::vector<std::uint8_t> blocks(64 * 300);
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    blocks[i] = static_cast<std::uint8_t>(i * 131 + i / 64);
+  std::array<std::uint32_t, 8> portable = {1, 2, 3, 4, 5, 6, 7, 8}, fastest = portable;
+  PortableSha256Blocks()(portable, blocks.data(), 1);
+  FastestSha256Blocks()(fastest, blocks.data(), 1);
+  EXPECT_EQ(fastest, portable);
+  PortableSha256Blocks()(portable, blocks.data() + 64, 299);
+  FastestSha256Blocks()(fastest, blocks.data() + 64, 299);
+  EXPECT_EQ(fastest, portable);
 }
 
 }  // namespace

@@ -183,6 +183,17 @@ TEST(CommandLineTest, TheResumeCommandGivesBackWhatMatters) {
   ASSERT_EQ(Parse({"--extract=my files", "-n", "A:"}, into).action, Action::kRun);
   EXPECT_EQ(into.extract_directory, "my files");
   EXPECT_EQ(ResumeCommand(into), "trakkel-rescue '--extract=my files' -n A:");
+  // A work file a failure left before it was named is found by the next
+  // run without IMAGE, or by the next batch over its folder.
+  Settings unnamed;
+  Parse({"-n", "A:"}, unnamed);
+  unnamed.image = ".trakkel-rescue-work001.img";
+  EXPECT_EQ(ResumeCommand(unnamed), "trakkel-rescue -n A:");
+  Settings batch;
+  ASSERT_EQ(Parse({"--batch=my box", "A:"}, batch).action, Action::kRun);
+  batch.prompt = false;
+  batch.image = "my box/.trakkel-rescue-work001.img";
+  EXPECT_EQ(ResumeCommand(batch), "trakkel-rescue '--batch=my box' A:");
 }
 
 }  // namespace

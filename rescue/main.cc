@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     case rescue::Action::kRun: {
       settings.drive_path = settings.drive_letter >= 0 ? drives::DrivePath(settings.drive_letter)
                                                        : settings.drive_argument;
-      settings.terminal = RedrawsInPlace();
+      settings.terminal = ::isatty(STDOUT_FILENO) == 1;
+      settings.redraw = RedrawsInPlace();
       settings.command_line = rescue::CommandText(args);
       const auto drive = drives::MakeDriveBackend(settings.drive_path, drives::Access::kReadOnly);
       SystemEnvironment environment;

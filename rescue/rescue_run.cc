@@ -44,7 +44,7 @@ class Run : public ReadObserver {
         drive_(drive),
         console_(console),
         environment_(environment),
-        picture_(console, settings.terminal, [&environment] { return environment.Seconds(); }) {}
+        picture_(console, settings.redraw, [&environment] { return environment.Seconds(); }) {}
 
   Outcome Go() {
     start_time_ = environment_.LocalTime();
@@ -299,7 +299,8 @@ class Run : public ReadObserver {
     const DiskIdentity identity = IdentifyDisk(disk, files_.map);
     if (naming_) {
       const common::Result<NamedImage> named =
-          NameAfterVolume(work_, settings_.directory, identity, settings_.form, settings_.batch);
+          NameAfterVolume(work_, settings_.directory, identity, settings_.form, settings_.batch,
+                          [&](const std::string& image) { return FilesFolderTaken(image); });
       if (!named) return finish_failure_ = named.error().message;
       image_ = named->image;
       map_ = named->map;
@@ -333,6 +334,20 @@ class Run : public ReadObserver {
       console_.Write(ConvertedWithUnread(unread, map_));
     }
     return "";
+  }
+
+  // A name after the volume whose files folder or manifest (--extract)
+  // would stand where a file or folder does, or be the batch's summary.csv:
+  // a volume named "summary.csv" or "Games.img" takes the next name.
+  bool FilesFolderTaken(const std::string& image) const {
+    if (!settings_.extract) return false;
+    const std::vector<std::string> paths = FilesFolderPaths(settings_, image);
+    const bool beside_summary = settings_.batch && settings_.extract_directory.empty();
+    if (beside_summary && paths[0].substr(paths[0].rfind('/') + 1) == "summary.csv") return true;
+    return std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
+      struct stat info;
+      return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+    });
   }
 
   // --extract: the disk's files into their folder, which the map then

@@ -31,7 +31,8 @@ struct Settings {
   bool extract = false;           // --extract: the disk's files after every run (files_folder.h)
   std::string extract_directory;  // --extract=DIR; "": the folder of IMAGE
   bool prompt = true;             // wait for Return before reading (-n: no)
-  bool terminal = false;          // standard output is a terminal: the picture redraws in place
+  bool terminal = false;          // standard output is a terminal: a batch rings its bell
+  bool redraw = false;            // and as wide as the picture: the picture redraws in place
   std::string command_line;       // the whole command, for the map's heading
   // A batch has compared the disk in the drive with IMAGE already: the
   // run doesn't read it again to compare.

@@ -178,6 +178,10 @@ std::string InsertDamagedDisk(const std::string& name, int number, int unread,
          (unread == 1 ? " sector" : " sectors") + " unread) in " + drive +
          " (Return when ready, s to skip, q to stop)\n";
 }
+std::string BoxInUse(const std::string& directory) {
+  return "another batch is at work in " + directory +
+         ": one batch at a time in a folder (give each drive a folder of its own)";
+}
 std::string NoDamagedDisks(const std::string& directory) {
   return "No disk of " + directory + " (summary.csv) has unread sectors: nothing to read again.\n";
 }
@@ -256,6 +260,10 @@ std::string ConvertedNotRecorded(const std::string& converted, const std::string
 }
 std::string OutputIsTheDisk(const std::string& path, const std::string& drive) {
   return path + " is the disk in " + drive + ": refusing to write it";
+}
+std::string FilesWouldBeAnother(const std::string& path, const std::string& other) {
+  return "--extract would put the files at " + path + ", " + other +
+         " itself: refusing (give IMAGE an extension, as in disk.img, or --extract another DIR)";
 }
 std::string OutputIsAnother(const std::string& path, const std::string& other) {
   return path + " is " + other + ": refusing to write over it";
@@ -370,11 +378,18 @@ std::string ResumeCommand(const Settings& settings) {
                    ? " --extract"
                    : " " + ShellQuoted("--extract=" + settings.extract_directory);
   }
-  if (!settings.prompt) command += " -n";
-  if (settings.drive_argument.starts_with("-") || settings.image.starts_with("-")) command += " --";
+  // An image not named yet (a work file a failure left) is named by the
+  // run that goes on from it, which finds it in its folder.
+  const std::string image = settings.name_after_volume ? "" : settings.image;
+  // A batch's disk goes on in a batch over its folder, which asks for it.
+  if (settings.name_after_volume && settings.batch) {
+    command += " " + ShellQuoted("--batch=" + settings.directory);
+  } else if (!settings.prompt) {
+    command += " -n";
+  }
+  if (settings.drive_argument.starts_with("-") || image.starts_with("-")) command += " --";
   command += " " + ShellQuoted(settings.drive_argument);
-  // An image not named yet is named by the run that goes on.
-  return settings.image.empty() ? command : command + " " + ShellQuoted(settings.image);
+  return image.empty() ? command : command + " " + ShellQuoted(image);
 }
 
 std::string DriveName(const Settings& settings) {

@@ -99,6 +99,7 @@ std::string WorkFileEmpty(const std::string& image);
 // DIR/summary.csv holds what no batch wrote: it is not written over.
 std::string NotASummary(const std::string& path, int line);
 std::string NoPromptNeedsChangeOfDisk(const std::string& drive);
+std::string BoxInUse(const std::string& directory);
 std::string RescuingNamed(const std::string& drive, const std::string& directory);
 std::string NamedAfterVolume(const std::string& volume, const std::string& image,
                              const std::string& map);
@@ -116,6 +117,7 @@ std::string ConvertedNotRecorded(const std::string& converted, const std::string
 // An output other than IMAGE and the map that is the disk, another output
 // (`other`: "the map M" or a name), or a standard stream.
 std::string OutputIsTheDisk(const std::string& path, const std::string& drive);
+std::string FilesWouldBeAnother(const std::string& path, const std::string& other);
 std::string OutputIsAnother(const std::string& path, const std::string& other);
 std::string OutputIsAStream(const std::string& path, const std::string& stream);
 std::string MapIsALink(const std::string& map);

@@ -375,6 +375,175 @@ TEST(FilesDamage, ALostCatalogLeafLeavesEveryOtherFileAndNamesTheGap) {
   EXPECT_FALSE(FileExists(out / "Many/File 30"));
 }
 
+// A volume of 40 MB (allocation blocks of 1024 bytes) holding forks of
+// several megabytes, larger than the piece extraction reads at a time and
+// not a multiple of it, so that every form is written across pieces.
+class FilesLarge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    maker_.Format("large.img", "Large", 40 << 20);
+    maker_.CopyInForks(":Movie", "MooV", "TVOD", data_, resource_);
+    maker_.Tool("hmkdir", {":Deep"});
+    maker_.CopyIn(":Deep:Plain", plain_);
+    image_ = maker_.Path("large.img");
+  }
+  void TearDown() override { maker_.Unmount(); }
+
+  MacFile Hcopy(const std::string& mac_path) {
+    const std::string out = maker_.Path("hcopy.bin");
+    std::filesystem::remove(out);
+    maker_.Tool("hcopy", {"-m", mac_path, out});
+    return FromMacBinary(ReadFile(out));
+  }
+
+  hfs::test::VolumeMaker maker_;
+  const std::string data_ = testing_support::PatternBytes((3 << 20) + 1000, 31);
+  const std::string resource_ = testing_support::PatternBytes((2 << 20) + 333, 32);
+  const std::string plain_ = testing_support::PatternBytes((1 << 20) + 1, 33);
+  std::string image_;
+};
+
+TEST_F(FilesLarge, ForksOfSeveralMegabytesComeOutInEveryFormAsHcopyGivesThem) {
+  const MacFile expected = Hcopy(":Movie");
+  ASSERT_EQ(expected.data, data_);
+  ASSERT_EQ(expected.resource, resource_);
+  for (const std::string form : {"appledouble", "macbinary", "applesingle", "data"}) {
+    SCOPED_TRACE(form);
+    TempDir dir;
+    const RunResult run = Files({"extract", "-C", dir.path(), "--forks=" + form, image_});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string host = dir / "Large/Movie";
+    MacFile got;
+    std::string dated = host;
+    if (form == "appledouble") {
+      got.data = ReadFile(host);
+      ReadAppleDouble(ReadFile(dir / "Large/._Movie"), got);
+    } else if (form == "data") {
+      got.data = ReadFile(host);
+      got.resource = ReadFile(host + ".rsrc");
+      got.type = expected.type;
+      got.creator = expected.creator;
+    } else if (form == "macbinary") {
+      dated = host + ".bin";
+      got = FromMacBinary(ReadFile(dated));
+      EXPECT_EQ(got.created, expected.created);
+      EXPECT_EQ(ReadFile(dated).size(),
+                128 + (data_.size() + 127) / 128 * 128 + (resource_.size() + 127) / 128 * 128);
+    } else {
+      dated = host + ".as";
+      const std::string as = ReadFile(dated);
+      for (std::uint32_t i = 0; i < static_cast<std::uint8_t>(as[25]); ++i) {
+        const std::uint32_t id = Be32(as, 26 + 12 * i), at = Be32(as, 30 + 12 * i),
+                            length = Be32(as, 34 + 12 * i);
+        if (id == 1) got.data = as.substr(at, length);
+        if (id == 2) got.resource = as.substr(at, length);
+        if (id == 9) got.type = as.substr(at, 4), got.creator = as.substr(at + 4, 4);
+      }
+    }
+    EXPECT_TRUE(got.data == expected.data) << got.data.size();
+    EXPECT_TRUE(got.resource == expected.resource) << got.resource.size();
+    EXPECT_EQ(got.type + got.creator, "MooVTVOD");
+    EXPECT_EQ(MtimeOf(dated), std::int64_t{expected.modified} - kMacEpochToUnix);
+    const std::string plain = dir / "Large/Deep/Plain";
+    if (form == "appledouble" || form == "data") {
+      EXPECT_TRUE(ReadFile(plain) == plain_);
+    }
+    // The manifest's digests are those of the forks as hcopy gives them.
+    const std::string manifest = ReadFile(dir / "Large.manifest.csv");
+    WriteFile(dir / "data", expected.data);
+    WriteFile(dir / "rsrc", expected.resource);
+    for (const std::string fork : {"data", "rsrc"}) {
+      const RunResult sum = Tool("sha256sum", {dir / fork});
+      EXPECT_NE(manifest.find(sum.out.substr(0, 64)), std::string::npos) << fork;
+    }
+  }
+}
+
+TEST_F(FilesLarge, AMarkerPastTheFirstDisketteMarksItsFileDamaged) {
+  maker_.Unmount();
+  std::string image = ReadFile(image_);
+  const std::vector<std::uint8_t> bytes(image.begin(), image.end());
+  // The sector holding the data fork's bytes from 2 MiB on, far past the
+  // 2880 sectors of a diskette.
+  const long sector = hfs::test::FindSector(bytes, data_.substr(2 << 20, 64));
+  ASSERT_GT(sector, 2880);
+  const auto marker = rescue::UnreadMarker(static_cast<int>(sector));
+  image.replace(static_cast<std::size_t>(sector) * 512, 512,
+                std::string(marker.begin(), marker.end()));
+  WriteFile(image_, image);
+  maker_.Tool("hmount", {image_});
+  TempDir out;
+  const RunResult run = Files({"extract", "-C", out.path(), image_});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "Extracted 2 files (6292790 bytes) of 'Large' into " + out.path() +
+                         "/Large: 1 intact, 1 damaged\n"
+                         "damaged: Large/Movie: data fork bytes 2097152-2097663\n");
+  const std::string got = ReadFile(out / "Large/Movie");
+  EXPECT_EQ(got.substr(2 << 20, 512), std::string(marker.begin(), marker.end()));
+  EXPECT_TRUE(got.substr((2 << 20) + 512) == data_.substr((2 << 20) + 512));
+}
+
+// An 800K volume and ddrescue's map of its 819,200 bytes (not a 1.44 MB
+// diskette's): the sector the map lists as bad is the file's damage.
+TEST(FilesMaps, AMapOfAn800KDiskNamesTheFilesUnreadBytes) {
+  hfs::test::VolumeMaker maker;
+  const hfs::test::SampleVolume sample = hfs::test::MakeSampleVolume(maker, 819200);
+  const hfs::test::SampleFile& big = sample.files.back();
+  const long sector = hfs::test::FindSector(sample.image, big.data.substr(1024, 64));
+  ASSERT_GT(sector, 0);
+  char map[256];
+  std::snprintf(map, sizeof map,
+                "# Mapfile. Created by GNU ddrescue\n0x00000000 + 1\n0x00000000 0x%08lX +\n"
+                "0x%08lX 0x00000200 -\n0x%08lX 0x%08lX +\n",
+                sector * 512, sector * 512, (sector + 1) * 512, 819200 - (sector + 1) * 512);
+  const std::string image = maker.Path("sample.img");
+  WriteFile(image + ".map", map);
+  TempDir out;
+  const RunResult run = Files({"extract", "-C", out.path(), image});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "Extracted 8 files (109760 bytes) of 'Sample Disk' into " + out.path() +
+                         "/Sample Disk: 7 intact, 1 damaged\n"
+                         "damaged: Sample Disk/Big: data fork bytes 1024-1535\n");
+  const RunResult listed = Files({"list", image});
+  EXPECT_EQ(listed.exit_code, 1);
+  EXPECT_NE(listed.out.find("damaged: data fork bytes 1024-1535 of Sample Disk:Big\n"),
+            std::string::npos)
+      << listed.out;
+  // A map of a disk far larger than the volume (ddrescue's of the whole
+  // hard disk an 800K volume was cut from), all read: nothing is damaged.
+  WriteFile(image + ".map", "# Mapfile\n0x00000000 + 1\n0x00000000 0x80000000 +\n");
+  const RunResult whole = Files({"list", image});
+  EXPECT_EQ(whole.exit_code, 0) << whole.out;
+  EXPECT_EQ(whole.out.find("damaged"), std::string::npos) << whole.out;
+  // A map that ends before the image's volume does: the rest is unread.
+  std::snprintf(map, sizeof map, "# Mapfile\n0x00000000 + 1\n0x00000000 0x%08lX +\n",
+                sector * 512 + 1024);
+  WriteFile(image + ".map", map);
+  TempDir short_map;
+  const RunResult cut = Files({"extract", "-C", short_map.path(), image});
+  EXPECT_EQ(cut.exit_code, 1);
+  EXPECT_NE(cut.err.find("damaged: Sample Disk/Big: data fork bytes 2048-99999\n"),
+            std::string::npos)
+      << cut.err;
+  // An image that ends early (here inside a sector) beside a map of the
+  // whole disk: what it lacks is unread, whatever the map says, and reads
+  // as zeros.
+  std::snprintf(map, sizeof map, "# Mapfile\n0x00000000 + 1\n0x00000000 0x000C8000 +\n");
+  WriteFile(image + ".map", map);
+  const long first = hfs::test::FindSector(sample.image, big.data.substr(0, 64));
+  ASSERT_GT(first, 0);
+  std::filesystem::resize_file(image, static_cast<std::size_t>(first) * 512 + 2048 + 100);
+  TempDir short_image;
+  const RunResult shorter = Files({"extract", "-C", short_image.path(), image});
+  EXPECT_EQ(shorter.exit_code, 1);
+  EXPECT_NE(shorter.err.find("damaged: Sample Disk/Big: data fork bytes 2048-99999\n"),
+            std::string::npos)
+      << shorter.err;
+  const std::string got = ReadFile(short_image / "Sample Disk/Big");
+  EXPECT_EQ(got.substr(0, 2048), big.data.substr(0, 2048));
+  EXPECT_EQ(got.substr(2048 + 100), std::string(100000 - 2148, '\0'));
+}
+
 TEST(FilesFragments, ForksInOverflowExtentsComeOutWhole) {
   hfs::test::VolumeMaker maker;
   const hfs::test::FragVolume frag = hfs::test::MakeFragVolume(maker);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -432,11 +434,16 @@ TEST_F(RescueBatchTest, WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath)
                              Options());
   const std::string waiting = "Waiting for disk 2 in drive A: (Ctrl-C to stop)\n";
   ASSERT_TRUE(program.WaitFor(waiting));
+  // The disk taken out: no file at the drive's path is an empty drive,
+  // waited on, not a disk that can't be opened.
+  std::filesystem::remove(dir_ / "drive.img");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   Insert(second);
   ASSERT_TRUE(program.WaitFor("Waiting for disk 3 in drive A: (Ctrl-C to stop)\n"));
   ASSERT_TRUE(program.Signal(SIGINT));
   RunResult result = program.Finish();
   EXPECT_EQ(result.exit_code, 0);  // Ctrl-C ends it; every disk was read whole
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(WithoutRescueTime(result.out),
             kIntoBox + WholeRead() +
                 "Volume \"First\": image box/First.img, map box/First.img.map\n" + waiting +
@@ -449,12 +456,48 @@ TEST_F(RescueBatchTest, WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath)
                 "   2  Second.img  Second      0       0              0\n");
   EXPECT_TRUE(File("box/Second.img") == second);
 
+  // A drive that isn't there is told as such.
+  RunOptions missing = Options();
+  missing.env["TRAKKEL_DRIVE_A"] = dir_ / "no-drive.img";
+  const RunResult absent = Rescue({"-n", "--batch", "box3", "A:"}, missing);
+  EXPECT_EQ(absent.exit_code, 1);
+  EXPECT_EQ(absent.err, "trakkel-rescue: can't open drive A: (" + (dir_ / "no-drive.img") +
+                            "): No such file or directory; for a USB drive name its device, "
+                            "e.g. /dev/sdb\n");
+
   // A drive that shows no change of disk (a character device): refused.
   const RunResult refused = Rescue({"-n", "--batch", "box2", "/dev/null"}, Options());
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err,
             "trakkel-rescue: --batch with --no-prompt needs a drive that shows a change of disk "
             "(/dev/null can't): an image file, the floppy driver's drive or a USB drive\n");
+}
+
+// A second batch into a box while one is at work there (in another drive)
+// is refused: each writes summary.csv whole from the rows it holds, so the
+// first one's rows would be lost.
+TEST_F(RescueBatchTest, OneBatchAtATimeInABox) {
+  Insert(HfsDisk("Games", 1));
+  InteractiveProgram first(ProgramPath("trakkel-rescue"), {"--batch=box", "A:"}, Options());
+  ASSERT_TRUE(first.WaitFor(Prompt(1)));
+  ASSERT_TRUE(first.Send("\n"));
+  ASSERT_TRUE(first.WaitFor(Prompt(2)));
+  RunOptions options = Options();
+  options.input = "\nq\n";
+  const RunResult second = Rescue({"--batch=box", "A:"}, options);
+  EXPECT_EQ(second.exit_code, 1) << Transcript(second);
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(second.err,
+            "trakkel-rescue: another batch is at work in box: one batch at a time in a folder "
+            "(give each drive a folder of its own)\n");
+  ASSERT_TRUE(first.Send("q\n"));
+  const RunResult ended = first.Finish();
+  EXPECT_EQ(ended.exit_code, 0) << Transcript(ended);
+  EXPECT_EQ(File("box/summary.csv"),
+            "disk,image,volume,files,unread_sectors,damaged_files,status\n"
+            "1,Games.img,Games,1,0,0,\n");
+  // Once it has ended, the box is free for the next batch.
+  EXPECT_EQ(Rescue({"--batch=box", "A:"}, options).exit_code, 0);
 }
 
 }  // namespace

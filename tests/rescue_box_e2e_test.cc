@@ -541,6 +541,17 @@ std::vector<BoxRow> Rows() {
        .err = "",
        .files = [](const Box&) { return Expected{}; }},
 
+      // --again goes back to a box: a name with a slip in it makes no
+      // empty box and is no success.
+      {.name = "AgainOnAFolderThatIsNotThere",
+       .make = [](const Box& box) { box.Batch(box.games()); },
+       .args = {"--batch=bxo", "--again", "A:"},
+       .input = "",
+       .exit_code = 1,
+       .out = "",
+       .err = "trakkel-rescue: can't open bxo: No such file or directory\n",
+       .files = [](const Box&) { return Expected{}; }},
+
       // summary.csv that no batch wrote is not written over.
       {.name = "ASummaryNoBatchWroteIsRefused",
        .make =

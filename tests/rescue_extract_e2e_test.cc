@@ -5,12 +5,19 @@
 // did not make, or one changed since, is refused with the run's other
 // outputs kept; a batch tells where each disk's files went.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/expect_files.h"
@@ -277,6 +284,20 @@ INSTANTIATE_TEST_SUITE_P(
                    kLaterRun,
                    NotRecorded("d"),
                    ""},
+        // So does a file in it edited in place, which leaves the folder's
+        // own time as it was (after a pause, so that the clock's grain
+        // can't hide the change).
+        ExtractRow{"ItsOwnFolderWithAFileEditedSinceIsKept",
+                   [](RescueExtract& test) {
+                     RunOnce(test);
+                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                     std::ofstream(test.dir / "d/File 0", std::ios::app) << "my edit\n";
+                   },
+                   {"-n", "--extract", "A:", "d.img"},
+                   1,
+                   kLaterRun,
+                   NotRecorded("d"),
+                   ""},
         // Its folder by another spelling is still its own.
         ExtractRow{
             "ItsOwnFolderByAnotherNameIsReplaced",
@@ -313,6 +334,24 @@ INSTANTIATE_TEST_SUITE_P(
                    kLaterRun,
                    NotRecorded("out/d"),
                    ""}));
+
+// An IMAGE without extension would have its files folder at its own name
+// (or a map named so at the map's): refused before anything is read or
+// written, not after the run with a message that says to remove the image.
+TEST(RescueExtractTest, AFilesFolderNamedLikeTheImageOrMapIsRefusedBeforeTheRun) {
+  RescueExtract test;
+  test.Insert(test.HfsDisk("Games", 2));
+  const std::string advice =
+      " itself: refusing (give IMAGE an extension, as in disk.img, or --extract another DIR)\n";
+  const RunResult image = test.Rescue({"-n", "--extract", "A:", "d"});
+  EXPECT_EQ(image.exit_code, 1) << Transcript(image);
+  EXPECT_EQ(image.out, "");
+  EXPECT_EQ(image.err, "trakkel-rescue: --extract would put the files at d, the image" + advice);
+  const RunResult map = test.Rescue({"-n", "--extract", "-m", "d", "A:", "d.img"});
+  EXPECT_EQ(map.exit_code, 1) << Transcript(map);
+  EXPECT_EQ(map.err, "trakkel-rescue: --extract would put the files at d, the map" + advice);
+  ExpectFiles({}, Snapshot(test.dir.path()), {{"drive.img", std::nullopt}});
+}
 
 TEST(RescueExtractTest, ADiskWithoutAMacVolumeIsSaidSoAndTheRunStillSucceeds) {
   RescueExtract test;
@@ -418,3 +457,136 @@ TEST(RescueExtractTest, ABatchTellsWhereEachDisksFilesWent) {
 }
 
 }  // namespace
+
+// A volume named like another output of the box takes the next name, so
+// that its files folder neither stands where summary.csv or an image goes
+// nor is refused as a folder this rescue did not make.
+TEST(RescueExtractTest, ABatchNamesNoFilesFolderLikeAnotherOutputOfTheBox) {
+  RescueExtract test;
+  const std::vector<std::string> disks = {test.HfsDisk("summary.csv", 1), test.HfsDisk("Games", 1),
+                                          test.HfsDisk("Games.img", 1)};
+  InteractiveProgram program(ProgramPath("trakkel-rescue"), {"--extract", "--batch=box", "A:"},
+                             test.Options());
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    ASSERT_TRUE(program.WaitFor("Insert disk " + std::to_string(i + 1) + " in drive A:"));
+    test.Insert(disks[i]);
+    ASSERT_TRUE(program.Send("\n"));
+  }
+  ASSERT_TRUE(program.WaitFor("Insert disk 4 in drive A:"));
+  ASSERT_TRUE(program.Send("q\n"));
+  const RunResult result = program.Finish();
+  EXPECT_EQ(result.exit_code, 0) << Transcript(result);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadFile(test.dir / "box/summary.csv"),
+            "disk,image,volume,files,unread_sectors,damaged_files,status,files_in\n"
+            "1,summary.csv-2.img,summary.csv,1,0,0,,box/summary.csv-2\n"
+            "2,Games.img,Games,1,0,0,,box/Games\n"
+            "3,Games.img-2.img,Games.img,1,0,0,,box/Games.img-2\n");
+  for (const char* folder : {"summary.csv-2", "Games", "Games.img-2"}) {
+    EXPECT_TRUE(std::filesystem::is_directory(test.dir / ("box/" + std::string(folder)))) << folder;
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(test.dir / "box/Games.img"));
+}
+
+// A tmpfs of `size` at `path` for the life of the object: a file system
+// that fills up. Only root may mount one; tests skip elsewhere.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::filesystem::path& path, const char* size) : path_(path) {
+    std::filesystem::create_directory(path);
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, size) == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount(path_.c_str());
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path path_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// A file system that fills up while the files are written: the failure
+// names the file as it would have stood in the folder, not the hidden
+// folder it was being made in (which is gone), and the image and its map
+// stay.
+TEST(RescueExtractTest, AFullFileSystemNamesTheFileInItsFolder) {
+  RescueExtract test;
+  test.Insert(test.HfsDisk("Games", 30));
+  const SmallFileSystem small(test.dir / "small", "size=1500k");
+  if (!small.mounted()) GTEST_SKIP() << "can't mount a tmpfs here: " << small.why();
+  const RunResult result = test.Rescue({"-n", "--extract", "A:", "small/d.img"});
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+  EXPECT_TRUE(result.err.starts_with("trakkel-rescue: small/d.img: small/d/File ")) << result.err;
+  EXPECT_TRUE(result.err.ends_with(": No space left on device\n")) << result.err;
+  EXPECT_EQ(small.Names(), (std::vector<std::string>{"d.img", "d.img.map"}));
+}
+
+// A run without IMAGE that a full file system ends before its image is
+// named leaves its work file; the way on is a run without IMAGE (or a
+// batch over the folder), which finds it, not one that names the work
+// file and keeps its hidden name for good.
+TEST(RescueExtractTest, AWorkFileAFailureLeftIsGoneOnFromWithoutNamingIt) {
+  RescueExtract test;
+  test.Insert(test.HfsDisk("Games", 1));
+  const SmallFileSystem small(test.dir / "small", "size=1000k");
+  if (!small.mounted()) GTEST_SKIP() << "can't mount a tmpfs here: " << small.why();
+  RunOptions options = test.Options();
+  options.cwd = test.dir / "small";
+  const RunResult single = RunProgram(ProgramPath("trakkel-rescue"), {"-n", "A:"}, options);
+  EXPECT_EQ(single.exit_code, 1) << Transcript(single);
+  EXPECT_TRUE(single.err.ends_with("\nTo go on: trakkel-rescue -n A:\n")) << single.err;
+  for (const std::string& name : small.Names())
+    std::filesystem::remove(std::filesystem::path(test.dir / "small") / name);
+  std::filesystem::create_directory(test.dir / "small/box");
+  options.input = "\nq\n";
+  const RunResult batch = RunProgram(ProgramPath("trakkel-rescue"), {"--batch=box", "A:"}, options);
+  EXPECT_NE(batch.err.find("\nTo go on: trakkel-rescue --batch=box A:\n"), std::string::npos)
+      << batch.err;
+}
+
+// A box disk whose image a run of its own read whole after the batch (as
+// the batch's "To go on" line says): the next batch over the box, new or
+// --again, gives its row the counts of the image as it now is, not an
+// unread count of 0 beside the damaged file of before.
+TEST(RescueBatchRowTest, ADiskReadWholeSinceItsRowIsCountedAnew) {
+  RescueExtract test;
+  const std::string made = test.dir / "made.hfs";
+  test.Tool("truncate", {"-s", "1474560", made});
+  test.Tool("hformat", {"-l", "Letters", made});
+  test.Tool("hmount", {made});
+  WriteFile(test.dir / "big.txt", std::string(600000, 'x'));
+  test.Tool("hcopy", {"-r", test.dir / "big.txt", ":Big"});
+  test.Tool("humount", {});
+  const std::string disk = ReadFile(made);
+  const std::string damaged_row = "1,Letters.img,Letters,1,2160,1,\n";
+  const std::string whole_row = "1,Letters.img,Letters,1,0,0,\n";
+  const std::string head = "disk,image,volume,files,unread_sectors,damaged_files,status\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--batch=box", "A:"}, {"--batch=box", "--again", "A:"}}) {
+    std::filesystem::remove_all(test.dir / "box");
+    test.Insert(disk.substr(0, 20 * 18432));
+    RunOptions options = test.Options("\nq\n");
+    RunResult batch = RunProgram(ProgramPath("trakkel-rescue"), {"--batch=box", "A:"}, options);
+    ASSERT_EQ(ReadFile(test.dir / "box/summary.csv"), head + damaged_row) << Transcript(batch);
+    test.Insert(disk);
+    const RunResult alone = test.Rescue({"-n", "A:", "box/Letters.img"});
+    ASSERT_EQ(alone.exit_code, 0) << Transcript(alone);
+    const RunResult again = RunProgram(ProgramPath("trakkel-rescue"), args, options);
+    EXPECT_EQ(again.exit_code, 0) << Transcript(again);
+    EXPECT_EQ(ReadFile(test.dir / "box/summary.csv"), head + whole_row) << args[1];
+  }
+}

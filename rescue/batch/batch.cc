@@ -1,5 +1,7 @@
 #include "rescue/batch/batch.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,10 +52,20 @@ DriveFile StatDrive(const std::string& path) {
 
 // Whether the drive holds another disk than the one read last: one that a
 // drive which tells saw put in, or another file at an image file's path.
+// No file there is an empty drive, and a file is taken once it stood
+// unchanged for a poll (`pending`: what the poll before saw), so that a
+// disk still being copied in is not read in part.
 bool NextDiskIn(drives::DriveBackend& drive, bool drive_tells, const std::string& path,
-                const DriveFile& last_disk) {
+                const DriveFile& last_disk, DriveFile& pending) {
   if (drive_tells) return drive.LookAtMedium() == drives::MediumSeen::kChanged;
-  return !(StatDrive(path) == last_disk);
+  const DriveFile now = StatDrive(path);
+  if (now.size < 0 || now == last_disk) {
+    pending = {};
+    return false;
+  }
+  if (now == pending) return true;
+  pending = now;
+  return false;
 }
 
 struct ReadDisk {
@@ -209,6 +221,7 @@ class Box {
       if (const std::optional<std::size_t> found = FindDiskAmong(drive_, images)) {
         const LoadedMap loaded = LoadMap(images[*found].map);
         if (loaded.state == LoadedMap::State::kLoaded && loaded.map.UnreadSectors() == 0) {
+          RefreshWholeImage(images[*found], loaded.map);
           Bell();
           console_.Write(AlreadyRead(number, FileName(images[*found].image)));
           continue;
@@ -243,6 +256,29 @@ class Box {
   }
 
  private:
+  // A row whose image is whole now, though the row may say otherwise (an
+  // earlier batch left it damaged, a run of the image alone read the
+  // rest): its counts as the image gives them.
+  static void RefreshRow(BatchRow& row, std::vector<std::uint8_t> bytes,
+                         const images::RescueMap& map) {
+    bytes.resize(drives::kDiskBytes);
+    const DiskIdentity identity = IdentifyDisk(bytes, map);
+    row.files = identity.files;
+    row.unread = map.UnreadSectors();
+    row.damaged = identity.damaged_files;
+  }
+
+  void RefreshWholeImage(const FolderImage& image, const images::RescueMap& map) {
+    const std::string name = FileName(image.image);
+    const auto row = std::find_if(rows_.begin(), rows_.end(),
+                                  [&](const BatchRow& kept) { return kept.image == name; });
+    if (row == rows_.end() || (row->unread == 0 && row->damaged == 0)) return;
+    const common::Result<std::vector<std::uint8_t>> bytes = ReadImage(image.image);
+    if (!bytes) return;
+    RefreshRow(*row, *bytes, map);
+    Tabulate(*row, true);
+  }
+
   // The images of DIR that summary.csv has no row for (its rows lost, or
   // an image put there by hand) get one, so that --again asks for every
   // damaged disk the box holds.
@@ -285,8 +321,9 @@ class Box {
       console_.Write(WaitingForDisk(DiskNumberWaited(), DriveName(settings_)));
       console_.Flush();
       const bool drive_tells = at_start_ != drives::MediumSeen::kCantTell;
+      DriveFile pending;
       while (!environment_.StopRequested() &&
-             !NextDiskIn(drive_, drive_tells, settings_.drive_path, last_disk_)) {
+             !NextDiskIn(drive_, drive_tells, settings_.drive_path, last_disk_, pending)) {
         environment_.Sleep(kDiskPollSeconds);
       }
       if (environment_.StopRequested()) return Answer::kStop;
@@ -322,7 +359,11 @@ class Box {
         return Answer::kSkip;
       }
       rows_[index].unread = loaded.map.UnreadSectors();
-      if (rows_[index].unread == 0) return Answer::kReady;
+      // Read whole since its row was written (a run of that image alone).
+      if (rows_[index].unread == 0) {
+        RefreshRow(rows_[index], *bytes, loaded.map);
+        return Answer::kReady;
+      }
       const std::string name =
           rows_[index].hfs ? rows_[index].volume : NameOfImage(rows_[index].image);
       waited_number_ = number;
@@ -483,15 +524,42 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
   // its path.
   const drives::MediumSeen at_start =
       settings.prompt ? drives::MediumSeen::kCantTell : drive.LookAtMedium();
-  if (!settings.prompt && at_start == drives::MediumSeen::kCantTell &&
-      (::stat(settings.drive_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
-    return common::Outcome::Failed(Message(NoPromptNeedsChangeOfDisk(DriveName(settings))));
+  if (!settings.prompt && at_start == drives::MediumSeen::kCantTell) {
+    // A drive that isn't there is told as such, not as one that can't
+    // show a change of disk.
+    if (::stat(settings.drive_path.c_str(), &info) != 0) {
+      return common::Outcome::Failed(Message(CantOpenDrive(settings, std::strerror(errno))));
+    }
+    if (!S_ISREG(info.st_mode)) {
+      return common::Outcome::Failed(Message(NoPromptNeedsChangeOfDisk(DriveName(settings))));
+    }
+  }
+  // --again goes back to a box: a folder that isn't there is a slip of
+  // the name, not an empty box to make.
+  if (settings.again && ::stat(settings.directory.c_str(), &info) != 0) {
+    return common::Outcome::Failed(Message(CantOpen(settings.directory, std::strerror(errno))));
   }
   if (::mkdir(settings.directory.c_str(), 0777) != 0 && errno != EEXIST) {
     return common::Outcome::Failed(Message(CantCreate(settings.directory, std::strerror(errno))));
   }
   if (::stat(settings.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return common::Outcome::Failed(Message(CantCreate(settings.directory, std::strerror(ENOTDIR))));
+  }
+  // One batch at a time in a box: each writes summary.csv whole from the
+  // rows it holds, so that a second one, in another drive, would drop the
+  // first one's rows. The lock goes with the process.
+  const int box_lock = ::open(settings.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (box_lock < 0) {
+    return common::Outcome::Failed(Message(CantOpen(settings.directory, std::strerror(errno))));
+  }
+  const struct LockHeld {
+    int fd;
+    ~LockHeld() { ::close(fd); }
+  } held{box_lock};
+  if (::flock(held.fd, LOCK_EX | LOCK_NB) != 0) {
+    return common::Outcome::Failed(
+        Message(errno == EWOULDBLOCK ? BoxInUse(settings.directory)
+                                     : CantOpen(settings.directory, std::strerror(errno))));
   }
   const std::string csv_path = InFolder(settings.directory, "summary.csv");
   if (const std::string refusal = CheckOutputs(settings, {{OutputRole::kSummary, csv_path}});

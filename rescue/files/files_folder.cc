@@ -101,7 +101,22 @@ void RemoveStaleWork(const std::string& directory, const std::string& stem) {
   }
 }
 
+// A failure names the file it met in the hidden folder, which is removed
+// then: it is told as the file in DIR/STEM it would have been.
+std::string AsInPlace(std::string failure, const std::string& work, const std::string& directory) {
+  const std::string hidden = work + "/";
+  if (const std::size_t at = failure.find(hidden); at != std::string::npos) {
+    failure.replace(at, hidden.size(), Join(directory, ""));
+  }
+  return failure;
+}
+
 }  // namespace
+
+std::vector<std::string> FilesFolderPaths(const Settings& settings, const std::string& image) {
+  const std::string folder = Join(DirectoryFor(settings, image), NameOfImage(image));
+  return {folder, folder + ".manifest.csv"};
+}
 
 FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& image,
                                const std::string& map, const std::optional<FolderRecord>& recorded,
@@ -141,7 +156,7 @@ FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& imag
     result.lines = NoFilesExtracted(extracted.failure);
   } else {
     result.lines = extracted.lines;
-    result.failure = extracted.failure;
+    result.failure = AsInPlace(extracted.failure, work, directory);
     // Checked once more: a folder may have come since.
     if (result.failure.empty()) result.failure = InTheWay(folder, manifest, map, recorded);
     if (result.failure.empty()) result.failure = PutInPlace(work, stem, folder, manifest);

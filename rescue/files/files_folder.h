@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "rescue/map/folder_record.h"
 #include "rescue/settings.h"
@@ -41,6 +42,9 @@ struct FilesFolder {
   std::string folder;                  // DIR/STEM once the files are there
   std::optional<FolderRecord> record;  // of that folder, for the map
 };
+
+// Where --extract puts the files of IMAGE: DIR/STEM and its manifest.
+std::vector<std::string> FilesFolderPaths(const Settings& settings, const std::string& image);
 
 FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& image,
                                const std::string& map, const std::optional<FolderRecord>& recorded,

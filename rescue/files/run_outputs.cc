@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "rescue/files/files_folder.h"
 #include "rescue/files/image_paths.h"
 #include "rescue/texts.h"
 
@@ -47,6 +48,12 @@ std::string IsAnother(const RunOutput& output, const RunOutput& other) {
   if (output.role == OutputRole::kMap && other.role == OutputRole::kImage) {
     return MapIsTheImage(output.path, other.path);
   }
+  if (output.role == OutputRole::kFiles) {
+    const std::string what = other.role == OutputRole::kImage ? "the image"
+                             : other.role == OutputRole::kMap ? "the map"
+                                                              : other.path;
+    return FilesWouldBeAnother(output.path, what);
+  }
   return OutputIsAnother(output.path,
                          other.role == OutputRole::kMap ? "the map " + other.path : other.path);
 }
@@ -66,6 +73,13 @@ std::vector<RunOutput> RescueOutputs(const Settings& settings) {
                                     {OutputRole::kMap, settings.map}};
   if (const std::string form = ConvertedPath(settings.image, settings.form); !form.empty()) {
     outputs.push_back({OutputRole::kForm, form});
+  }
+  // The files folder is named after IMAGE: an IMAGE without extension
+  // would have it at its own name.
+  if (settings.extract && !settings.name_after_volume) {
+    for (const std::string& path : FilesFolderPaths(settings, settings.image)) {
+      outputs.push_back({OutputRole::kFiles, path});
+    }
   }
   return outputs;
 }

@@ -43,9 +43,10 @@ common::Result<WorkFile> MakeWorkFile(const std::string& directory) {
   return WorkFile{claimed.path, claimed.path + ".map"};
 }
 
-common::Result<NamedImage> NameAfterVolume(const WorkFile& work, const std::string& directory,
-                                           const DiskIdentity& identity, images::ImageForm form,
-                                           bool report) {
+common::Result<NamedImage> NameAfterVolume(
+    const WorkFile& work, const std::string& directory, const DiskIdentity& identity,
+    images::ImageForm form, bool report,
+    const std::function<bool(const std::string& image)>& taken) {
   const images::ImageStem stem =
       images::ImageStemForVolume(identity.hfs ? identity.volume_name : "");
   const images::ClaimedName claimed =
@@ -55,6 +56,7 @@ common::Result<NamedImage> NameAfterVolume(const WorkFile& work, const std::stri
           for (const std::string& file : made) ::unlink(file.c_str());
           return error;
         };
+        if (taken(path)) return EEXIST;
         if (::link(work.image.c_str(), path.c_str()) != 0) return errno;
         made.push_back(path);
         if (::link(work.map.c_str(), (path + ".map").c_str()) != 0) return undo(errno);

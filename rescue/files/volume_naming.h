@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "common/error.h"
@@ -24,13 +25,16 @@ common::Result<WorkFile> MakeWorkFile(const std::string& directory);
 // report's names held for them (made empty) when `form` or `report` asks
 // for one. Nothing that stands is overwritten; the work files are gone
 // once their names are taken. A failure's message names the file that
-// failed; then the work files stay.
+// failed; then the work files stay. `taken` tells a name whose other
+// outputs (the files folder of --extract, ...) would meet a file that
+// stands or one of the run's own.
 struct NamedImage {
   std::string image;
   std::string map;
 };
-common::Result<NamedImage> NameAfterVolume(const WorkFile& work, const std::string& directory,
-                                           const DiskIdentity& identity, images::ImageForm form,
-                                           bool report);
+common::Result<NamedImage> NameAfterVolume(
+    const WorkFile& work, const std::string& directory, const DiskIdentity& identity,
+    images::ImageForm form, bool report,
+    const std::function<bool(const std::string& image)>& taken);
 
 }  // namespace rescue

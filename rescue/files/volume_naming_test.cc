@@ -47,7 +47,8 @@ TEST(VolumeNamingTest, NamingAfterTheVolumeSkipsEveryNameWithAFileInTheWay) {
   identity.hfs = true;
   identity.volume_name = "Games";
   const common::Result<NamedImage> named =
-      NameAfterVolume(work, d, identity, images::ImageForm::kDiskCopy, true);
+      NameAfterVolume(work, d, identity, images::ImageForm::kDiskCopy, true,
+                      [](const std::string&) { return false; });
   ASSERT_TRUE(named) << named.error().message;
   EXPECT_EQ(named->image, d + "/Games-3.img");
   EXPECT_EQ(ReadFile(d + "/Games-3.img"), "image");

@@ -4,6 +4,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "common/file_times.h"
 
@@ -20,9 +22,30 @@ std::optional<FolderRecord> FolderRecordOf(const std::string& path) {
       !S_ISDIR(info.st_mode)) {
     return std::nullopt;
   }
-  const timespec modified = common::ModifiedAt(info);
-  return FolderRecord{path, static_cast<std::uint64_t>(info.st_ino), modified.tv_sec,
-                      modified.tv_nsec};
+  const timespec changed = common::ChangedAt(info);
+  FolderRecord record{path, static_cast<std::uint64_t>(info.st_ino), changed.tv_sec,
+                      changed.tv_nsec};
+  const auto take = [&](const struct stat& entry) {
+    const timespec entry_changed = common::ChangedAt(entry);
+    if (entry_changed.tv_sec > record.seconds ||
+        (entry_changed.tv_sec == record.seconds && entry_changed.tv_nsec > record.nanoseconds)) {
+      record.seconds = entry_changed.tv_sec;
+      record.nanoseconds = entry_changed.tv_nsec;
+    }
+  };
+  // Everything in it, at any depth (links not followed), and its manifest:
+  // a change anywhere, which moves the change time of what it touched and
+  // no one can set back, is the user's work. A part that can't be looked
+  // at can't be known unchanged.
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator entry(path, error), end;
+       !error && entry != end; entry.increment(error)) {
+    if (::lstat(entry->path().c_str(), &info) != 0) return std::nullopt;
+    take(info);
+  }
+  if (error) return std::nullopt;
+  if (::lstat((path + ".manifest.csv").c_str(), &info) == 0) take(info);
+  return record;
 }
 
 std::string FolderRecordLine(const FolderRecord& record) {

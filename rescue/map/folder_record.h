@@ -10,15 +10,16 @@
 //
 //   # Files folder: inode 1234567, modified 1734567890.000000000: disk
 //
-// A folder is known by its inode and its modification time: a file added
-// to it or taken out of it since moves the time, and then it is the
-// user's, and kept.
+// A folder is known by its inode and the latest change time (ctime) of
+// anything in it, at any depth, and of its manifest: a file added, taken
+// out or edited since moves that time, and then the folder is the user's,
+// and kept.
 namespace rescue {
 
 struct FolderRecord {
   std::string name;  // the folder's path as the run made it
   std::uint64_t inode = 0;
-  std::int64_t seconds = 0;  // its modification time
+  std::int64_t seconds = 0;  // the latest change time in it
   long nanoseconds = 0;
   bool operator==(const FolderRecord&) const = default;
 };

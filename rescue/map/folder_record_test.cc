@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "tests/support/files.h"
 
@@ -40,12 +44,26 @@ TEST(FolderRecordTest, OnlyAFolderIsRecordedAndAChangeInItShows) {
   std::filesystem::create_directory_symlink("disk", dir / "link");
   EXPECT_EQ(FolderRecordOf(dir / "link"), std::nullopt);
   EXPECT_EQ(FolderRecordOf(dir / "missing"), std::nullopt);
-  // A file put into the folder moves its time (set back far, so that the
-  // clock's grain can't hide it).
-  ASSERT_EQ(::system(("touch -d 2001-01-01 '" + (dir / "disk") + "'").c_str()), 0);
-  const std::optional<FolderRecord> old = FolderRecordOf(dir / "disk");
-  testing_support::WriteFile(dir / "disk/mine", "x");
-  EXPECT_NE(FolderRecordOf(dir / "disk"), old);
+  // A file put into the folder, one put into a folder in it, an edit of a
+  // file in it or of the manifest beside it: each moves the record's time
+  // (after a pause, so that the clock's grain can't hide it).
+  std::filesystem::create_directory(dir / "disk/Sub");
+  testing_support::WriteFile(dir / "disk/Sub/F", "x");
+  testing_support::WriteFile(dir / "disk.manifest.csv", "x");
+  const std::vector<std::function<void()>> changes = {
+      [&] { testing_support::WriteFile(dir / "disk/mine", "x"); },
+      [&] { testing_support::WriteFile(dir / "disk/Sub/mine", "x"); },
+      [&] { std::ofstream(dir / "disk/Sub/F", std::ios::app) << "edited"; },
+      [&] { std::ofstream(dir / "disk.manifest.csv", std::ios::app) << "edited"; },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const std::optional<FolderRecord> before = FolderRecordOf(dir / "disk");
+    ASSERT_TRUE(before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(FolderRecordOf(dir / "disk"), before) << "looking changes nothing";
+    changes[i]();
+    EXPECT_NE(FolderRecordOf(dir / "disk"), before) << "change " << i;
+  }
 }
 
 }  // namespace

@@ -42,9 +42,7 @@ int ReadAll(int fd, std::string& text) {
   }
 }
 
-}  // namespace
-
-LoadedMap LoadMap(const std::string& path) {
+LoadedMap Load(const std::string& path, bool any_size) {
   struct stat link;
   if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return Refused(MapIsALink(path));
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -71,7 +69,7 @@ LoadedMap LoadMap(const std::string& path) {
   const images::MapBlock& first = parse.blocks.front();
   const images::MapBlock& last = parse.blocks.back();
   const std::int64_t extent = last.pos + last.size;
-  if (first.pos != 0 || extent != drives::kDiskBytes) {
+  if (first.pos != 0 || (extent != drives::kDiskBytes && !any_size)) {
     return Refused(MapOfAnotherExtent(path, first.pos, extent));
   }
   LoadedMap loaded;
@@ -84,6 +82,12 @@ LoadedMap LoadMap(const std::string& path) {
   loaded.folder = FindFolderRecord(text);
   return loaded;
 }
+
+}  // namespace
+
+LoadedMap LoadMap(const std::string& path) { return Load(path, false); }
+
+LoadedMap LoadMapOfAnySize(const std::string& path) { return Load(path, true); }
 
 std::optional<common::Error> SaveMap(const std::string& path, const std::string& text) {
   return ReplaceFile(path, text);

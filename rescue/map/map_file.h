@@ -22,6 +22,11 @@ struct LoadedMap {
 // regular file, unreadable, malformed, another extent).
 LoadedMap LoadMap(const std::string& path);
 
+// The same for a map of a disk of any size (trakkel-files reads GNU
+// ddrescue's maps of hard disks and 800K diskettes too): from byte 0 to
+// where its last block ends, which is the map's size().
+LoadedMap LoadMapOfAnySize(const std::string& path);
+
 // Puts `text` at `path` in one step: written to a new file beside it,
 // synced, then renamed over it, so the file at `path` is always a whole
 // map, the old or the new. On a failure (its reason and errno) the old

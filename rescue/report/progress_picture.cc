@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "rescue/texts.h"
 
@@ -22,6 +23,12 @@ std::string Clock(double seconds) {
     std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
   }
   return text;
+}
+
+std::string Joined(const std::vector<std::string>& fields, const std::string& gap) {
+  std::string line;
+  for (const std::string& field : fields) line += (line.empty() ? "" : gap) + field;
+  return line;
 }
 
 }  // namespace
@@ -90,7 +97,7 @@ void ProgressPicture::Begin(const images::RescueMap& map) {
   console_.Write(Scale() + "\n" + Row(0) + "\n" + Row(1) + "\n\n");
 }
 
-std::string ProgressPicture::LiveLine(const std::string& activity) const {
+std::string ProgressPicture::LiveLine(const SectorTry& now) const {
   int read = 0, unread = 0, to_try = 0, untried_sides = 0, retries_left = 0;
   if (map_ != nullptr) {
     for (int lba = 0; lba < drives::kSectors; ++lba) {
@@ -119,21 +126,41 @@ std::string ProgressPicture::LiveLine(const std::string& activity) const {
     }
   }
   const double elapsed = seconds_() - started_;
-  std::string line = Clock(elapsed) + "  pass " + std::to_string(pass_) + "  read " +
-                     Grouped(read) + "  unread " + Grouped(unread) + "  to try " + Grouped(to_try);
+  const std::vector<std::string> counts = {Clock(elapsed), "pass " + std::to_string(pass_),
+                                           "read " + Grouped(read), "unread " + Grouped(unread),
+                                           "to try " + Grouped(to_try)};
+  std::string estimate;
   if (requests_ > 0) {
     // In pass 1 every untried side is one request, and its sectors wait
     // for it; what is left after that is one request per try.
     const int untried_sectors = untried_sides * drives::kSectorsPerSide;
     const int requests_left = untried_sides + std::max(0, retries_left - untried_sectors);
-    line += "  about " + Clock(elapsed / requests_ * requests_left) + " left";
+    estimate = Clock(elapsed / requests_ * requests_left);
   }
-  return activity.empty() ? line : line + "  " + activity;
+  // The fields two spaces apart; one space apart, and then in short, when
+  // that is wider than the picture: a longer line would wrap on a terminal
+  // as wide as the picture, and the next redraw, three lines up, would
+  // start a line too low. What is still too wide (hours of retries) is cut.
+  const auto line = [&](const std::string& gap, bool short_form) {
+    std::vector<std::string> fields = counts;
+    if (!estimate.empty())
+      fields.push_back(short_form ? estimate + " left" : "about " + estimate + " left");
+    if (now.lba >= 0) {
+      const std::string attempt = std::to_string(now.attempt), of = std::to_string(now.attempts);
+      fields.push_back(drives::SectorName(now.lba) + (short_form
+                                                          ? " try " + attempt + "/" + of
+                                                          : ": try " + attempt + " of " + of));
+    }
+    return Joined(fields, gap);
+  };
+  const auto width = static_cast<std::size_t>(kPictureColumns);
+  if (std::string wide = line("  ", false); wide.size() <= width) return wide;
+  if (std::string narrow = line(" ", false); narrow.size() <= width) return narrow;
+  return line(" ", true).substr(0, width);
 }
 
-void ProgressPicture::Redraw(const std::string& activity) {
-  console_.Write(kToFirstRow + Row(0) + "\n" + Row(1) + "\n" + kEraseLine + LiveLine(activity) +
-                 "\n");
+void ProgressPicture::Redraw(const SectorTry& now) {
+  console_.Write(kToFirstRow + Row(0) + "\n" + Row(1) + "\n" + kEraseLine + LiveLine(now) + "\n");
   console_.Flush();
 }
 
@@ -144,7 +171,7 @@ void ProgressPicture::SideDone(const images::RescueMap& map, int head, int cylin
   cylinder_touched_ = cylinder_touched_ || how != SideRead::kUntouched;
   if (how == SideRead::kWhole || how == SideRead::kFailedWhole) ++requests_;
   if (terminal_) {
-    if (how != SideRead::kUntouched) Redraw("");
+    if (how != SideRead::kUntouched) Redraw(SectorTry{});
     return;
   }
   if (head != drives::kHeads - 1) return;
@@ -171,8 +198,7 @@ void ProgressPicture::Pass(int pass, int retries) {
 void ProgressPicture::Trying(int lba, int attempt, int attempts) {
   ++requests_;
   if (!terminal_) return;
-  Redraw(drives::SectorName(lba) + ": try " + std::to_string(attempt) + " of " +
-         std::to_string(attempts));
+  Redraw(SectorTry{lba, attempt, attempts});
 }
 
 void ProgressPicture::End(const images::RescueMap& map) {

@@ -39,7 +39,12 @@ Cell CellOf(const images::RescueMap& map, int head, int cylinder, bool by_sector
 // try, an estimate of the time left from the time per request so far, and
 // the sector being tried:
 //
-//   0:41  pass 3  read 2,870  unread 4  to try 6  about 0:12 left  c27 h1 s06: try 2 of 4
+//   0:41  pass 1  read 1,458  unread 0  to try 1,422  about 0:32 left
+//   0:41 pass 3 read 2,870 unread 4 to try 6 about 0:12 left c27 h1 s06: try 2 of 4
+//
+// never wider than the picture: two spaces apart where that fits, one
+// where it doesn't, then in short ("0:12 left", "c27 h1 s06 try 2/4"),
+// then cut.
 // Elsewhere (a log file, a pipe) every cylinder the run read from gets a
 // line of its own, "cylinder 27: .x" (head 0, head 1), for each pass that
 // read from it, and the whole picture follows at the end.
@@ -64,8 +69,14 @@ class ProgressPicture {
   std::string Row(int head) const;
 
  private:
-  void Redraw(const std::string& activity);
-  std::string LiveLine(const std::string& activity) const;
+  // The sector being tried, for the live line; lba -1: none.
+  struct SectorTry {
+    int lba = -1;
+    int attempt = 0;
+    int attempts = 0;
+  };
+  void Redraw(const SectorTry& now);
+  std::string LiveLine(const SectorTry& now) const;
 
   common::Console& console_;
   bool terminal_;

@@ -87,9 +87,47 @@ TEST(ProgressPictureTest, OnATerminalThePictureIsRedrawnInPlaceWithTheLiveLine) 
   picture.End(map);
   EXPECT_EQ(drawn.Text(), kScale + "\n" + blank + "\n" + blank + "\n\n" + after_side + "\033[3A\r" +
                               row0 + "\n" + blank +
-                              "\n\033[K0:03  pass 1  read 18  unread 0  to try 2,862  about 3:58 "
-                              "left  c00 h1 s01: try 2 of 4\n" +
+                              // Two spaces apart it would be 83 columns wide.
+                              "\n\033[K0:03 pass 1 read 18 unread 0 to try 2,862 about 3:58 "
+                              "left c00 h1 s01: try 2 of 4\n" +
                               "\033[3A\r" + row0 + "\n" + blank + "\n\033[K");
+}
+
+// The live line of each try, as drawn last.
+std::string LastLiveLine(const std::string& drawn) {
+  const std::size_t at = drawn.rfind("\033[K");
+  return at == std::string::npos ? drawn : drawn.substr(at + 3);
+}
+
+TEST(ProgressPictureTest, TheLiveLineIsNeverWiderThanThePicture) {
+  struct Case {
+    double seconds;  // since the reading began, at its one request
+    int attempt;
+    int attempts;
+    std::string line;
+  };
+  // Two spaces apart it would be 86, 98 and 101 columns wide.
+  const Case cases[] = {
+      {1, 2, 4,
+       "0:01 pass 3 read 0 unread 0 to try 2,880 about 2:40 left c79 h1 s18: try 2 of 4\n"},
+      {1000, 2, 101,
+       "16:40 pass 3 read 0 unread 0 to try 2,880 44:26:40 left c79 h1 s18 try 2/101\n"},
+      // Hours of retries are cut at the picture's width.
+      {4000, 101, 101,
+       "1:06:40 pass 3 read 0 unread 0 to try 2,880 177:46:40 left c79 h1 s18 try 101/10\n"},
+  };
+  for (const Case& c : cases) {
+    Drawn drawn;
+    double now = 0;
+    ProgressPicture picture(drawn.console, true, [&now] { return now; });
+    const images::RescueMap map;
+    picture.Begin(map);
+    picture.Pass(3, c.attempts - 1);
+    now = c.seconds;
+    picture.Trying(2879, c.attempt, c.attempts);
+    EXPECT_EQ(LastLiveLine(drawn.Text()), c.line);
+    EXPECT_LE(c.line.size(), 81u);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "rescue/report/volume_report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "rescue/files/image_bytes.h"
 #include "rescue/map/map_file.h"
@@ -52,24 +54,36 @@ std::string Report(const hfs::Volume& volume, const hfs::SectorSet& unread, bool
 
 }  // namespace
 
-hfs::SectorSet MarkedSectorsOf(hfs::Bytes image) {
-  hfs::SectorSet marked;
-  for (int lba = 0; lba < drives::kSectors; ++lba) {
-    const std::size_t at = static_cast<std::size_t>(lba) * drives::kSectorSize;
-    if (at + drives::kSectorSize > image.size()) break;
-    const std::array<std::uint8_t, drives::kSectorSize> marker = UnreadMarker(lba);
-    if (std::memcmp(image.data() + at, marker.data(), drives::kSectorSize) == 0) {
-      marked.insert(static_cast<std::uint32_t>(lba));
+void AddMarkedSectors(hfs::Bytes piece, std::uint32_t first_sector, hfs::SectorSet& marked) {
+  // Every marker starts with this; a sector that doesn't is passed over
+  // without making the marker of its own place.
+  static constexpr std::string_view kStart = "TRAKKEL-RESCUE UNREAD ";
+  for (std::size_t at = 0; at + drives::kSectorSize <= piece.size(); at += drives::kSectorSize) {
+    if (std::memcmp(piece.data() + at, kStart.data(), kStart.size()) != 0) continue;
+    const auto sector = static_cast<std::uint32_t>(first_sector + at / drives::kSectorSize);
+    const std::array<std::uint8_t, drives::kSectorSize> marker =
+        UnreadMarker(static_cast<int>(sector));
+    if (std::memcmp(piece.data() + at, marker.data(), drives::kSectorSize) == 0) {
+      marked.insert(sector);
     }
   }
+}
+
+hfs::SectorSet MarkedSectorsOf(hfs::Bytes image) {
+  hfs::SectorSet marked;
+  AddMarkedSectors(image, 0, marked);
   return marked;
 }
 
-hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map) {
+hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map, std::int64_t end) {
   hfs::SectorSet unread;
-  for (int lba = 0; lba < drives::kSectors; ++lba) {
-    if (map.Sector(lba) != images::SectorState::kRead)
-      unread.insert(static_cast<std::uint32_t>(lba));
+  for (const images::MapBlock& block : map.Blocks()) {
+    if (block.status == images::kFinished || block.pos >= end) continue;
+    const auto first = static_cast<std::uint32_t>(block.pos / drives::kSectorSize);
+    const auto last = static_cast<std::uint32_t>((std::min(block.pos + block.size, end) - 1) /
+                                                 drives::kSectorSize);
+    for (std::uint32_t sector = first; sector <= last; ++sector)
+      unread.insert(unread.end(), sector);
   }
   return unread;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,19 @@
 // (settings.verbose) every unread sector, named "sector 995 (c27 h1 s06)".
 namespace rescue {
 
-// The sectors the map does not list as wholly read.
-hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map);
+// The sectors the map does not list as wholly read, for a map of any size;
+// those before byte `end` only.
+hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map,
+                               std::int64_t end = std::numeric_limits<std::int64_t>::max());
 
 // The sectors of an image without its map that hold the marker of an
 // unread sector, each its own: what an earlier rescue could not read.
 hfs::SectorSet MarkedSectorsOf(hfs::Bytes image);
+
+// The same for the whole sectors of `piece`, the bytes of a disk from its
+// sector `first_sector` on, added to `marked`: a disk of any size scanned
+// a piece at a time.
+void AddMarkedSectors(hfs::Bytes piece, std::uint32_t first_sector, hfs::SectorSet& marked);
 
 // The lines of the volume in `disk` (see above), "" when there is none: a
 // disk whose master directory block was read and has no HFS signature is

@@ -16,7 +16,13 @@ struct Child {
   int in = -1;   // the write end of its standard input; -1 with no_input
   int out = -1;  // the read end of its standard output
   int err = -1;  // the read end of its standard error
+  // With options.terminal_columns: `in` and `out` are the terminal's
+  // master side; the input ends with kEndOfInput, not by closing `in`.
+  bool terminal = false;
 };
+
+// What a terminal user types to end the input: Ctrl-D at the start of a line.
+inline constexpr char kEndOfInput = '\004';
 
 // Starts `program` with `args` (argv[1..]; no shell) with the environment
 // changes, working directory, file size limit and no_input of `options`;

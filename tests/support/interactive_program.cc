@@ -28,6 +28,7 @@ InteractiveProgram::InteractiveProgram(const std::string& program,
   in_ = child.in;
   out_ = child.out;
   err_ = child.err;
+  terminal_ = child.terminal;
 }
 
 InteractiveProgram::~InteractiveProgram() {
@@ -79,6 +80,9 @@ bool InteractiveProgram::WaitForEnd(int timeout_seconds) {
 void InteractiveProgram::CloseOutput() { CloseFd(out_); }
 
 RunResult InteractiveProgram::Finish() {
+  // A terminal stays open until the program has gone: it ends its input
+  // with the end-of-file character instead.
+  if (terminal_) Send(std::string(1, kEndOfInput));
   CloseFd(in_);
   while (ReadSome(-1)) {
   }

@@ -34,7 +34,8 @@ class InteractiveProgram {
   // Closes the reading end of standard output, as a reader that went away
   // (the program's next writes there fail with EPIPE).
   void CloseOutput();
-  // Closes standard input, reads the rest of the output and waits for the
+  // Closes standard input (on a terminal: types the end of the input),
+  // reads the rest of the output and waits for the
   // end: the result of the whole run.
   RunResult Finish();
 
@@ -49,6 +50,7 @@ class InteractiveProgram {
   int in_ = -1;
   int out_ = -1;
   int err_ = -1;
+  bool terminal_ = false;  // standard input and output are a terminal
   std::size_t seen_ = 0;
   RunResult result_;
 };

@@ -55,8 +55,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const RunOptions& options) {
   const Child child = StartChild(program, args, options);
   RunResult result;
-  Exchange(options.no_input ? std::string() : options.input, child.in, child.out, child.err,
-           result);
+  std::string input = options.no_input ? std::string() : options.input;
+  if (child.terminal) input += kEndOfInput;
+  Exchange(input, child.in, child.out, child.err, result);
   result.exit_code = WaitForExit(child.pid);
   return result;
 }
