@@ -32,6 +32,11 @@
 #define UTIME_NOW ((1l << 30) - 1l)
 #define UTIME_OMIT ((1l << 30) - 2l)
 
+#define LOCK_SH 1
+#define LOCK_EX 2
+#define LOCK_NB 4
+#define LOCK_UN 8
+
 #define F_GETFD 1
 #define F_SETFD 2
 #define F_GETFL 3
@@ -100,6 +105,8 @@ int unsetenv(const char* name);
 int symlink(const char* target, const char* name);
 int mkfifo(const char* path, mode_t mode);
 int openat(int dir, const char* name, int flags, ...);
+// A lock on the whole file, LockFileEx's (on a folder too).
+int flock(int fd, int operation);
 int mkdirat(int dir, const char* name, mode_t mode);
 int fstatat(int dir, const char* name, struct stat* info, int flags);
 int futimens(int fd, const struct timespec times[2]);

@@ -397,6 +397,27 @@ struct tm* gmtime_r(const time_t* time, struct tm* result) {
   return ::gmtime_s(result, time) == 0 ? result : nullptr;
 }
 
+int flock(int fd, int operation) {
+  const HANDLE file = HandleOf(fd);
+  if (file == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
+  OVERLAPPED whole{};
+  if (operation & LOCK_UN) {
+    if (!::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole)) return FailWith(::GetLastError());
+    return 0;
+  }
+  DWORD how = (operation & LOCK_EX) ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+  if (operation & LOCK_NB) how |= LOCKFILE_FAIL_IMMEDIATELY;
+  if (!::LockFileEx(file, how, 0, MAXDWORD, MAXDWORD, &whole)) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
+      errno = EWOULDBLOCK;
+      return -1;
+    }
+    return FailWith(code);
+  }
+  return 0;
+}
+
 int ioctl(int fd, unsigned long request, ...) {
   if (request != TIOCGWINSZ) {
     errno = ENOTTY;
@@ -416,7 +437,11 @@ int ioctl(int fd, unsigned long request, ...) {
   return 0;
 }
 
-void* mmap(void*, size_t size, int, int, int fd, off_t offset) {
+void* mmap(void*, size_t size, int, int flags, int fd, off_t offset) {
+  if (flags & (MAP_ANONYMOUS | MAP_FIXED)) {
+    errno = ENOTSUP;
+    return MAP_FAILED;
+  }
   const HANDLE mapping = ::CreateFileMappingW(HandleOf(fd), nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (mapping == nullptr) {
     FailWith(::GetLastError());

@@ -548,7 +548,8 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
   // One batch at a time in a box: each writes summary.csv whole from the
   // rows it holds, so that a second one, in another drive, would drop the
   // first one's rows. The lock goes with the process.
-  const int box_lock = ::open(settings.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int box_lock =
+      ::openat(AT_FDCWD, settings.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (box_lock < 0) {
     return common::Outcome::Failed(Message(CantOpen(settings.directory, std::strerror(errno))));
   }

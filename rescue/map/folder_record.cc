@@ -40,7 +40,7 @@ std::optional<FolderRecord> FolderRecordOf(const std::string& path) {
   std::error_code error;
   for (std::filesystem::recursive_directory_iterator entry(path, error), end;
        !error && entry != end; entry.increment(error)) {
-    if (::lstat(entry->path().c_str(), &info) != 0) return std::nullopt;
+    if (::lstat(entry->path().string().c_str(), &info) != 0) return std::nullopt;
     take(info);
   }
   if (error) return std::nullopt;
