@@ -146,9 +146,11 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
         std::copy(entry.extended_finder_info.begin(), entry.extended_finder_info.end(),
                   info.finder_info.begin() + 16);
         const std::string bytes = Assemble(AppleDouble(info), "", "");
+        // Named by its path, as every other file is: DIR/VOLUME/.../._NAME.
         if (std::string e = WriteNew(parent.get(), planned.companion, bytes, entry.modified);
             !e.empty()) {
-          return fail(e);
+          const std::string folder = Join(Join(settings.directory, top), relative);
+          return fail(folder.substr(0, folder.size() - planned.name.size()) + e);
         }
       }
       folders.push_back(&planned);

@@ -60,18 +60,24 @@ std::string WriteLayout(int fd, const Source& source) {
 }
 
 // Makes `name` in `dir` from `source`, never over anything, dated
-// `modified` (none: left as made).
-std::string WriteNew(int dir, const std::string& name, const Source& source,
-                     const std::optional<timespec>& modified) {
+// `modified` (none: left as made). The reason it failed, or "".
+std::string MakeNew(int dir, const std::string& name, const Source& source,
+                    const std::optional<timespec>& modified) {
   const int fd =
       ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return name + ": " + Errno();
+  if (fd < 0) return Errno();
   std::string fault = WriteLayout(fd, source);
   if (fault.empty() && modified) {
     const timespec times[2] = {{0, UTIME_OMIT}, *modified};
     ::futimens(fd, times);
   }
   if (::close(fd) != 0 && fault.empty()) fault = Errno();
+  return fault;
+}
+
+std::string WriteNew(int dir, const std::string& name, const Source& source,
+                     const std::optional<timespec>& modified) {
+  std::string fault = MakeNew(dir, name, source, modified);
   return fault.empty() ? "" : name + ": " + fault;
 }
 
@@ -92,14 +98,20 @@ std::string WriteOne(Writer& writer, int root, const FileWrite& write) {
     writer.parent_path = &planned.folder;
   }
   if (writer.parent.get() < 0) return write.path + ": " + Errno();
-  if (std::string e = WriteNew(writer.parent.get(), planned.name,
-                               Source{write.main, &entry, &writer.forks}, write.modified);
+  if (std::string e = MakeNew(writer.parent.get(), planned.name,
+                              Source{write.main, &entry, &writer.forks}, write.modified);
       !e.empty()) {
     return write.path + ": " + e;
   }
   if (planned.companion.empty()) return "";
-  return WriteNew(writer.parent.get(), planned.companion,
-                  Source{write.companion, &entry, &writer.forks}, write.modified);
+  // The companion is named by its path as the file is: DIR/VOLUME/.../._NAME.
+  const std::string folder = write.path.substr(0, write.path.size() - planned.name.size());
+  if (std::string e = MakeNew(writer.parent.get(), planned.companion,
+                              Source{write.companion, &entry, &writer.forks}, write.modified);
+      !e.empty()) {
+    return folder + planned.companion + ": " + e;
+  }
+  return "";
 }
 
 }  // namespace

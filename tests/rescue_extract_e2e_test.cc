@@ -532,6 +532,8 @@ TEST(RescueExtractTest, AFullFileSystemNamesTheFileInItsFolder) {
   EXPECT_EQ(result.exit_code, 1) << Transcript(result);
   EXPECT_TRUE(result.err.starts_with("trakkel-rescue: small/d.img: small/d/File ")) << result.err;
   EXPECT_TRUE(result.err.ends_with(": No space left on device\n")) << result.err;
+  // The file is named once, by its path.
+  EXPECT_EQ(result.err.find("File "), result.err.rfind("File ")) << result.err;
   EXPECT_EQ(small.Names(), (std::vector<std::string>{"d.img", "d.img.map"}));
 }
 
