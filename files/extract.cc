@@ -94,7 +94,7 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
   if (::mkdir(settings.directory.c_str(), 0777) != 0 && errno != EEXIST) {
     return fail(settings.directory + ": " + Errno());
   }
-  Fd dir(::open(settings.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd dir(::openat(AT_FDCWD, settings.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return fail(settings.directory + ": " + Errno());
   // DIR/VOLUME, or the first of VOLUME-2, ... whose folder and manifests are all free.
   const std::string base =
