@@ -456,6 +456,40 @@ TEST(RescueExtractTest, ABatchTellsWhereEachDisksFilesWent) {
   ExpectFiles({}, after, in_box);
 }
 
+// The report file holds what the terminal showed after the reading:
+// the summary, the volume report, the extraction's lines, and the
+// messages that ended the run, in that order.
+TEST(RescueExtractTest, ABatchReportFileHoldsWhatTheTerminalShowed) {
+  RescueExtract test;
+  test.Insert(test.HfsDisk("Games", 2).substr(0, 18432));
+  RunOptions options = test.Options("\nq\n");
+  RunResult result =
+      RunProgram(ProgramPath("trakkel-rescue"), {"--extract", "--batch=box", "A:"}, options);
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+  const std::string out = WithoutRescueTime(result.out);
+  const std::string ending =
+      "trakkel-rescue: drive A: has no sector c01 h0 s01: the disk in it is not a whole 1.44 MB "
+      "disk\nTo go on: trakkel-rescue --extract -n A: box/Games.img\n";
+  EXPECT_EQ(result.err, ending);
+  const std::string extracted =
+      "Extracted 2 files (32 bytes) of 'Games' into box/Games: 0 intact, 2 damaged\n"
+      "damaged: Games/File 0: data fork bytes 0-15\n"
+      "damaged: Games/File 1: data fork bytes 0-15\n";
+  // On the terminal: the summary, the line naming the image (which the
+  // report's heading tells), the volume report, the files.
+  const std::size_t summary = out.find("\nRead 18,432 of ");
+  const std::size_t named = out.find("Volume \"Games\": image box/Games.img");
+  const std::size_t volume = out.find("\nHFS volume Games");
+  const std::size_t files = out.find(extracted);
+  ASSERT_TRUE(summary < named && named < volume && volume < files && files != std::string::npos)
+      << out;
+  const std::string report = WithoutRescueTime(ReadFile(test.dir / "box/Games.report.txt"));
+  const std::size_t body = report.find('\n', report.find("\nRun:    ") + 1) + 1;
+  EXPECT_EQ(report.substr(body), out.substr(summary, named - summary) +
+                                     out.substr(volume, files + extracted.size() - volume) +
+                                     ending);
+}
+
 }  // namespace
 
 // A volume named like another output of the box takes the next name, so
