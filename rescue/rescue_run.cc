@@ -69,7 +69,7 @@ class Run : public ReadObserver {
     if (to_read == 0) {
       console_.Write(ImageComplete(image_, map_));
       std::string failure = FinishFiles();
-      if (failure.empty()) failure = ExtractFiles();
+      if (failure.empty()) failure = ExtractFiles(false);
       return failure.empty() ? Outcome::Done() : Outcome::Failed(Message(failure));
     }
     if (naming_) {
@@ -175,13 +175,15 @@ class Run : public ReadObserver {
         result.end == ReadEnd::kNoSectorFound || result.end == ReadEnd::kDisk720K;
     const bool extracting =
         finished_files && !image_.empty() && !no_disk_of_ours && result.end != ReadEnd::kStopped;
-    const std::string extract_failure = extracting ? ExtractFiles() : "";
+    const std::string extract_failure = extracting ? ExtractFiles(true) : "";
     const std::string extract_message = extract_failure.empty() ? "" : Message(extract_failure);
     if (clean && all_read) {
       return extract_message.empty() ? Outcome::Done() : Outcome::Failed(extract_message);
     }
     if (clean) {
-      console_.Write(TryAgain(ResumeCommand(AsRun())));
+      const std::string try_again = TryAgain(ResumeCommand(AsRun()));
+      console_.Write(try_again);
+      if (disk_run_) disk_run_->closing += try_again;
       return Outcome::Failed(extract_message);
     }
     const std::string command = ResumeCommand(AsRun());
@@ -351,20 +353,47 @@ class Run : public ReadObserver {
   }
 
   // --extract: the disk's files into their folder, which the map then
-  // records. "" or the failure.
-  std::string ExtractFiles() {
-    if (!settings_.extract) return "";
+  // records. A run that read on (`read_on`) into an image whose map
+  // records a folder we made gets it made anew, as --extract into that
+  // folder would: else it would keep the files as they were read before.
+  // "" or the failure.
+  std::string ExtractFiles(bool read_on) {
+    const std::optional<Settings> again = settings_.extract ? std::nullopt : ExtractAgain(read_on);
+    if (!settings_.extract && !again) return "";
     const FilesFolder made = ExtractFilesFolder(
-        settings_, image_, map_, files_.folder,
+        again ? *again : settings_, image_, map_, files_.folder,
         [this](const FilesRequest& request) { return environment_.ExtractFiles(request); });
     console_.Write(made.lines);
-    if (disk_run_) disk_run_->files_folder = made.folder;
+    if (disk_run_) {
+      disk_run_->files_folder = made.folder;
+      disk_run_->closing += made.lines;
+    }
     if (!made.record) return made.failure;
     files_.folder = made.record;
     if (const auto failure = SaveMap(map_, MapText(files_.map))) {
       return CantWriteMap(map_, failure->message);
     }
     return made.failure;
+  }
+
+  // The settings of --extract into the folder the map records, when the
+  // run read on and that folder is still there, the one we made, named
+  // after IMAGE as --extract names it; none otherwise (a folder gone, or
+  // a map made in another folder's terms, is not made anew).
+  std::optional<Settings> ExtractAgain(bool read_on) const {
+    if (!read_on || !files_.folder) return std::nullopt;
+    const std::string& folder = files_.folder->name;
+    const std::size_t slash = folder.rfind('/');
+    if (folder.substr(slash == std::string::npos ? 0 : slash + 1) != NameOfImage(image_)) {
+      return std::nullopt;
+    }
+    const std::optional<FolderRecord> now = FolderRecordOf(folder);
+    if (!now || now->inode != files_.folder->inode) return std::nullopt;
+    Settings again = settings_;
+    again.extract = true;
+    again.extract_directory =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+    return again;
   }
 
   // What the unread sectors took from the HFS volume on the image as it

@@ -84,6 +84,9 @@ struct DiskRun {
   // a batch rather than at every disk.
   std::set<std::string>* work_files_told = nullptr;
   std::string files_folder;  // --extract: where the disk's files went, or ""
+  // For the report file: what the terminal showed after the volume report
+  // (the extraction's lines, the line that tells how to try again).
+  std::string closing;
 };
 common::Outcome Rescue(const Settings& settings, drives::DriveBackend& drive,
                        common::Console& console, RunEnvironment& environment,

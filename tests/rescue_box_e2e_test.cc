@@ -132,10 +132,12 @@ class Box {
     std::filesystem::rename(dir_ / "drive.tmp", dir_ / "drive.img");
   }
 
-  // One batch into box/ of `disk`, as much of it as the drive gives.
-  void Batch(const std::string& disk) const {
+  // One batch into box/ of `disk`, as much of it as the drive gives, with
+  // `options` before the others.
+  void Batch(const std::string& disk, std::vector<std::string> options = {}) const {
     Insert(disk);
-    const RunResult result = Rescue({"--batch=box", "A:"}, "\nq\n");
+    options.insert(options.end(), {"--batch=box", "A:"});
+    const RunResult result = Rescue(options, "\nq\n");
     ASSERT_TRUE(result.exit_code == 0 || result.exit_code == 1) << Transcript(result);
   }
 
@@ -151,6 +153,19 @@ class Box {
     std::filesystem::rename(dir_ / "scratch/part.img", dir_ / work);
     std::filesystem::rename(dir_ / "scratch/part.img.map", dir_ / (work + ".map"));
     std::filesystem::remove_all(dir_ / "scratch");
+  }
+
+  // What trakkel-files extract gives for `image` in the box, the folder
+  // named after the volume as --extract names it for an image of that name.
+  Expected FilesOf(const std::string& image) const {
+    TempDir reference;
+    const RunResult files = RunProgram(ProgramPath("trakkel-files"),
+                                       {"extract", "-C", reference.path(), dir_ / image}, {});
+    EXPECT_EQ(files.exit_code, 0) << Transcript(files);
+    Expected expected;
+    for (const auto& [path, content] : Snapshot(reference.path()))
+      expected["box/" + path] = content;
+    return expected;
   }
 
   const std::string& letters() const { return letters_; }
@@ -528,6 +543,43 @@ std::vector<BoxRow> Rows() {
            },
        .blocks = {{"box/Letters 1994.img.map", kWholeMap}},
        .summary = kCsvHead + "1,Letters 1994.img,Letters 1994,1,0,0,\n"},
+
+      // A box read with --extract, repaired by --again without it: the
+      // files folder its map records is made anew from the image read
+      // whole, and its row still says where.
+      {.name = "AgainRepairsABoxReadWithExtract",
+       .make =
+           [](const Box& box) {
+             box.Batch(Cut(box.letters(), 1), {"--extract"});
+             box.Insert(box.letters());
+           },
+       .args = {"--batch=box", "--again", "A:"},
+       .input = "\n",
+       .exit_code = 0,
+       .out = AgainPrompt("Letters 1994", 1, 2844) +
+              "Resuming box/Letters 1994.img from its map box/Letters 1994.img.map: 18,432 bytes "
+              "read, 2844 sectors to read\n" +
+              RestRead(1) +
+              "Extracted 1 file (23 bytes) of 'Letters 1994' into box/Letters 1994: 1 intact, 0 "
+              "damaged\n"
+              "\n1 disk read into box (summary.csv):\n"
+              "disk  image             volume        files  unread  damaged files  status          "
+              "files in\n"
+              "   1  Letters 1994.img  Letters 1994      1       0              0          box/"
+              "Letters 1994\n",
+       .err = "",
+       .files =
+           [](const Box& box) {
+             Expected expected = box.FilesOf("box/Letters 1994.img");
+             expected.merge(Expected{{"box/Letters 1994.img", box.letters()},
+                                     {"box/Letters 1994.img.map", std::nullopt},
+                                     {"box/Letters 1994.report.txt", std::nullopt},
+                                     {"box/summary.csv", std::nullopt}});
+             return expected;
+           },
+       .blocks = {{"box/Letters 1994.img.map", kWholeMap}},
+       .summary = "disk,image,volume,files,unread_sectors,damaged_files,status,files_in\n"
+                  "1,Letters 1994.img,Letters 1994,1,0,0,,box/Letters 1994\n"},
 
       {.name = "AgainOnABoxWithNoDamagedDisk",
        .make = [](const Box& box) { box.Batch(box.games()); },

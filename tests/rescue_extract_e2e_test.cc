@@ -58,6 +58,23 @@ std::string WholeRead() {
   return text + "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n";
 }
 
+// What a resume prints that reads the rest of a disk whose first
+// cylinder was read.
+std::string RestRead() {
+  std::string text =
+      "Resuming d.img from its map d.img.map: 18,432 bytes read, 2844 sectors to read\n"
+      "cylinder  1:  .\n";
+  char line[32];
+  for (int cylinder = 2; cylinder < 80; ++cylinder) {
+    std::snprintf(line, sizeof line, "cylinder %2d: ..\n", cylinder);
+    text += line;
+  }
+  text += "Pass 2: the track sides that failed, sector by sector, one try each\ncylinder  1: +.\n";
+  text += "\n0         10        20        30        40        50        60        70\n.+" +
+          std::string(78, '.') + "\n" + std::string(80, '.') + "\n";
+  return text + "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n";
+}
+
 const std::string kFirstRun = "Rescuing drive A: into d.img, map d.img.map\n" + WholeRead();
 const std::string kLaterRun = "d.img is complete: its map d.img.map lists every byte as read.\n";
 const std::string kExtracted =
@@ -226,6 +243,17 @@ void RunOnce(RescueExtract& test) {
   EXPECT_TRUE(std::filesystem::is_directory(test.dir / "d"));
 }
 
+// The rescue run once before on the disk's first cylinder alone, with
+// --extract=out (its files damaged), the whole disk in the drive after.
+void RunOnPart(RescueExtract& test) {
+  const std::string disk = ReadFile(test.dir / "drive.img");
+  test.Insert(disk.substr(0, 18432));
+  const RunResult first = test.Rescue({"-n", "--extract=out", "A:", "d.img"});
+  EXPECT_EQ(first.exit_code, 1) << Transcript(first);
+  EXPECT_TRUE(std::filesystem::is_directory(test.dir / "out/d"));
+  test.Insert(disk);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, RescueExtractRuns,
     ::testing::Values(
@@ -322,6 +350,35 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "d",
                    {".d.a1B2c3/"}},
+        // A resume without --extract that reads on makes the folder the
+        // map records anew, in the DIR it was given, from the whole image.
+        ExtractRow{"AResumeWithoutExtractMakesItsFolderAnew",
+                   RunOnPart,
+                   {"-n", "A:", "d.img"},
+                   0,
+                   RestRead() +
+                       "Extracted 2 files (32 bytes) of 'Games' into out/d: 2 intact, 0 damaged\n",
+                   "",
+                   "out/d"},
+        // ... by the same code: a folder changed since is kept.
+        ExtractRow{"AResumeWithoutExtractKeepsItsFolderChangedSince",
+                   [](RescueExtract& test) {
+                     RunOnPart(test);
+                     WriteFile(test.dir / "out/d/notes.txt", "my notes");
+                   },
+                   {"-n", "A:", "d.img"},
+                   1,
+                   RestRead(),
+                   NotRecorded("out/d"),
+                   ""},
+        // A run that reads nothing on leaves the folder as it is.
+        ExtractRow{"ACompleteImageWithoutExtractLeavesItsFolder",
+                   RunOnce,
+                   {"-n", "A:", "d.img"},
+                   0,
+                   kLaterRun,
+                   "",
+                   ""},
         // The folder of another run (here in another DIR) is not this one.
         ExtractRow{"ItsFolderElsewhereDoesNotMakeThisOneItsOwn",
                    [](RescueExtract& test) {
@@ -454,6 +511,40 @@ TEST(RescueExtractTest, ABatchTellsWhereEachDisksFilesWent) {
     in_box[name] = std::nullopt;
   }
   ExpectFiles({}, after, in_box);
+}
+
+// The report file holds what the terminal showed after the reading:
+// the summary, the volume report, the extraction's lines, and the
+// messages that ended the run, in that order.
+TEST(RescueExtractTest, ABatchReportFileHoldsWhatTheTerminalShowed) {
+  RescueExtract test;
+  test.Insert(test.HfsDisk("Games", 2).substr(0, 18432));
+  RunOptions options = test.Options("\nq\n");
+  RunResult result =
+      RunProgram(ProgramPath("trakkel-rescue"), {"--extract", "--batch=box", "A:"}, options);
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+  const std::string out = WithoutRescueTime(result.out);
+  const std::string ending =
+      "trakkel-rescue: drive A: has no sector c01 h0 s01: the disk in it is not a whole 1.44 MB "
+      "disk\nTo go on: trakkel-rescue --extract -n A: box/Games.img\n";
+  EXPECT_EQ(result.err, ending);
+  const std::string extracted =
+      "Extracted 2 files (32 bytes) of 'Games' into box/Games: 0 intact, 2 damaged\n"
+      "damaged: Games/File 0: data fork bytes 0-15\n"
+      "damaged: Games/File 1: data fork bytes 0-15\n";
+  // On the terminal: the summary, the line naming the image (which the
+  // report's heading tells), the volume report, the files.
+  const std::size_t summary = out.find("\nRead 18,432 of ");
+  const std::size_t named = out.find("Volume \"Games\": image box/Games.img");
+  const std::size_t volume = out.find("\nHFS volume Games");
+  const std::size_t files = out.find(extracted);
+  ASSERT_TRUE(summary < named && named < volume && volume < files && files != std::string::npos)
+      << out;
+  const std::string report = WithoutRescueTime(ReadFile(test.dir / "box/Games.report.txt"));
+  const std::size_t body = report.find('\n', report.find("\nRun:    ") + 1) + 1;
+  EXPECT_EQ(report.substr(body), out.substr(summary, named - summary) +
+                                     out.substr(volume, files + extracted.size() - volume) +
+                                     ending);
 }
 
 }  // namespace

@@ -98,8 +98,11 @@ const ReadDisk* SameDisk(const std::vector<ReadDisk>& disks,
   return nullptr;
 }
 
-// The heading, then what the terminal showed: the summary and the report.
-std::string ReportText(const DiskRun& run) { return run.heading + run.summary + run.report; }
+// The heading, then what the terminal showed: the summary, the report,
+// the lines after it and the message that ended the run.
+std::string ReportText(const DiskRun& run, const std::string& ending) {
+  return run.heading + run.summary + run.report + run.closing + ending;
+}
 
 // The columns a UTF-8 text takes on a terminal: one a character (a
 // volume name is Mac Roman made UTF-8: no wide or combining characters).
@@ -119,11 +122,12 @@ std::string PadLeft(const std::string& text, std::size_t width) {
 
 // The disk's report beside its image, in the name NameAfterVolume held
 // for it, checked like every output first.
-void WriteReport(const Settings& settings, const DiskRun& run, common::Console& console) {
+void WriteReport(const Settings& settings, const DiskRun& run, const std::string& ending,
+                 common::Console& console) {
   const std::string path = ReportPath(run.image);
   std::string failure = CheckOutputs(settings, {{OutputRole::kReport, path}});
   if (failure.empty()) {
-    if (const auto replaced = ReplaceFile(path, ReportText(run))) {
+    if (const auto replaced = ReplaceFile(path, ReportText(run, ending))) {
       failure = CantWriteConverted(path, replaced->message);
     }
   }
@@ -402,7 +406,7 @@ class Box {
     if (environment_.StopRequested() && !outcome.ok()) all_whole_ = false;
     Bell();
     if (run.image.empty()) return;
-    WriteReport(settings_, run, console_);
+    WriteReport(settings_, run, outcome.message, console_);
     Tabulate(RowOf(run), true);
   }
 
@@ -439,7 +443,7 @@ class Box {
       return Tabulate(row, false);
     }
     if (run.image.empty()) return;
-    WriteReport(settings_, run, console_);
+    WriteReport(settings_, run, outcome.message, console_);
     const BatchRow row = RowOf(run);
     disks_.push_back({row, run.image, HashOf(run.disk)});
     Tabulate(row, false);
