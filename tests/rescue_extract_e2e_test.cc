@@ -621,7 +621,10 @@ TEST(RescueExtractTest, AFullFileSystemNamesTheFileInItsFolder) {
   if (!small.mounted()) GTEST_SKIP() << "can't mount a tmpfs here: " << small.why();
   const RunResult result = test.Rescue({"-n", "--extract", "A:", "small/d.img"});
   EXPECT_EQ(result.exit_code, 1) << Transcript(result);
-  EXPECT_TRUE(result.err.starts_with("trakkel-rescue: small/d.img: small/d/File ")) << result.err;
+  // The disk fills on a file or on the AppleDouble file beside it.
+  EXPECT_TRUE(result.err.starts_with("trakkel-rescue: small/d.img: small/d/File ") ||
+              result.err.starts_with("trakkel-rescue: small/d.img: small/d/._File "))
+      << result.err;
   EXPECT_TRUE(result.err.ends_with(": No space left on device\n")) << result.err;
   // The file is named once, by its path.
   EXPECT_EQ(result.err.find("File "), result.err.rfind("File ")) << result.err;
