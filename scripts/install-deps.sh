@@ -43,4 +43,18 @@ as_root=()
 echo "Installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Wine is installed with what it recommends, as the Windows stage was
+# measured with; everything else without.
+plain=() recommended=()
+for package in "${missing[@]}"; do
+  case "$package" in
+    wine|wine64) recommended+=("$package") ;;
+    *) plain+=("$package") ;;
+  esac
+done
+if [ ${#plain[@]} -gt 0 ]; then
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${plain[@]}" >/dev/null
+fi
+if [ ${#recommended[@]} -gt 0 ]; then
+  "${as_root[@]}" apt-get install -y -qq "${recommended[@]}" >/dev/null
+fi
