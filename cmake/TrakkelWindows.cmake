@@ -28,6 +28,16 @@ add_compile_options(-include ${PROJECT_SOURCE_DIR}/common/windows/posix_names.h)
 include_directories(BEFORE ${PROJECT_SOURCE_DIR}/common/windows/include)
 add_library(trakkel_binary_mode OBJECT ${PROJECT_SOURCE_DIR}/common/windows/binary_mode_windows.cc)
 link_libraries(trakkel_binary_mode)
+# Every path call on the wide (UTF-16) calls, names taken as UTF-8: the
+# link step sends the C runtime's names to common/windows/wide_paths_windows.cc,
+# the C++ library's file streams (its fopen) too.
+add_library(trakkel_wide_paths OBJECT ${PROJECT_SOURCE_DIR}/common/windows/wide_paths_windows.cc
+                                      ${PROJECT_SOURCE_DIR}/common/windows/wide_text_windows.cc)
+target_include_directories(trakkel_wide_paths PRIVATE ${PROJECT_SOURCE_DIR})
+link_libraries(trakkel_wide_paths)
+foreach(name open fopen rename unlink remove rmdir access opendir readdir closedir)
+  add_link_options(-Wl,--wrap=${name})
+endforeach()
 
 # The tests run under Wine where it is installed: CTest and the test
 # discovery start each test binary through build-windows/wine-run.

@@ -117,8 +117,16 @@ struct tm* gmtime_r(const time_t* time, struct tm* result);
 // The errno value for a Win32 error code (GetLastError).
 int trakkel_errno_of_windows_error(unsigned long code);
 
+// The path calls on the wide (UTF-16) ones, names taken as UTF-8
+// (wide_paths_windows.cc); open, fopen, rename, unlink and the rest are
+// redirected there at the link step.
+int trakkel_stat(const char* path, struct stat* info);
+int trakkel_mkdir(const char* path);
+
 #ifdef __cplusplus
 }
 
-inline int mkdir(const char* path, mode_t) { return ::_mkdir(path); }
+inline int mkdir(const char* path, mode_t) { return trakkel_mkdir(path); }
 #endif
+// The runtime names stat _stat64 (a macro), the call of it included.
+#define _stat64(path, info) trakkel_stat(path, info)

@@ -288,7 +288,7 @@ int mkostemp(char* name_template, int) {
     for (std::size_t at = length - 6; at < length; ++at, bits >>= 6)
       name_template[at] = kLetters[(bits >> 20) % 36];
     const int fd =
-        ::_open(name_template, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        ::open(name_template, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -306,7 +306,7 @@ char* mkdtemp(char* name_template) {
     std::uint64_t bits = seed = seed * 6364136223846793005ull + 1442695040888963407ull;
     for (std::size_t at = length - 6; at < length; ++at, bits >>= 6)
       name_template[at] = "abcdefghijklmnopqrstuvwxyz0123456789"[(bits >> 20) % 36];
-    if (::_mkdir(name_template) == 0) return name_template;
+    if (trakkel_mkdir(name_template) == 0) return name_template;
     if (errno != EEXIST) return nullptr;
   }
   return nullptr;

@@ -1,0 +1,117 @@
+// The path calls of the C runtime taken over: mingw-w64's take the ANSI code
+// page, so a name outside it (a Mac name with "é" on a Japanese system, "日本"
+// on a Western one) would be opened wrongly or not at all. The programs hold
+// every name in UTF-8; here it becomes UTF-16 for the wide calls.
+//
+// The link step of every Windows target redirects these names here
+// (-Wl,--wrap, cmake/TrakkelWindows.cmake), the C++ library's own fopen (its
+// file streams) too; stat goes through a macro in posix_names.h, as the
+// runtime's is an import named by a macro.
+#include <windows.h>
+//
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/windows/wide_text.h"
+
+namespace {
+
+int FailWith(DWORD code) {
+  errno = trakkel_errno_of_windows_error(code);
+  return -1;
+}
+
+// A folder listing: FindFirstFileW's handle and the entry handed out last.
+struct WideFolder {
+  HANDLE search = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAW found{};
+  bool pending = false;  // `found` holds an entry not yet handed out
+  struct dirent entry {};
+};
+
+}  // namespace
+
+extern "C" {
+
+int __wrap_open(const char* path, int flags, ...) {
+  int mode = 0;
+  if (flags & _O_CREAT) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, int);
+    va_end(arguments);
+  }
+  return ::_wopen(common::Widen(path).c_str(), flags, mode);
+}
+
+FILE* __wrap_fopen(const char* path, const char* mode) {
+  return ::_wfopen(common::Widen(path).c_str(), common::Widen(mode).c_str());
+}
+
+int trakkel_stat(const char* path, struct stat* info) {
+  return ::_wstat64(common::Widen(path).c_str(), info);
+}
+
+int trakkel_mkdir(const char* path) { return ::_wmkdir(common::Widen(path).c_str()); }
+
+// As POSIX's rename: an existing file at `to` is replaced.
+int __wrap_rename(const char* from, const char* to) {
+  if (!::MoveFileExW(common::Widen(from).c_str(), common::Widen(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING))
+    return FailWith(::GetLastError());
+  return 0;
+}
+
+int __wrap_unlink(const char* path) { return ::_wunlink(common::Widen(path).c_str()); }
+int __wrap_remove(const char* path) { return ::_wremove(common::Widen(path).c_str()); }
+int __wrap_rmdir(const char* path) { return ::_wrmdir(common::Widen(path).c_str()); }
+int __wrap_access(const char* path, int mode) {
+  return ::_waccess(common::Widen(path).c_str(), mode);
+}
+
+DIR* __wrap_opendir(const char* path) {
+  std::wstring pattern = common::Widen(path);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  auto* folder = new WideFolder;
+  folder->search = ::FindFirstFileW(pattern.c_str(), &folder->found);
+  if (folder->search == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    delete folder;
+    FailWith(code);
+    return nullptr;
+  }
+  folder->pending = true;
+  return reinterpret_cast<DIR*>(folder);
+}
+
+struct dirent* __wrap_readdir(DIR* listing) {
+  auto* folder = reinterpret_cast<WideFolder*>(listing);
+  for (;;) {
+    if (!folder->pending && !::FindNextFileW(folder->search, &folder->found)) {
+      if (::GetLastError() != ERROR_NO_MORE_FILES) FailWith(::GetLastError());
+      return nullptr;
+    }
+    folder->pending = false;
+    const std::string name = common::Narrow(folder->found.cFileName);
+    // A name longer than the entry holds is left out rather than cut short.
+    if (name.size() >= sizeof folder->entry.d_name) continue;
+    std::memcpy(folder->entry.d_name, name.c_str(), name.size() + 1);
+    folder->entry.d_namlen = static_cast<decltype(folder->entry.d_namlen)>(name.size());
+    return &folder->entry;
+  }
+}
+
+int __wrap_closedir(DIR* listing) {
+  auto* folder = reinterpret_cast<WideFolder*>(listing);
+  ::FindClose(folder->search);
+  delete folder;
+  return 0;
+}
+
+}  // extern "C"
