@@ -68,6 +68,7 @@ set(TRAKKEL_LINUX_ONLY_TESTS
 # The end-to-end tests built and run under Wine; the others drive the
 # programs through fork and exec, FIFOs, loop devices or Linux tools.
 set(TRAKKEL_WINDOWS_E2E_TESTS
+  files_names_e2e_test
   morfex_e2e_test
   trakkel_write_e2e_test
 )
