@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "common/host_path.h"
+
 namespace splitter {
 namespace {
 
@@ -67,7 +69,7 @@ Outcome CopyBlocks(Settings& settings, std::int64_t blocks, std::int64_t left) {
 
 bool OpenInput(common::InputFile& file, const std::string& path) {
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return false;
+  if (std::filesystem::is_directory(common::HostPath(path), ignored)) return false;
   return file.Open(path);
 }
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/host_path.h"
 #include "rescue/files/image_paths.h"
 #include "rescue/files/run_outputs.h"
 #include "rescue/texts.h"
@@ -83,8 +84,8 @@ std::string PutInPlace(const std::string& work, const std::string& stem, const s
 void RemoveStaleWork(const std::string& directory, const std::string& stem) {
   const std::string prefix = "." + stem + ".";
   std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(directory.empty() ? "." : directory, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(
+           common::HostPath(directory.empty() ? "." : directory), error)) {
     const std::string name = entry.path().filename().string();
     if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
     const std::string_view suffix = std::string_view(name).substr(prefix.size());
@@ -166,7 +167,7 @@ FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& imag
     }
   }
   std::error_code ignored;
-  std::filesystem::remove_all(work, ignored);
+  std::filesystem::remove_all(common::HostPath(work), ignored);
   return result;
 }
 

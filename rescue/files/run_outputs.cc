@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/host_path.h"
 #include "rescue/files/files_folder.h"
 #include "rescue/files/image_paths.h"
 #include "rescue/texts.h"
@@ -16,7 +17,7 @@ bool SameName(const std::string& a, const std::string& b) {
   if (a == b) return true;
   const auto full = [](const std::string& name) -> std::optional<std::filesystem::path> {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    const std::filesystem::path absolute = std::filesystem::absolute(common::HostPath(name), error);
     if (error) return std::nullopt;
     std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
     if (error) return std::nullopt;

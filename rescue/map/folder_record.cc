@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/file_times.h"
+#include "common/host_path.h"
 
 namespace rescue {
 namespace {
@@ -38,7 +39,7 @@ std::optional<FolderRecord> FolderRecordOf(const std::string& path) {
   // no one can set back, is the user's work. A part that can't be looked
   // at can't be known unchanged.
   std::error_code error;
-  for (std::filesystem::recursive_directory_iterator entry(path, error), end;
+  for (std::filesystem::recursive_directory_iterator entry(common::HostPath(path), error), end;
        !error && entry != end; entry.increment(error)) {
     if (::lstat(entry->path().string().c_str(), &info) != 0) return std::nullopt;
     take(info);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/host_path.h"
 #include "common/transfer.h"
 #include "images/map_format.h"
 #include "rescue/files/whole_file.h"
@@ -94,7 +95,7 @@ std::optional<common::Error> SaveMap(const std::string& path, const std::string&
 }
 
 void RemoveStaleSaves(const std::string& path) {
-  const std::filesystem::path map(path);
+  const std::filesystem::path map = common::HostPath(path);
   const std::string prefix = map.filename().string() + ".";
   std::error_code error;
   const std::filesystem::path directory = map.has_parent_path() ? map.parent_path() : ".";
@@ -106,7 +107,7 @@ void RemoveStaleSaves(const std::string& path) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
       continue;
     }
-    const std::string stale = (directory / name).string();
+    const std::string stale = (directory / common::HostPath(name)).string();
     const int fd = ::open(stale.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) continue;
     struct stat info;
