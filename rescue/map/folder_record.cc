@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/file_times.h"
+#include "rescue/map/heading_line.h"
 
 namespace rescue {
 namespace {
@@ -57,27 +58,19 @@ std::string FolderRecordLine(const FolderRecord& record) {
 }
 
 std::optional<FolderRecord> FindFolderRecord(std::string_view map_text) {
-  for (std::size_t start = 0; start < map_text.size();) {
-    std::size_t end = map_text.find('\n', start);
-    if (end == std::string_view::npos) end = map_text.size();
-    const std::string line(map_text.substr(start, end - start));
-    start = end + 1;
-    if (!line.starts_with(kPrefix)) continue;
-    std::uint64_t inode = 0;
-    std::int64_t seconds = 0;
-    long nanoseconds = 0;
-    int name_at = 0;
-    if (std::sscanf(line.c_str() + kPrefix.size(),
-                    "inode %" SCNu64 ", modified %" SCNd64 ".%9ld:%n", &inode, &seconds,
-                    &nanoseconds, &name_at) != 3 ||
-        name_at == 0) {
-      return std::nullopt;
-    }
-    const std::size_t name = kPrefix.size() + static_cast<std::size_t>(name_at);
-    if (name >= line.size() || line[name] != ' ') return std::nullopt;
-    return FolderRecord{line.substr(name + 1), inode, seconds, nanoseconds};
+  const std::optional<std::string> text = HeadingLine(map_text, kPrefix);
+  if (!text) return std::nullopt;
+  std::uint64_t inode = 0;
+  std::int64_t seconds = 0;
+  long nanoseconds = 0;
+  int name_at = 0;
+  if (std::sscanf(text->c_str(), "inode %" SCNu64 ", modified %" SCNd64 ".%9ld:%n", &inode,
+                  &seconds, &nanoseconds, &name_at) != 3) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  std::optional<std::string> name = RecordedName(*text, name_at);
+  if (!name) return std::nullopt;
+  return FolderRecord{std::move(*name), inode, seconds, nanoseconds};
 }
 
 }  // namespace rescue

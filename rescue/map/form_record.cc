@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/file_times.h"
+#include "rescue/map/heading_line.h"
 
 namespace rescue {
 namespace {
@@ -33,31 +34,18 @@ std::string FormRecordLine(const FormRecord& record) {
 }
 
 std::optional<FormRecord> FindFormRecord(std::string_view map_text) {
-  for (std::size_t start = 0; start < map_text.size();) {
-    std::size_t end = map_text.find('\n', start);
-    if (end == std::string_view::npos) end = map_text.size();
-    const std::string line(map_text.substr(start, end - start));
-    start = end + 1;
-    if (!line.starts_with(kPrefix)) continue;
-    FormRecord record;
-    std::int64_t size = 0, seconds = 0;
-    long nanoseconds = 0;
-    int name_at = 0;
-    if (std::sscanf(line.c_str() + kPrefix.size(),
-                    "%" SCNd64 " bytes, modified %" SCNd64 ".%9ld:%n", &size, &seconds,
-                    &nanoseconds, &name_at) != 3 ||
-        name_at == 0) {
-      return std::nullopt;
-    }
-    const std::size_t name = kPrefix.size() + static_cast<std::size_t>(name_at);
-    if (name >= line.size() || line[name] != ' ') return std::nullopt;
-    record.name = line.substr(name + 1);
-    record.size = size;
-    record.seconds = seconds;
-    record.nanoseconds = nanoseconds;
-    return record;
+  const std::optional<std::string> text = HeadingLine(map_text, kPrefix);
+  if (!text) return std::nullopt;
+  std::int64_t size = 0, seconds = 0;
+  long nanoseconds = 0;
+  int name_at = 0;
+  if (std::sscanf(text->c_str(), "%" SCNd64 " bytes, modified %" SCNd64 ".%9ld:%n", &size, &seconds,
+                  &nanoseconds, &name_at) != 3) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  std::optional<std::string> name = RecordedName(*text, name_at);
+  if (!name) return std::nullopt;
+  return FormRecord{std::move(*name), size, seconds, nanoseconds};
 }
 
 }  // namespace rescue

@@ -129,12 +129,41 @@ std::string FindTool(const std::string& name) {
   return "";
 }
 
+namespace {
+
+// A HOME of this test process's own for the tools it runs: hfsutils keeps
+// its current volume in ~/.hcwd, and tests running side by side that share
+// one file there have crashed hformat ("double free or corruption").
+class ToolHome {
+ public:
+  ToolHome()
+      : path_(std::filesystem::temp_directory_path() /
+              ("trakkel-tool-home-" + std::to_string(::getpid()))) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::create_directories(path_, ignored);
+  }
+  ~ToolHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
 RunResult RunTool(const std::string& name, const std::vector<std::string>& args,
                   const RunOptions& options, const std::string& packages) {
   const std::string tool = FindTool(name);
   EXPECT_FALSE(tool.empty()) << name << " is not installed (" << packages << " are needed)";
   if (tool.empty()) return {};
-  RunResult result = RunProgram(tool, args, options);
+  static const ToolHome home;
+  RunOptions own = options;
+  if (!own.env.contains("HOME")) own.env["HOME"] = home.path();
+  RunResult result = RunProgram(tool, args, own);
   EXPECT_EQ(result.exit_code, 0) << name << "\n" << Transcript(result);
   return result;
 }
