@@ -21,7 +21,10 @@ std::optional<common::Error> CatchStopSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     if (sigaction(signal, &action, nullptr) != 0) return common::Error::FromErrno(errno);
   }
+#ifndef _WIN32
+  // Windows has no SIGPIPE: a write to a closed pipe fails there already.
   if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) return common::Error::FromErrno(errno);
+#endif
   return std::nullopt;
 }
 

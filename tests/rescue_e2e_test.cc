@@ -23,7 +23,9 @@
 
 #include "common/big_endian.h"
 #include "tests/support/files.h"
+#ifndef _WIN32
 #include "tests/support/interactive_program.h"
+#endif
 #include "tests/support/run_program.h"
 #include "tests/support/trakkel_run.h"
 #include "volumes/hfs/test_volumes.h"
@@ -32,7 +34,9 @@ namespace {
 
 using testing_support::FileExists;
 using testing_support::FindTool;
+#ifndef _WIN32
 using testing_support::InteractiveProgram;
+#endif
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
 using testing_support::ReadFile;
@@ -311,6 +315,8 @@ TEST_F(RescueE2eTest, AResumeWithAnotherDiskInTheDriveIsRefusedWithNothingWritte
   EXPECT_EQ(File("a.img.map"), map);
 }
 
+#ifndef _WIN32
+// Permissions that deny reading (geteuid, chmod): Linux only.
 // A drive that can't be opened is told with its reason, and a new rescue
 // leaves no image full of markers and no map behind.
 TEST_F(RescueE2eTest, ADriveThatCantBeOpenedIsToldAndLeavesNothingBehind) {
@@ -358,7 +364,10 @@ TEST_F(RescueE2eTest, ADriveThatCantBeOpenedIsToldAndLeavesNothingBehind) {
   EXPECT_EQ(resumed.exit_code, 0) << Transcript(resumed);
   EXPECT_TRUE(File("out.img") == disk_);
 }
+#endif  // _WIN32
 
+#ifndef _WIN32
+// Signals and a closed output in a live dialogue: Linux only.
 TEST_F(RescueE2eTest, AnInterruptAtThePromptEndsTheRunAndLeavesNothingBehind) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
@@ -392,6 +401,7 @@ TEST_F(RescueE2eTest, AClosedStandardOutputIsReportedAndTheRescueGoesOn) {
   EXPECT_TRUE(File("out.img") == disk_);
   EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  +\n");
 }
+#endif  // _WIN32
 
 TEST_F(RescueE2eTest, AnImageWithDataAndNoMapIsRefusedAndLeftAlone) {
   WriteFile(dir_ / "precious.img", "my own data");
@@ -587,7 +597,7 @@ class RescueListTest : public RescueE2eTest {
   std::map<std::string, std::string> Files() {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      files[entry.path().filename()] = ReadFile(entry.path());
+      files[entry.path().filename().string()] = ReadFile(entry.path().string());
     }
     return files;
   }

@@ -58,19 +58,42 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   CommandLineTest.RefusalsSayWhatIsWrong
   FolderRecordTest.OnlyAFolderIsRecordedAndAChangeInItShows
   NoPromptBatchTest.*
+  # A folder where a file is to be opened: Windows says "Permission
+  # denied", and zelbrin asks for a retry where it refuses on Linux.
+  JoinTest.InfoFileThatIsADirectory
+  TrakkelReadTest.AFileThatCannotBeCreatedEndsTheRun
+  # "\" divides a path on Windows: C:\MY.DIR\DISK names a folder there,
+  # not a file of that name, and the test does not end under Wine.
+  TrakkelReadTest.TheImageIsNamedFromTheArgumentWithoutItsExtension
   # End to end: symbolic links, RLIMIT_FSIZE, chattr +i.
   TrakkelWriteTest.AnImageFileThatIsTheDisketteIsRefused
   TrakkelWriteTest.AnImmutableDisketteIsWriteProtected
   MorfexTest.ADestinationThatIsTheSourceIsRefusedAndTheSourceKept
   MorfexTest.AFullDestinationIsReportedWithItsName
   MorfexTest.ALimitThatJustHoldsTheResultIsNoFailure
+  # zelbrin end to end: RLIMIT_FSIZE, /dev/full behind a symbolic link. Its
+  # live dialogues (RetryWhileWaitingTest), pipes and ulimit are not built.
+  FullDestinationTest.*
+  # trakkel R end to end: RLIMIT_FSIZE, symbolic links, hfsutils. Its live
+  # dialogues are not built.
+  TrakkelReadTest.AWriteThatFallsShortIsAWriteError
+  TrakkelReadTest.AnImageFileThatIsTheDisketteIsRefused
+  TrakkelHfsTest.*
+  # trakkel-rescue end to end: volumes made with hfsutils, ddrescue's own
+  # tools. Its signals at the prompt and a denied read are not built.
+  DdrescueTest.*
+  RescueListTest.*
 )
 # The end-to-end tests built and run under Wine; the others drive the
 # programs through fork and exec, FIFOs, loop devices or Linux tools.
 set(TRAKKEL_WINDOWS_E2E_TESTS
   files_names_e2e_test
   morfex_e2e_test
+  rescue_e2e_test
+  trakkel_comspec_windows_e2e_test
+  trakkel_read_e2e_test
   trakkel_write_e2e_test
+  zelbrin_e2e_test
 )
 message(STATUS "Windows: end-to-end tests under Wine: ${TRAKKEL_WINDOWS_E2E_TESTS}")
 message(STATUS "Windows: unit test files left out (Linux's interfaces): ${TRAKKEL_LINUX_ONLY_TEST_FILES}")

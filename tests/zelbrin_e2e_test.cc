@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#ifndef _WIN32
 #include "tests/support/interactive_program.h"
+#endif
 #include "tests/support/run_program.h"
 #include "tests/support/texts.h"
 
@@ -24,7 +28,9 @@ namespace {
 using testing_support::FileExists;
 using testing_support::FileSize;
 using testing_support::InsertDisk;
+#ifndef _WIN32
 using testing_support::InteractiveProgram;
+#endif
 using testing_support::kEndOfInput;
 using testing_support::kJoinDone;
 using testing_support::kSplitDone;
@@ -439,6 +445,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"JOINED", 2000}}}),
     [](const ::testing::TestParamInfo<RetryCase>& info) { return info.param.name; });
 
+#ifndef _WIN32
+// A live dialogue (answers written as the questions show), a pseudo-terminal
+// and fork: Linux only; the Windows build runs the tables above, whose
+// answers are all typed ahead.
+
 // ---------------------------------------------------------------------------
 // Retries answered while the program waits, so a member can appear between
 // the question and the answer.
@@ -491,6 +502,7 @@ TEST(RetryWhileWaitingTest, MissingPartJoinedOnceItIsThere) {
                             RetryInputfile("SET.Z02") + InsertDisk(3) + InsertDisk(4) + kJoinDone);
   EXPECT_EQ(ReadFile(dir / "JOINED"), source);
 }
+#endif  // _WIN32
 
 // ---------------------------------------------------------------------------
 // Failures that end the run: reported with the file's name, no closing line.
@@ -551,6 +563,7 @@ TEST(FullDestinationTest, InfoFileThatCanNotBeWritten) {
   EXPECT_FALSE(FileExists(dir / "OUT.ZLB"));
 }
 
+#ifndef _WIN32
 // A pipe holds no size to split by or to measure a part with, and is
 // refused as no regular file, whether or not a writer waits at its other
 // end (without one, opening it would wait for ever).
@@ -599,6 +612,7 @@ TEST(UnreadableMemberTest, APartThatIsAPipe) {
   EXPECT_EQ(join.exit_code, 1);
   EXPECT_EQ(ReadFile(dir / "JOINED"), "abc");
 }
+#endif  // _WIN32
 
 // A directory can't be opened as a file to split or as a part to join.
 TEST(UnreadableMemberTest, DirectoriesAreNotFiles) {
@@ -680,6 +694,8 @@ TEST(SameFileTest, JoinOntoALinkToAPart) {
 // ---------------------------------------------------------------------------
 // A block size that can't be allocated.
 
+#ifndef _WIN32
+// An address-space limit set by the shell's ulimit: Linux only.
 TEST(AllocationTest, HugeBlockSizeGivesTheMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not start under an address-space limit";
@@ -693,5 +709,6 @@ TEST(AllocationTest, HugeBlockSizeGivesTheMessage) {
   EXPECT_EQ(result.out, kZelbrinBanner + kNoMemory);
   EXPECT_EQ(result.exit_code, 1);
 }
+#endif  // _WIN32
 
 }  // namespace

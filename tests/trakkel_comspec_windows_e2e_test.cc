@@ -1,0 +1,134 @@
+// trakkel's copy step on Windows end to end: a split read of a virtual Mac
+// HD diskette in A:, its parts handed to the command interpreter COMSPEC
+// names. That is a stand-in here (tests/support/comspec_stand_in_windows.cc)
+// which logs each command line it gets and carries out the copy or del on
+// a folder standing for the diskette, so the log shows byte for byte what
+// cmd.exe gets on a real Windows and the folder what it would hold.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/texts.h"
+#include "tests/support/trakkel_run.h"
+
+namespace {
+
+using testing_support::kAllDone;
+using testing_support::kCopyErase;
+using testing_support::kCopyInfo;
+using testing_support::kCopyInsert;
+using testing_support::kCopyNext;
+using testing_support::kCopyPlain;
+using testing_support::kCopyVerify;
+using testing_support::kReadPrompt;
+using testing_support::PatternDisk;
+using testing_support::ProgramPath;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// What mode R prints for a whole disk, up to the copy step.
+std::string ReadText() { return kReadPrompt + testing_support::ReadProgress(0, 80); }
+
+// The files in `folder` with their bytes.
+std::map<std::string, std::string> FolderFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = ReadFile(entry.path().string());
+  return files;
+}
+
+// A temp dir holding the Mac diskette in A: (a.img), the image files
+// trakkel writes (DISK.*), the folder standing for the diskette in B:
+// (b-folder) and the stand-in's log.
+class ComspecWindowsTest : public ::testing::Test {
+ protected:
+  ComspecWindowsTest() {
+    WriteFile(dir / "a.img", PatternDisk());
+    std::filesystem::create_directory(dir / "b-folder");
+    WriteFile(dir / "b-folder/JUNK.TXT", "left from before");
+  }
+
+  RunResult Run(std::vector<std::string> options, const std::string& file = "DISK") {
+    RunOptions run;
+    run.cwd = dir.path();
+    run.env["TRAKKEL_DRIVE_A"] = dir / "a.img";
+    run.env["TRAKKEL_DRIVE_B"] = dir / "b.img";
+    run.env["COMSPEC"] = stand_in;
+    run.env["STAND_IN_LOG"] = dir / "log";
+    run.env["STAND_IN_DRIVE_B"] = dir / "b-folder";
+    run.input = "\n\n\n\n";
+    options.insert(options.end(), {"R", "A:", file});
+    return testing_support::RunProgram(ProgramPath("trakkel"), options, run);
+  }
+
+  // The command line the interpreter is started with: its path (in quotes
+  // if it holds a space), then "/c" and the command in quotes, as cmd.exe
+  // takes it whole.
+  std::string Line(const std::string& command) const {
+    const std::string program =
+        stand_in.find(' ') == std::string::npos ? stand_in : '"' + stand_in + '"';
+    return program + " /c \"" + command + "\"\n";
+  }
+
+  std::string Part(const std::string& name) const { return ReadFile(dir / name); }
+
+  TempDir dir;
+  const std::string stand_in = ProgramPath("comspec-stand-in");
+};
+
+TEST_F(ComspecWindowsTest, EachDisketteIsErasedThenGetsItsPartVerified) {
+  const RunResult result = Run({"/s", "/cB", "/d", "/vc"});
+  EXPECT_EQ(result.out, ReadText() + kCopyInsert + kCopyErase + kCopyInfo + kCopyVerify +
+                            kCopyNext + kCopyErase + kCopyVerify + kCopyNext + kCopyErase +
+                            kCopyVerify + kAllDone);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(ReadFile(dir / "log"), Line("del B:*.*") + Line("copy DISK.CHK B:") +
+                                       Line("copy DISK.ZLB B: /v /b") + Line("del B:*.*") +
+                                       Line("copy DISK.Z01 B: /v /b") + Line("del B:*.*") +
+                                       Line("copy DISK.Z02 B: /v /b"));
+  // One folder stands for every diskette: the last one's part is all it holds.
+  EXPECT_EQ(FolderFiles(dir / "b-folder"),
+            (std::map<std::string, std::string>{{"DISK.Z02", Part("DISK.Z02")}}));
+}
+
+TEST_F(ComspecWindowsTest, WithoutEraseOrVerifyThePartsGoAsTheyAre) {
+  const RunResult result = Run({"/s", "/cB"});
+  EXPECT_EQ(result.out, ReadText() + kCopyInsert + kCopyInfo + kCopyPlain + kCopyNext + kCopyPlain +
+                            kCopyNext + kCopyPlain + kAllDone);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(ReadFile(dir / "log"), Line("copy DISK.CHK B:") + Line("copy DISK.ZLB B:   /b") +
+                                       Line("copy DISK.Z01 B:   /b") +
+                                       Line("copy DISK.Z02 B:   /b"));
+  EXPECT_EQ(FolderFiles(dir / "b-folder"), (std::map<std::string, std::string>{
+                                               {"JUNK.TXT", "left from before"},
+                                               {"DISK.CHK", "Number_of_disks = 3\n"},
+                                               {"DISK.ZLB", Part("DISK.ZLB")},
+                                               {"DISK.Z01", Part("DISK.Z01")},
+                                               {"DISK.Z02", Part("DISK.Z02")},
+                                           }));
+}
+
+// The diskette can't take the files (its folder is gone): every command
+// fails, the run goes on to the end and names what was not copied.
+TEST_F(ComspecWindowsTest, FailedCommandsEndTheRunWithTheFilesNamed) {
+  std::filesystem::remove_all(dir / "b-folder");
+  const RunResult result = Run({"/s", "/cB", "/d", "/vc"});
+  EXPECT_EQ(result.exit_code, 1);
+  const std::string closing =
+      "\nNot copied to a diskette: DISK.CHK, DISK.ZLB, DISK.Z01, DISK.Z02\n";
+  ASSERT_GE(result.out.size(), closing.size());
+  EXPECT_EQ(result.out.substr(result.out.size() - closing.size()), closing);
+  EXPECT_EQ(result.out.find(kAllDone), std::string::npos);
+}
+
+}  // namespace
