@@ -64,7 +64,7 @@ function(trakkel_unit_tests)
   add_executable(${arg_NAME} ${arg_SOURCES})
   target_link_libraries(${arg_NAME} PRIVATE ${arg_LINK} trakkel_test_support trakkel_warnings
                                             GTest::gtest_main)
-  gtest_discover_tests(${arg_NAME} ${filter} DISCOVERY_TIMEOUT 120)
+  gtest_discover_tests(${arg_NAME} ${filter} DISCOVERY_TIMEOUT 600)
 endfunction()
 
 function(trakkel_program)

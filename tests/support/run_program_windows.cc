@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "common/windows/wide_text.h"
@@ -107,13 +108,22 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process{};
-  const BOOL started =
-      ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.data(), cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+  // Wine, busy with a whole test run's processes, now and then fails to
+  // start one; a second try starts it. No run of the program is repeated.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(250);
+    started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                               CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                               cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+    if (!started) error = ::GetLastError();
+  }
   for (HANDLE childs : {in_read, out_write, err_write}) ::CloseHandle(childs);
   if (!started) {
     for (HANDLE own : {in_write, out_read, err_read}) ::CloseHandle(own);
-    throw std::runtime_error("can't start " + program);
+    throw std::runtime_error("can't start " + program + " (Windows error " + std::to_string(error) +
+                             ")");
   }
   ::CloseHandle(process.hThread);
   RunResult result;
