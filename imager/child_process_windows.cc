@@ -16,32 +16,6 @@
 namespace trakkel {
 namespace {
 
-// One argument as the C runtime reads it back: in quotes when it holds a
-// space, a tab or a quote (or is empty), each quote behind a backslash, and
-// the backslashes before a quote or the closing quote doubled.
-std::wstring Quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-    return argument;
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') {
-      quoted.append(2 * backslashes + 1, L'\\');
-    } else {
-      quoted.append(backslashes, L'\\');
-    }
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  quoted += L'"';
-  return quoted;
-}
-
 std::map<pid_t, HANDLE>& Children() {
   static std::map<pid_t, HANDLE> children;
   return children;
@@ -60,7 +34,7 @@ std::wstring CommandLineOf(const std::vector<std::string>& argv) {
   std::wstring line;
   for (const std::string& argument : argv) {
     if (!line.empty()) line += L' ';
-    line += Quoted(common::Widen(argument));
+    line += common::QuotedArgument(common::Widen(argument));
   }
   return line;
 }

@@ -18,24 +18,6 @@
 namespace testing_support {
 namespace {
 
-std::wstring Quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-    return argument;
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L'"';
-}
-
 // The parent's environment with the changes of `options`, sorted as
 // CreateProcessW wants it.
 std::wstring Environment(const RunOptions& options) {
@@ -97,8 +79,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     in_read = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                             OPEN_EXISTING, 0, nullptr);
   }
-  std::wstring line = Quoted(common::Widen(program));
-  for (const std::string& argument : args) line += L' ' + Quoted(common::Widen(argument));
+  std::wstring line = common::QuotedArgument(common::Widen(program));
+  for (const std::string& argument : args)
+    line += L' ' + common::QuotedArgument(common::Widen(argument));
   std::wstring environment = Environment(options);
   const std::wstring cwd = common::Widen(options.cwd);
   STARTUPINFOW startup{};
