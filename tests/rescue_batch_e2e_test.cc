@@ -33,23 +33,11 @@ using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::Transcript;
+using testing_support::WholeRead;
 using testing_support::WithoutRescueTime;
 using testing_support::WriteFile;
 
 constexpr std::size_t kDisk = 1474560;
-
-// What a run prints for a disk read whole, without a terminal.
-std::string WholeRead() {
-  std::string text;
-  char line[32];
-  for (int cylinder = 0; cylinder < 80; ++cylinder) {
-    std::snprintf(line, sizeof line, "cylinder %2d: ..\n", cylinder);
-    text += line;
-  }
-  text += "\n0         10        20        30        40        50        60        70\n" +
-          std::string(80, '.') + "\n" + std::string(80, '.') + "\n";
-  return text + "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n";
-}
 
 std::string Prompt(int number) {
   return "Insert disk " + std::to_string(number) + " in drive A: (Return when ready, q to stop)\n";

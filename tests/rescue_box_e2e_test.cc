@@ -22,10 +22,13 @@
 
 namespace {
 
+using testing_support::CylinderLines;
 using testing_support::Expected;
 using testing_support::ExpectFiles;
 using testing_support::InteractiveProgram;
+using testing_support::kAllRead;
 using testing_support::PatternDisk;
+using testing_support::Picture;
 using testing_support::ProgramPath;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
@@ -35,6 +38,7 @@ using testing_support::RunTool;
 using testing_support::Snapshot;
 using testing_support::TempDir;
 using testing_support::Transcript;
+using testing_support::WholeRead;
 using testing_support::WithoutRescueTime;
 using testing_support::WriteFile;
 
@@ -45,28 +49,6 @@ constexpr std::size_t kCylinderBytes = 2 * kSideBytes;
 // the messages that tell them are the same on every day.
 constexpr std::uint32_t k1993_11_20 = 2836641600u;
 constexpr std::uint32_t k1994_03_02 = 2845454400u;
-
-std::string CylinderLines(int first, int end, const std::string& marks = "..") {
-  std::string text;
-  char line[32];
-  for (int cylinder = first; cylinder < end; ++cylinder) {
-    std::snprintf(line, sizeof line, "cylinder %2d: %s\n", cylinder, marks.c_str());
-    text += line;
-  }
-  return text;
-}
-
-std::string Picture(const std::string& head0, const std::string& head1) {
-  return "\n0         10        20        30        40        50        60        70\n" + head0 +
-         "\n" + head1 + "\n";
-}
-
-const std::string kAllRead = "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n";
-
-// A disk read whole from the start.
-std::string WholeRead() {
-  return CylinderLines(0, 80) + Picture(std::string(80, '.'), std::string(80, '.')) + kAllRead;
-}
 
 // The rest of a disk whose first `cylinders` were read, the request of
 // the next one failed (as a drive file of that length leaves it).

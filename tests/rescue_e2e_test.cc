@@ -37,7 +37,10 @@ using testing_support::FindTool;
 #ifndef _WIN32
 using testing_support::InteractiveProgram;
 #endif
+using testing_support::CylinderLines;
+using testing_support::kAllRead;
 using testing_support::PatternDisk;
+using testing_support::Picture;
 using testing_support::ProgramPath;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
@@ -104,25 +107,6 @@ const std::string kUsageHint =
     "Usage: trakkel-rescue [OPTION]... DRIVE [IMAGE]\n"
     "  or:  trakkel-rescue [OPTION]... --batch=DIR DRIVE\n"
     "Try 'trakkel-rescue --help' for more information.\n";
-
-const std::string kScale =
-    "0         10        20        30        40        50        60        70";
-
-std::string CylinderLines(int first, int end, const std::string& cells = "..") {
-  std::string lines;
-  char line[32];
-  for (int cylinder = first; cylinder < end; ++cylinder) {
-    std::snprintf(line, sizeof line, "cylinder %2d: %s\n", cylinder, cells.c_str());
-    lines += line;
-  }
-  return lines;
-}
-
-std::string Picture(const std::string& row0, const std::string& row1) {
-  return "\n" + kScale + "\n" + row0 + "\n" + row1 + "\n";
-}
-
-const std::string kAllRead = "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n";
 
 std::string Marker(int lba) {
   char name[24];

@@ -42,21 +42,9 @@ using testing_support::RunTool;
 using testing_support::Snapshot;
 using testing_support::TempDir;
 using testing_support::Transcript;
+using testing_support::WholeRead;
 using testing_support::WithoutRescueTime;
 using testing_support::WriteFile;
-
-// What a run prints for a disk read whole, without a terminal.
-std::string WholeRead() {
-  std::string text;
-  char line[32];
-  for (int cylinder = 0; cylinder < 80; ++cylinder) {
-    std::snprintf(line, sizeof line, "cylinder %2d: ..\n", cylinder);
-    text += line;
-  }
-  text += "\n0         10        20        30        40        50        60        70\n" +
-          std::string(80, '.') + "\n" + std::string(80, '.') + "\n";
-  return text + "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n";
-}
 
 // What a resume prints that reads the rest of a disk whose first
 // cylinder was read.

@@ -1,5 +1,7 @@
 #include "tests/support/texts.h"
 
+#include <cstdio>
+
 #include "tests/support/trakkel_run.h"
 
 namespace testing_support {
@@ -45,6 +47,25 @@ std::string ZelbrinRemoved(const std::string& name) {
 }
 std::string ZelbrinNotAFile(const std::string& role, const std::string& name) {
   return "\n Can't open " + role + " " + name + ": it is not a regular file\n";
+}
+
+std::string CylinderLines(int first, int end, const std::string& cells) {
+  std::string lines;
+  char line[32];
+  for (int cylinder = first; cylinder < end; ++cylinder) {
+    std::snprintf(line, sizeof line, "cylinder %2d: %s\n", cylinder, cells.c_str());
+    lines += line;
+  }
+  return lines;
+}
+
+std::string Picture(const std::string& head0, const std::string& head1) {
+  return "\n0         10        20        30        40        50        60        70\n" + head0 +
+         "\n" + head1 + "\n";
+}
+
+std::string WholeRead() {
+  return CylinderLines(0, 80) + Picture(std::string(80, '.'), std::string(80, '.')) + kAllRead;
 }
 
 }  // namespace testing_support

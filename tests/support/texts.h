@@ -53,4 +53,12 @@ std::string ZelbrinWriteError(const std::string& name);
 std::string ZelbrinRemoved(const std::string& name);
 std::string ZelbrinNotAFile(const std::string& role, const std::string& name);
 
+// trakkel-rescue without a terminal: a line per cylinder read (`cells`
+// its two track sides), the picture of the disk's two heads, the summary
+// of a disk read whole, and all three of a disk read whole from the start.
+std::string CylinderLines(int first, int end, const std::string& cells = "..");
+std::string Picture(const std::string& head0, const std::string& head1);
+inline const std::string kAllRead = "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n";
+std::string WholeRead();
+
 }  // namespace testing_support
