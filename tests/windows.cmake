@@ -83,10 +83,24 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   # tools. Its signals at the prompt and a denied read are not built.
   DdrescueTest.*
   RescueListTest.*
+  # trakkel-files end to end: volumes hfsutils makes at test time, checked
+  # with hcopy, lsar, unar and macunpack; FilesOnBuiltVolumes runs their
+  # forms, names and manifests here on volumes the build made.
+  FilesSample.*
+  FilesDamage.*
+  FilesLarge.*
+  FilesMaps.*
+  FilesFragments.*
+  FilesNames.*
+  FilesImages.*
+  FilesFinderInfo.*
+  FilesManifest.*
+  FilesFixtures.ARealDisketteComesOutAsHcopyGivesIt
 )
 # The end-to-end tests built and run under Wine; the others drive the
 # programs through fork and exec, FIFOs, loop devices or Linux tools.
 set(TRAKKEL_WINDOWS_E2E_TESTS
+  files_e2e_test
   files_names_e2e_test
   morfex_e2e_test
   rescue_e2e_test
