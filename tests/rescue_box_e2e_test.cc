@@ -16,8 +16,11 @@
 
 #include "tests/support/expect_files.h"
 #include "tests/support/files.h"
+#ifndef _WIN32
 #include "tests/support/interactive_program.h"
+#endif
 #include "tests/support/run_program.h"
+#include "tests/support/small_disks.h"
 #include "tests/support/trakkel_run.h"
 
 namespace {
@@ -25,7 +28,9 @@ namespace {
 using testing_support::CylinderLines;
 using testing_support::Expected;
 using testing_support::ExpectFiles;
+#ifndef _WIN32
 using testing_support::InteractiveProgram;
+#endif
 using testing_support::kAllRead;
 using testing_support::PatternDisk;
 using testing_support::Picture;
@@ -34,7 +39,6 @@ using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
-using testing_support::RunTool;
 using testing_support::Snapshot;
 using testing_support::TempDir;
 using testing_support::Transcript;
@@ -160,19 +164,8 @@ class Box {
   // A 1.44 MB HFS diskette named `name` with `files` small files, created
   // at `created`.
   std::string HfsDisk(const std::string& name, int files, std::uint32_t created) {
-    const std::string image = dir_ / "made.hfs";
-    RunTool("truncate", {"-s", "1474560", image}, Options(), "coreutils");
-    RunTool("hformat", {"-l", name, image}, Options(), "hfsutils");
-    RunTool("hmount", {image}, Options(), "hfsutils");
-    for (int i = 0; i < files; ++i) {
-      WriteFile(dir_ / "file.txt", "file " + std::to_string(i) + " of " + name + "\n");
-      RunTool("hcopy", {"-r", dir_ / "file.txt", ":File " + std::to_string(i)}, Options(),
-              "hfsutils");
-    }
-    RunTool("humount", {}, Options(), "hfsutils");
-    std::string disk = ReadFile(image);
-    std::filesystem::remove(image);
-    std::filesystem::remove(dir_ / "file.txt");
+    std::string disk = testing_support::SmallHfsDisk(name, files, name);
+    if (disk.empty()) return disk;
     // The date in the master directory block and in its copy.
     for (const std::size_t mdb : {std::size_t{1024}, disk.size() - 1024}) {
       for (int i = 0; i < 4; ++i) disk[mdb + 2 + i] = static_cast<char>(created >> (24 - 8 * i));
@@ -609,6 +602,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, RescueBox, ::testing::ValuesIn(Rows()),
                            return info.param.name;
                          });
 
+#ifndef _WIN32  // the live dialogue (InteractiveProgram)
 // At an --again prompt, another disk is said so and the same disk asked
 // for again; the right one is then read on into its image.
 TEST(RescueBoxAgain, AWrongDiskAtThePromptIsToldAndTheDiskAskedForAgain) {
@@ -640,5 +634,6 @@ TEST(RescueBoxAgain, AWrongDiskAtThePromptIsToldAndTheDiskAskedForAgain) {
   EXPECT_EQ(Blocks(box.File("box/Letters 1994.img.map")), kWholeMap);
   EXPECT_EQ(box.File("box/summary.csv"), kCsvHead + "1,Letters 1994.img,Letters 1994,1,0,0,\n");
 }
+#endif  // _WIN32
 
 }  // namespace

@@ -5,7 +5,9 @@
 // did not make, or one changed since, is refused with the run's other
 // outputs kept; a batch tells where each disk's files went.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,8 +24,11 @@
 
 #include "tests/support/expect_files.h"
 #include "tests/support/files.h"
+#ifndef _WIN32
 #include "tests/support/interactive_program.h"
+#endif
 #include "tests/support/run_program.h"
+#include "tests/support/small_disks.h"
 #include "tests/support/trakkel_run.h"
 
 namespace {
@@ -31,7 +36,9 @@ namespace {
 using testing_support::Expected;
 using testing_support::ExpectFiles;
 using testing_support::Files;
+#ifndef _WIN32
 using testing_support::InteractiveProgram;
+#endif
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
 using testing_support::ReadFile;
@@ -97,21 +104,8 @@ class RescueExtract {
   }
 
   // A 1.44 MB HFS diskette named `name` with `files` small files on it.
-  std::string HfsDisk(const std::string& name, int files) {
-    const std::string image = dir / ("made-" + std::to_string(made_++) + ".hfs");
-    Tool("truncate", {"-s", "1474560", image});
-    Tool("hformat", {"-l", name, image});
-    Tool("hmount", {image});
-    for (int i = 0; i < files; ++i) {
-      WriteFile(dir / "file.txt", "file " + std::to_string(i) + " of " + name.substr(0, 5) + "\n");
-      Tool("hcopy", {"-r", dir / "file.txt", ":File " + std::to_string(i)});
-    }
-    Tool("humount", {});
-    std::filesystem::remove(dir / "file.txt");
-    std::filesystem::remove(dir / ".hcwd");
-    const std::string bytes = ReadFile(image);
-    std::filesystem::remove(image);
-    return bytes;
+  std::string HfsDisk(const std::string& name, int files) const {
+    return testing_support::SmallHfsDisk(name, files, name.substr(0, 5));
   }
 
   // Puts `disk` in drive A: as a new file at its path, as a disk swapped.
@@ -154,9 +148,6 @@ class RescueExtract {
   }
 
   TempDir dir;
-
- private:
-  int made_ = 0;
 };
 
 struct ExtractRow {
@@ -378,7 +369,8 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    kLaterRun,
                    NotRecorded("out/d"),
-                   ""}));
+                   ""}),
+    [](const ::testing::TestParamInfo<ExtractRow>& info) { return info.param.name; });
 
 // An IMAGE without extension would have its files folder at its own name
 // (or a map named so at the map's): refused before anything is read or
@@ -450,6 +442,7 @@ TEST(RescueExtractTest, ARunAFailureEndedStillGivesTheFilesTheDamagedOnesListed)
             std::string::npos);
 }
 
+#ifndef _WIN32  // the live dialogue (InteractiveProgram)
 TEST(RescueExtractTest, ABatchTellsWhereEachDisksFilesWent) {
   RescueExtract test;
   const std::string games = test.HfsDisk("Games", 2);
@@ -500,6 +493,7 @@ TEST(RescueExtractTest, ABatchTellsWhereEachDisksFilesWent) {
   }
   ExpectFiles({}, after, in_box);
 }
+#endif  // _WIN32
 
 // The report file holds what the terminal showed after the reading:
 // the summary, the volume report, the extraction's lines, and the
@@ -537,6 +531,7 @@ TEST(RescueExtractTest, ABatchReportFileHoldsWhatTheTerminalShowed) {
 
 }  // namespace
 
+#ifndef _WIN32  // the live dialogue (InteractiveProgram)
 // A volume named like another output of the box takes the next name, so
 // that its files folder neither stands where summary.csv or an image goes
 // nor is refused as a folder this rescue did not make.
@@ -566,7 +561,10 @@ TEST(RescueExtractTest, ABatchNamesNoFilesFolderLikeAnotherOutputOfTheBox) {
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(test.dir / "box/Games.img"));
 }
+#endif  // _WIN32
 
+#ifndef _WIN32
+// A file system that fills up: a tmpfs, mounted by root on Linux.
 // A tmpfs of `size` at `path` for the life of the object: a file system
 // that fills up. Only root may mount one; tests skip elsewhere.
 class SmallFileSystem {
@@ -641,6 +639,8 @@ TEST(RescueExtractTest, AWorkFileAFailureLeftIsGoneOnFromWithoutNamingIt) {
   EXPECT_NE(batch.err.find("\nTo go on: trakkel-rescue --batch=box A:\n"), std::string::npos)
       << batch.err;
 }
+
+#endif  // _WIN32
 
 // A box disk whose image a run of its own read whole after the batch (as
 // the batch's "To go on" line says): the next batch over the box, new or
