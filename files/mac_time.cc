@@ -44,7 +44,14 @@ std::string Format(std::uint32_t mac_date, const char* format) {
 std::time_t MacDateToLocalUnix(std::uint32_t mac_date) {
   std::tm fields = Fields(mac_date);
   fields.tm_isdst = -1;
-  return std::mktime(&fields);
+  if (const std::time_t local = std::mktime(&fields); local != -1) return local;
+  // Windows' mktime gives up before 1970: such a date takes the zone's
+  // offset of 1970-01-02, a day in, so that any zone has it.
+  constexpr std::int64_t kDay = 86400;
+  std::tm first_day = Fields(static_cast<std::uint32_t>(images::kMacEpochToUnix + kDay));
+  first_day.tm_isdst = -1;
+  const std::int64_t east_of_utc = kDay - std::int64_t{std::mktime(&first_day)};
+  return static_cast<std::time_t>(std::int64_t{mac_date} - images::kMacEpochToUnix - east_of_utc);
 }
 
 std::string MacDateIso(std::uint32_t mac_date) {

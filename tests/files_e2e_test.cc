@@ -931,6 +931,25 @@ TEST_F(FilesOnBuiltVolumes, EveryFormOfARealDisketteGivesBackWhatHcopyGave) {
   }
 }
 
+// Mac dates before 1970 (the epoch is 1904) are a negative time: the files
+// of every form take them as they are.
+TEST_F(FilesOnBuiltVolumes, DatesBefore1970AreKeptOnTheFiles) {
+  const std::string image = diskettes_ + "/mfs-400k-user-group-disk.bin";
+  const std::int64_t modified = UnixTimeOf("1904-01-27T12:53:21");
+  for (const std::string form : {"appledouble", "macbinary", "applesingle"}) {
+    SCOPED_TRACE(form);
+    TempDir dir;
+    ASSERT_EQ(Files({"extract", "-C", dir.path(), "--forks=" + form, image}).exit_code, 0);
+    const std::string file = dir / "MCUS' Free Software Disk/Tiger (MCUS #7)";
+    if (form == "appledouble") {
+      EXPECT_EQ(MtimeOf(file), modified);
+      EXPECT_EQ(MtimeOf(dir / "MCUS' Free Software Disk/._Tiger (MCUS #7)"), modified);
+    } else {
+      EXPECT_EQ(MtimeOf(file + (form == "macbinary" ? ".bin" : ".as")), modified);
+    }
+  }
+}
+
 TEST_F(FilesOnBuiltVolumes, NamesWindowsForbidsComeOutEscapedWithTheirContent) {
   TempDir out;
   const RunResult run =

@@ -96,6 +96,9 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   FilesFinderInfo.*
   FilesManifest.*
   FilesFixtures.ARealDisketteComesOutAsHcopyGivesIt
+  # Wine's stat (and GetFileTime) gives a file dated before 1970 the time
+  # it was made; seen from Linux, trakkel-files.exe dated it right.
+  FilesOnBuiltVolumes.DatesBefore1970AreKeptOnTheFiles
   # trakkel-rescue's batch, box and --extract tables: disks made with
   # hfsutils at test time (a large file), checked with file, hfsutils,
   # macutils and unar. The small disks the others use the build makes
