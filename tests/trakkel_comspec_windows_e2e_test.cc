@@ -160,6 +160,53 @@ TEST_F(ComspecWindowsTest, EachDisketteWaitsForItsReturn) {
   EXPECT_EQ(FolderFiles(dir / "b-folder"), (Files{{"DISK.Z02", Part("DISK.Z02")}}));
 }
 
+// trakkel's texts reach the console before what the interpreter shows.
+TEST_F(ComspecWindowsTest, EachCommandComesAfterItsMessage) {
+  RunOptions run = Options();
+  run.env["STAND_IN_ECHO"] = "1";
+  const RunResult result = testing_support::RunProgram(
+      ProgramPath("trakkel"), {"/s", "/cB", "/d", "/vc", "R", "A:", "DISK"}, run);
+  EXPECT_EQ(result.out, ReadText() + kCopyInsert + kCopyErase + "<del B:*.*>\n" + kCopyInfo +
+                            "<copy DISK.CHK B:>\n" + kCopyVerify + "<copy DISK.ZLB B: /v /b>\n" +
+                            kCopyNext + kCopyErase + "<del B:*.*>\n" + kCopyVerify +
+                            "<copy DISK.Z01 B: /v /b>\n" + kCopyNext + kCopyErase +
+                            "<del B:*.*>\n" + kCopyVerify + "<copy DISK.Z02 B: /v /b>\n" +
+                            kAllDone);
+  EXPECT_EQ(result.exit_code, 0);
+}
+
+// A name beginning with "-" is no switch to the interpreter, and a name
+// outside ASCII goes in UTF-8: both go into the command line as they are.
+TEST_F(ComspecWindowsTest, NamesGoIntoTheCommandLineAsTheyAre) {
+  for (const std::string name : {"-vx", "caf\xc3\xa9"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir / "log");
+    const RunResult result = Run({"/s", "/cB"}, name);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(ReadFile(dir / "log"),
+              Line("copy " + name + ".CHK B:") + Line("copy " + name + ".ZLB B:   /b") +
+                  Line("copy " + name + ".Z01 B:   /b") + Line("copy " + name + ".Z02 B:   /b"));
+    EXPECT_TRUE(ReadFile(dir / ("b-folder/" + name + ".Z02")) == Part(name + ".Z02"));
+  }
+}
+
+// An interpreter that can't be started is told at each command; the run
+// goes on to the end and names what was not copied.
+TEST_F(ComspecWindowsTest, AnInterpreterThatCantBeStartedIsToldAtEachCommand) {
+  RunOptions run = Options();
+  const std::string none = dir / "no-such-interpreter.exe";
+  run.env["COMSPEC"] = none;
+  const RunResult result = testing_support::RunProgram(
+      ProgramPath("trakkel"), {"/s", "/cB", "/d", "/vc", "R", "A:", "DISK"}, run);
+  const std::string cant = "\nCan't run the command interpreter " + none + "\n";
+  EXPECT_EQ(result.out, ReadText() + kCopyInsert + kCopyErase + cant + kCopyInfo + cant +
+                            kCopyVerify + cant + kCopyNext + kCopyErase + cant + kCopyVerify +
+                            cant + kCopyNext + kCopyErase + cant + kCopyVerify + cant +
+                            "\nNot copied to a diskette: DISK.CHK, DISK.ZLB, DISK.Z01, DISK.Z02\n");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_FALSE(FileExists(dir / "log"));
+}
+
 // The diskette can't take the files (its folder is gone): every command
 // fails, the run goes on to the end and names what was not copied.
 TEST_F(ComspecWindowsTest, FailedCommandsEndTheRunWithTheFilesNamed) {
