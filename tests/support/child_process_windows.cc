@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "common/windows/wide_text.h"
 
@@ -45,6 +46,30 @@ void CloseAll(std::initializer_list<HANDLE> handles) {
   }
 }
 
+// The handles a child is to inherit, as CreateProcessW takes them.
+class InheritList {
+ public:
+  explicit InheritList(HANDLE (&handles)[3]) {
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    if (!::InitializeProcThreadAttributeList(attributes(), 1, 0, &size) ||
+        !::UpdateProcThreadAttribute(attributes(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                                     sizeof handles, nullptr, nullptr))
+      throw std::runtime_error("can't name the handles a child inherits");
+  }
+  ~InheritList() { ::DeleteProcThreadAttributeList(attributes()); }
+  InheritList(const InheritList&) = delete;
+  InheritList& operator=(const InheritList&) = delete;
+
+  LPPROC_THREAD_ATTRIBUTE_LIST attributes() const {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+  }
+
+ private:
+  mutable std::vector<char> storage_;
+};
+
 }  // namespace
 
 WindowsChild StartWindowsChild(const std::string& program, const std::vector<std::string>& args,
@@ -71,12 +96,18 @@ WindowsChild StartWindowsChild(const std::string& program, const std::vector<std
   std::wstring line = CommandLine(program, args);
   std::wstring environment = Environment(options);
   const std::wstring cwd = common::Widen(options.cwd);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in_read;
-  startup.hStdOutput = out_write;
-  startup.hStdError = err_write;
+  // The three ends are all the child inherits, whatever else of the test's
+  // is inheritable (another child's ends above all, which would keep its
+  // output open).
+  HANDLE inherited[3] = {in_read, out_write, err_write};
+  const InheritList list(inherited);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = in_read;
+  startup.StartupInfo.hStdOutput = out_write;
+  startup.StartupInfo.hStdError = err_write;
+  startup.lpAttributeList = list.attributes();
   PROCESS_INFORMATION process{};
   // Wine, busy with a whole test run's processes, now and then fails to
   // start one; a second try starts it. No run of the program is repeated.
@@ -85,8 +116,9 @@ WindowsChild StartWindowsChild(const std::string& program, const std::vector<std
   for (int attempt = 0; attempt < 3 && !started; ++attempt) {
     if (attempt > 0) ::Sleep(250);
     started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                               CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                               cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+                               CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                               environment.data(), cwd.empty() ? nullptr : cwd.c_str(),
+                               &startup.StartupInfo, &process);
     if (!started) error = ::GetLastError();
   }
   // The child holds its ends now: the parent's copies would keep its output
