@@ -94,6 +94,11 @@ set(TRAKKEL_LINUX_ONLY_TESTS
 )
 # The end-to-end tests built and run under Wine; the others drive the
 # programs through fork and exec, FIFOs, loop devices or Linux tools.
+# trakkel_copy_e2e_test copies onto mtools' FAT images (no mtools on
+# Windows); its cases of the interpreter in COMSPEC have their Windows form
+# in trakkel_comspec_windows_e2e_test. trakkel_faults_e2e_test's runner
+# starts each row under timeout(1), through /bin/sh for its redirections,
+# and makes loop devices, FIFOs and symbolic links.
 set(TRAKKEL_WINDOWS_E2E_TESTS
   files_names_e2e_test
   morfex_e2e_test
