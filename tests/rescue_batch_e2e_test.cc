@@ -13,10 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/disk_swap.h"
 #include "tests/support/files.h"
-#ifndef _WIN32
 #include "tests/support/interactive_program.h"
-#endif
 #include "tests/support/run_program.h"
 #include "tests/support/small_disks.h"
 #include "tests/support/trakkel_run.h"
@@ -26,9 +25,7 @@ namespace {
 using testing_support::FileExists;
 using testing_support::FileSize;
 using testing_support::FindTool;
-#ifndef _WIN32
 using testing_support::InteractiveProgram;
-#endif
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
 using testing_support::ReadFile;
@@ -113,10 +110,7 @@ class RescueBatchTest : public ::testing::Test {
   }
 
   // Puts `disk` in drive A: as a new file at its path, as a disk swapped.
-  void Insert(const std::string& disk) {
-    WriteFile(dir_ / "drive.tmp", disk);
-    std::filesystem::rename(dir_ / "drive.tmp", dir_ / "drive.img");
-  }
+  void Insert(const std::string& disk) { testing_support::InsertDisk(dir_ / "drive.img", disk); }
 
   std::string File(const std::string& name) { return ReadFile(dir_ / name); }
 
@@ -287,8 +281,6 @@ TEST_F(RescueBatchTest, TheMacBinaryFormIsReadByHfsutilsMacutilsAndTheUnarchiver
 // ---------------------------------------------------------------------------
 // A box of disks.
 
-#ifndef _WIN32
-// The live dialogue (InteractiveProgram): not built on Windows yet.
 TEST_F(RescueBatchTest, ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ) {
   const std::string games = HfsDisk("Games", 3);
   const std::string other_games = HfsDisk("Games", 0);
@@ -352,7 +344,6 @@ TEST_F(RescueBatchTest, ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ) {
   EXPECT_TRUE(report.ends_with("\n\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n"))
       << report;
 }
-#endif  // _WIN32
 
 // The image's stem: on Windows, whose file names can't hold '"', that
 // becomes '_'; the volume's name is kept as it is.
@@ -392,7 +383,6 @@ TEST_F(RescueBatchTest, TheEndOfInputEndsTheBatchAndNamesAreQuotedInTheCsv) {
   EXPECT_TRUE(File("box/" + kTomAndJerry + ".dc42").substr(84) == File("drive.img"));
 }
 
-#ifndef _WIN32
 TEST_F(RescueBatchTest, AnInterruptEndsTheBatchWithTheTableSoFar) {
   Insert(HfsDisk("Games", 1));
   InteractiveProgram program(ProgramPath("trakkel-rescue"), {"--batch", "box", "A:"}, Options());
@@ -497,6 +487,5 @@ TEST_F(RescueBatchTest, OneBatchAtATimeInABox) {
   // Once it has ended, the box is free for the next batch.
   EXPECT_EQ(Rescue({"--batch=box", "A:"}, options).exit_code, 0);
 }
-#endif  // _WIN32
 
 }  // namespace

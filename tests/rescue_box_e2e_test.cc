@@ -14,11 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/disk_swap.h"
 #include "tests/support/expect_files.h"
 #include "tests/support/files.h"
-#ifndef _WIN32
 #include "tests/support/interactive_program.h"
-#endif
 #include "tests/support/run_program.h"
 #include "tests/support/small_disks.h"
 #include "tests/support/trakkel_run.h"
@@ -28,9 +27,7 @@ namespace {
 using testing_support::CylinderLines;
 using testing_support::Expected;
 using testing_support::ExpectFiles;
-#ifndef _WIN32
 using testing_support::InteractiveProgram;
-#endif
 using testing_support::kAllRead;
 using testing_support::PatternDisk;
 using testing_support::Picture;
@@ -114,8 +111,7 @@ class Box {
 
   // Puts `disk` in drive A: as a new file at its path, as a disk swapped.
   void Insert(const std::string& disk) const {
-    WriteFile(dir_ / "drive.tmp", disk);
-    std::filesystem::rename(dir_ / "drive.tmp", dir_ / "drive.img");
+    testing_support::InsertDisk(dir_ / "drive.img", disk);
   }
 
   // One batch into box/ of `disk`, as much of it as the drive gives, with
@@ -602,7 +598,6 @@ INSTANTIATE_TEST_SUITE_P(Boxes, RescueBox, ::testing::ValuesIn(Rows()),
                            return info.param.name;
                          });
 
-#ifndef _WIN32  // the live dialogue (InteractiveProgram)
 // At an --again prompt, another disk is said so and the same disk asked
 // for again; the right one is then read on into its image.
 TEST(RescueBoxAgain, AWrongDiskAtThePromptIsToldAndTheDiskAskedForAgain) {
@@ -634,6 +629,5 @@ TEST(RescueBoxAgain, AWrongDiskAtThePromptIsToldAndTheDiskAskedForAgain) {
   EXPECT_EQ(Blocks(box.File("box/Letters 1994.img.map")), kWholeMap);
   EXPECT_EQ(box.File("box/summary.csv"), kCsvHead + "1,Letters 1994.img,Letters 1994,1,0,0,\n");
 }
-#endif  // _WIN32
 
 }  // namespace

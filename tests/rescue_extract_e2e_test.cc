@@ -22,11 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/disk_swap.h"
 #include "tests/support/expect_files.h"
 #include "tests/support/files.h"
-#ifndef _WIN32
 #include "tests/support/interactive_program.h"
-#endif
 #include "tests/support/run_program.h"
 #include "tests/support/small_disks.h"
 #include "tests/support/trakkel_run.h"
@@ -36,9 +35,7 @@ namespace {
 using testing_support::Expected;
 using testing_support::ExpectFiles;
 using testing_support::Files;
-#ifndef _WIN32
 using testing_support::InteractiveProgram;
-#endif
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
 using testing_support::ReadFile;
@@ -109,10 +106,7 @@ class RescueExtract {
   }
 
   // Puts `disk` in drive A: as a new file at its path, as a disk swapped.
-  void Insert(const std::string& disk) {
-    WriteFile(dir / "drive.tmp", disk);
-    std::filesystem::rename(dir / "drive.tmp", dir / "drive.img");
-  }
+  void Insert(const std::string& disk) { testing_support::InsertDisk(dir / "drive.img", disk); }
 
   // What trakkel-files extract gives for `image` (in a folder of its own),
   // named as --extract names it: the folder `folder` (relative to the test's
@@ -442,7 +436,6 @@ TEST(RescueExtractTest, ARunAFailureEndedStillGivesTheFilesTheDamagedOnesListed)
             std::string::npos);
 }
 
-#ifndef _WIN32  // the live dialogue (InteractiveProgram)
 TEST(RescueExtractTest, ABatchTellsWhereEachDisksFilesWent) {
   RescueExtract test;
   const std::string games = test.HfsDisk("Games", 2);
@@ -493,7 +486,6 @@ TEST(RescueExtractTest, ABatchTellsWhereEachDisksFilesWent) {
   }
   ExpectFiles({}, after, in_box);
 }
-#endif  // _WIN32
 
 // The report file holds what the terminal showed after the reading:
 // the summary, the volume report, the extraction's lines, and the
@@ -531,7 +523,6 @@ TEST(RescueExtractTest, ABatchReportFileHoldsWhatTheTerminalShowed) {
 
 }  // namespace
 
-#ifndef _WIN32  // the live dialogue (InteractiveProgram)
 // A volume named like another output of the box takes the next name, so
 // that its files folder neither stands where summary.csv or an image goes
 // nor is refused as a folder this rescue did not make.
@@ -561,7 +552,6 @@ TEST(RescueExtractTest, ABatchNamesNoFilesFolderLikeAnotherOutputOfTheBox) {
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(test.dir / "box/Games.img"));
 }
-#endif  // _WIN32
 
 #ifndef _WIN32
 // A file system that fills up: a tmpfs, mounted by root on Linux.

@@ -110,27 +110,28 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   # trakkel-rescue's batch, box and --extract tables: disks made with
   # hfsutils at test time (a large file), checked with file, hfsutils,
   # macutils and unar. The small disks the others use the build makes
-  # (tests/small_disks.txt). Not built, as each needs the live dialogue
-  # (InteractiveProgram: the prompts answered as they come, -n waiting for
-  # another disk at the drive's path):
-  # RescueBatchTest.ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ,
-  # .AnInterruptEndsTheBatchWithTheTableSoFar,
-  # .WithoutPromptCtrlCEndsWithFailureWhenADiskHasUnreadSectors,
-  # .WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath,
-  # .OneBatchAtATimeInABox, RescueBoxAgain.*,
-  # RescueExtractTest.ABatchTellsWhereEachDisksFilesWent,
-  # .ABatchNamesNoFilesFolderLikeAnotherOutputOfTheBox; nor those on a
-  # full tmpfs (RescueExtractTest.AFullFileSystemNamesTheFileInItsFolder,
+  # (tests/small_disks.txt); a disk swapped at a prompt is written over the
+  # drive's image in place (tests/support/disk_swap.h). Those on a full
+  # tmpfs are not built (RescueExtractTest.AFullFileSystemNamesTheFileInItsFolder,
   # .AWorkFileAFailureLeftIsGoneOnFromWithoutNamingIt).
   RescueBatchTest.TheDiskCopyFormIsWhatFileAndAnIndependentChecksumSay
   RescueBatchTest.TheMacBinaryFormIsReadByHfsutilsMacutilsAndTheUnarchiver
   RescueExtractTest.ARunAFailureEndedStillGivesTheFilesTheDamagedOnesListed
   RescueBatchRowTest.ADiskReadWholeSinceItsRowIsCountedAnew
+  # They need the live dialogue where Wine has none: a Ctrl-C (Wine
+  # delivers none to a program whose streams are pipes), and -n waiting
+  # for another file at the drive's path (DriveBackend::LookAtMedium, not
+  # yet right on Windows).
+  RescueBatchTest.AnInterruptEndsTheBatchWithTheTableSoFar
+  RescueBatchTest.WithoutPromptCtrlCEndsWithFailureWhenADiskHasUnreadSectors
+  RescueBatchTest.WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath
   # Not yet right on Windows: a run without IMAGE leaves its work file
   # (.trakkel-rescue-workNNN.img), removed while the run still has it open,
   # and a name it tried and gave up stays; later runs in the folder find
   # them.
   RescueBatchTest.WithoutImageTheImageIsNamedAfterItsVolumeNeverOverAnotherFile
+  RescueBatchTest.ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ
+  RescueExtractTest.ABatchTellsWhereEachDisksFilesWent
   Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ANewFolder
   Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/DisksThatAreNo144MbDisks
   Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AFolderWithAPartialDisk
