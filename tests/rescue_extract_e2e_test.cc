@@ -17,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/file_identity.h"
 #include "tests/support/disk_swap.h"
 #include "tests/support/expect_files.h"
 #include "tests/support/files.h"
@@ -165,11 +167,12 @@ TEST_P(RescueExtractRuns, LeaveTheFilesOrTheirRefusalAndEveryOtherOutput) {
   test.Insert(test.HfsDisk("Games", 2));
   if (row.before) row.before(test);
   const Files before = Snapshot(test.dir.path());
-  // A folder there before is put aside, not emptied: the new one has
-  // another inode.
-  struct stat old_folder {};
-  const bool replacing =
-      !row.folder.empty() && ::lstat((test.dir / row.folder).c_str(), &old_folder) == 0;
+  // A folder there before is put aside, not emptied: the new one is
+  // another file (another inode; on Windows another file index).
+  const auto identity = [&] {
+    return row.folder.empty() ? std::nullopt : common::IdentityOfPath(test.dir / row.folder);
+  };
+  const std::optional<common::FileIdentity> old_folder = identity();
   const RunResult result = test.Rescue(row.args);
   EXPECT_EQ(result.exit_code, row.exit_code) << Transcript(result);
   EXPECT_EQ(result.out, row.out);
@@ -197,14 +200,13 @@ TEST_P(RescueExtractRuns, LeaveTheFilesOrTheirRefusalAndEveryOtherOutput) {
   }());
   // The map records the folder made, and only that.
   const std::string map = ReadFile(test.dir / "d.img.map");
-  struct stat folder {};
-  if (!row.folder.empty() && ::lstat((test.dir / row.folder).c_str(), &folder) == 0) {
-    EXPECT_NE(map.find("\n# Files folder: inode " + std::to_string(folder.st_ino) + ", modified "),
+  if (const std::optional<common::FileIdentity> folder = identity()) {
+    EXPECT_NE(map.find("\n# Files folder: inode " + std::to_string(folder->inode) + ", modified "),
               std::string::npos)
         << map;
     EXPECT_NE(map.find(row.folder + "\n#"), std::string::npos) << map;
-    if (replacing) {
-      EXPECT_NE(folder.st_ino, old_folder.st_ino);
+    if (old_folder) {
+      EXPECT_NE(folder->inode, old_folder->inode);
     }
   }
 }
