@@ -46,11 +46,8 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   CopyFixture.KernelCopiesTheWholeRequestAndMovesBothPositionsOn
   CopyFixture.BufferTakesWhatAShortKernelCopyLeaves
   CopyFixture.DestinationFailuresOfTheKernelAreWriteErrors
-  # Not yet right on Windows (see README "On Windows"): a part's identity
-  # as the interruption's cleanup sees it (stat, not the file index), a
-  # medium swapped at the path, and one refusal's text.
-  StaleMembersTest.KeepsWhatIsNotProvenStale
-  StaleMembersTest.RemovesThePartsNotReachedThatAreLeftOver
+  # Not yet right on Windows (see README "On Windows"): a medium swapped
+  # at the path, and one refusal's text.
   ImageBackendTest.AnotherFileAtThePathIsAChangedDisk
   ImageBackendTest.ADiskInsertedWhenAskedForIsNoChange
   BlockDeviceBackendTest.AnotherMediumAtThePathIsAChangedDiskUnlessAskedFor
