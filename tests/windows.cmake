@@ -55,10 +55,6 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   CommandLineTest.RefusalsSayWhatIsWrong
   FolderRecordTest.OnlyAFolderIsRecordedAndAChangeInItShows
   NoPromptBatchTest.*
-  # A folder where a file is to be opened: Windows says "Permission
-  # denied", and zelbrin asks for a retry where it refuses on Linux.
-  JoinTest.InfoFileThatIsADirectory
-  TrakkelReadTest.AFileThatCannotBeCreatedEndsTheRun
   # "\" divides a path on Windows: C:\MY.DIR\DISK names a folder there,
   # not a file of that name, and the test does not end under Wine.
   TrakkelReadTest.TheImageIsNamedFromTheArgumentWithoutItsExtension
