@@ -53,7 +53,6 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   BlockDeviceBackendTest.AnotherMediumAtThePathIsAChangedDiskUnlessAskedFor
   BlockDeviceBackendTest.AMediumOfAnotherSize
   CommandLineTest.RefusalsSayWhatIsWrong
-  FolderRecordTest.OnlyAFolderIsRecordedAndAChangeInItShows
   NoPromptBatchTest.*
   # "\" divides a path on Windows: C:\MY.DIR\DISK names a folder there,
   # not a file of that name, and the test does not end under Wine.
