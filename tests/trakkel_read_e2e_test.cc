@@ -76,7 +76,12 @@ const std::string kUsage =
     "         /vc   = Verify copying to seperate disks (mode R only)\n"
     "\n"
     "         /f    = Force disk-parameter-table to 1.44 3.5\"\n"
-    "         /a    = SHAREWARE INFO\n";
+    "         /a    = SHAREWARE INFO\n"
+#ifdef _WIN32
+    // No parameter table there for /f to set.
+    "         /f changes nothing on Windows\n"
+#endif
+    ;
 
 // The information text up to its wait for Return, and the rest.
 const std::string kInfoFirst =
