@@ -54,9 +54,6 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   BlockDeviceBackendTest.AMediumOfAnotherSize
   CommandLineTest.RefusalsSayWhatIsWrong
   NoPromptBatchTest.*
-  # "\" divides a path on Windows: C:\MY.DIR\DISK names a folder there,
-  # not a file of that name, and the test does not end under Wine.
-  TrakkelReadTest.TheImageIsNamedFromTheArgumentWithoutItsExtension
   # End to end: symbolic links, RLIMIT_FSIZE, chattr +i.
   TrakkelWriteTest.AnImageFileThatIsTheDisketteIsRefused
   TrakkelWriteTest.AnImmutableDisketteIsWriteProtected
