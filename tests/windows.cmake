@@ -52,7 +52,6 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   ImageBackendTest.ADiskInsertedWhenAskedForIsNoChange
   BlockDeviceBackendTest.AnotherMediumAtThePathIsAChangedDiskUnlessAskedFor
   BlockDeviceBackendTest.AMediumOfAnotherSize
-  CommandLineTest.RefusalsSayWhatIsWrong
   NoPromptBatchTest.*
   # End to end: symbolic links, RLIMIT_FSIZE, chattr +i.
   TrakkelWriteTest.AnImageFileThatIsTheDisketteIsRefused
