@@ -73,6 +73,15 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
     errno = trakkel_errno_of_windows_error(::GetLastError());
     return std::nullopt;
   }
+  // A file removed while another program holds it stays at its name until
+  // that program lets go, yet nothing can open it: it is gone already.
+  FILE_STANDARD_INFO standard{};
+  if (::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending) {
+    ::CloseHandle(handle);
+    errno = ENOENT;
+    return std::nullopt;
+  }
   std::optional<FileIdentity> file = FromHandle(handle);
   ::CloseHandle(handle);
   if (file && IsVolumePath(path)) {

@@ -46,12 +46,13 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   CopyFixture.KernelCopiesTheWholeRequestAndMovesBothPositionsOn
   CopyFixture.BufferTakesWhatAShortKernelCopyLeaves
   CopyFixture.DestinationFailuresOfTheKernelAreWriteErrors
-  # Not yet right on Windows (see README "On Windows"): a medium swapped
-  # at the path, and one refusal's text.
+  # A file renamed onto the image a back end holds open: Wine refuses to
+  # replace an open file whatever its sharing (Windows before its POSIX
+  # rename too). ImageBackendTest.TheHeldImageMayGoAndAnotherComeWhenAskedFor
+  # is their Windows form.
   ImageBackendTest.AnotherFileAtThePathIsAChangedDisk
   ImageBackendTest.ADiskInsertedWhenAskedForIsNoChange
   BlockDeviceBackendTest.AnotherMediumAtThePathIsAChangedDiskUnlessAskedFor
-  BlockDeviceBackendTest.AMediumOfAnotherSize
   NoPromptBatchTest.*
   # End to end: symbolic links, RLIMIT_FSIZE, chattr +i.
   TrakkelWriteTest.AnImageFileThatIsTheDisketteIsRefused
