@@ -53,7 +53,6 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   ImageBackendTest.AnotherFileAtThePathIsAChangedDisk
   ImageBackendTest.ADiskInsertedWhenAskedForIsNoChange
   BlockDeviceBackendTest.AnotherMediumAtThePathIsAChangedDiskUnlessAskedFor
-  NoPromptBatchTest.*
   # End to end: symbolic links, RLIMIT_FSIZE, chattr +i.
   TrakkelWriteTest.AnImageFileThatIsTheDisketteIsRefused
   TrakkelWriteTest.AnImmutableDisketteIsWriteProtected
