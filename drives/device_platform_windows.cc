@@ -1,5 +1,6 @@
 // The block devices' system calls on Windows, on the handle behind the
-// descriptor: the medium's size from the drive's geometry
+// descriptor: the count of media changes (IOCTL_STORAGE_CHECK_VERIFY), the
+// medium's size from the drive's geometry
 // (IOCTL_DISK_GET_DRIVE_GEOMETRY), else from its length, else (where the
 // system answers neither, as Wine does for a drive mapped to an image
 // file) from where its end is, as for an image file.
@@ -95,7 +96,18 @@ int MediumBytes(int fd, std::uint64_t* size) {
   return 0;
 }
 
-std::optional<std::uint64_t> MediumGeneration(int) { return std::nullopt; }
+// The drive's count of media changes, which IOCTL_STORAGE_CHECK_VERIFY
+// gives where it has room for it; none where the system keeps no count (an
+// image file, a drive Wine maps to one).
+std::optional<std::uint64_t> MediumGeneration(int fd) {
+  ULONG changes = 0;
+  DWORD returned = 0;
+  if (::DeviceIoControl(HandleOf(fd), IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, &changes,
+                        sizeof changes, &returned, nullptr) &&
+      returned == sizeof changes)
+    return changes;
+  return std::nullopt;
+}
 
 void DropCachedRange(int, off_t, off_t) {}
 
