@@ -67,10 +67,6 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   TrakkelReadTest.AWriteThatFallsShortIsAWriteError
   TrakkelReadTest.AnImageFileThatIsTheDisketteIsRefused
   TrakkelHfsTest.*
-  # The image file of A: is open while trakkel waits at its prompt, and
-  # Windows does not let another file be renamed over an open one (as
-  # ImageBackendTest's medium swapped at the path above).
-  TrakkelReadTest.ADisketteSwappedAtThePromptIsTheOneRead
   # trakkel-rescue end to end: volumes made with hfsutils, ddrescue's own
   # tools. A denied read is not built.
   DdrescueTest.*
