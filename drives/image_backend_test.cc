@@ -116,9 +116,10 @@ TEST_F(ImageBackendTest, TheHeldImageMayGoAndAnotherComeWhenAskedFor) {
   ImageBackend backend(medium, Access::kReadWrite);
   ASSERT_EQ(backend.Read(0, 0, buffer.data()), kStatusOk);
   EXPECT_EQ(std::remove(medium.c_str()), 0) << "the image is held without delete sharing";
-  backend.AcceptNewMedium();
+  backend.LetGoOfMedium();
   WriteFile(dir / "other.img", PatternDisk(2));
   ASSERT_EQ(std::rename((dir / "other.img").c_str(), medium.c_str()), 0);
+  backend.AcceptNewMedium();
   ASSERT_EQ(backend.Read(0, 1, buffer.data()), kStatusOk);
   EXPECT_EQ(Buffer(), PatternTrackSide(1, 0, 2));
 }

@@ -48,8 +48,9 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   CopyFixture.DestinationFailuresOfTheKernelAreWriteErrors
   # A file renamed onto the image a back end holds open: Wine refuses to
   # replace an open file whatever its sharing (Windows before its POSIX
-  # rename too). ImageBackendTest.TheHeldImageMayGoAndAnotherComeWhenAskedFor
-  # is their Windows form.
+  # rename too). Their Windows forms swap it once the back end has let go:
+  # ImageBackendTest.TheHeldImageMayGoAndAnotherComeWhenAskedFor,
+  # BlockDeviceBackendTest.AMediumSwappedWhileAskedForIsTheRunsDisk.
   ImageBackendTest.AnotherFileAtThePathIsAChangedDisk
   ImageBackendTest.ADiskInsertedWhenAskedForIsNoChange
   BlockDeviceBackendTest.AnotherMediumAtThePathIsAChangedDiskUnlessAskedFor
