@@ -33,13 +33,15 @@ std::vector<ByteRange> UnreadRanges(std::uint64_t volume_size, const volumes::Fo
     if (at >= place.length) break;
     const std::uint64_t length = std::min(extent.length, place.length - at);
     const std::uint64_t inside = Inside(volume_size, extent.offset, length);
-    // The unread sectors the extent's bytes lie on, each cut to the extent.
-    const auto first = static_cast<std::uint32_t>(extent.offset / hfs::kSectorSize);
-    for (auto sector = unread.lower_bound(first); inside > 0 && sector != unread.end(); ++sector) {
-      const std::uint64_t begin = std::uint64_t{*sector} * hfs::kSectorSize;
+    // The runs of unread sectors the extent's bytes lie on, each cut to
+    // the extent.
+    const auto first = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(extent.offset / hfs::kSectorSize, UINT32_MAX));
+    for (auto run = unread.RunEndingAfter(first); inside > 0 && run != unread.runs().end(); ++run) {
+      const std::uint64_t begin = std::uint64_t{run->first} * hfs::kSectorSize;
       if (begin >= extent.offset + inside) break;
       const std::uint64_t from = std::max(begin, extent.offset);
-      const std::uint64_t to = std::min(begin + hfs::kSectorSize, extent.offset + inside);
+      const std::uint64_t to = std::min(run->second * hfs::kSectorSize, extent.offset + inside);
       AddRange(ranges, at + (from - extent.offset), at + (to - extent.offset));
     }
     AddRange(ranges, at + inside, at + length);

@@ -31,6 +31,20 @@ TEST(ReadFork, GivesTheBytesOfItsExtentsAndTheRangesNotRead) {
   EXPECT_EQ(RangesText(ReadFork(volume, beyond, {}).unread), "256-999");
 }
 
+// A million unread sectors in one run under a fork are one range of it,
+// held as one whatever the fork's size.
+TEST(UnreadRanges, ARunOfAMillionSectorsIsOneRange) {
+  const std::uint64_t sectors = 1'000'000;
+  volumes::ForkPlace place;
+  place.length = sectors * 512 + 1000;
+  place.extents = {{512, sectors * 512 + 1000}};
+  hfs::SectorSet unread;
+  unread.InsertRun(0, sectors + 1);
+  const std::vector<ByteRange> ranges = UnreadRanges((sectors + 10) * 512, place, unread);
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(RangesText(ranges), "0-511999999");
+}
+
 // A volume that counts what is asked of it: extraction's memory is the
 // piece it reads, whatever the fork's size.
 class CountingReader final : public VolumeReader {
