@@ -23,9 +23,7 @@
 
 #include "common/big_endian.h"
 #include "tests/support/files.h"
-#ifndef _WIN32
 #include "tests/support/interactive_program.h"
-#endif
 #include "tests/support/run_program.h"
 #include "tests/support/trakkel_run.h"
 #include "volumes/hfs/test_volumes.h"
@@ -34,9 +32,7 @@ namespace {
 
 using testing_support::FileExists;
 using testing_support::FindTool;
-#ifndef _WIN32
 using testing_support::InteractiveProgram;
-#endif
 using testing_support::CylinderLines;
 using testing_support::kAllRead;
 using testing_support::PatternDisk;
@@ -350,8 +346,7 @@ TEST_F(RescueE2eTest, ADriveThatCantBeOpenedIsToldAndLeavesNothingBehind) {
 }
 #endif  // _WIN32
 
-#ifndef _WIN32
-// Signals and a closed output in a live dialogue: Linux only.
+// Signals at the prompt: Linux only (tests/windows.cmake).
 TEST_F(RescueE2eTest, AnInterruptAtThePromptEndsTheRunAndLeavesNothingBehind) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
@@ -385,7 +380,6 @@ TEST_F(RescueE2eTest, AClosedStandardOutputIsReportedAndTheRescueGoesOn) {
   EXPECT_TRUE(File("out.img") == disk_);
   EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  +\n");
 }
-#endif  // _WIN32
 
 TEST_F(RescueE2eTest, AnImageWithDataAndNoMapIsRefusedAndLeftAlone) {
   WriteFile(dir_ / "precious.img", "my own data");

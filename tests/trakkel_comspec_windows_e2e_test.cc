@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/texts.h"
 #include "tests/support/trakkel_run.h"
 
 namespace {
 
+using testing_support::FileExists;
+using testing_support::InteractiveProgram;
 using testing_support::kAllDone;
 using testing_support::kCopyErase;
 using testing_support::kCopyInfo;
@@ -57,7 +60,7 @@ class ComspecWindowsTest : public ::testing::Test {
     WriteFile(dir / "b-folder/JUNK.TXT", "left from before");
   }
 
-  RunResult Run(std::vector<std::string> options, const std::string& file = "DISK") {
+  RunOptions Options() const {
     RunOptions run;
     run.cwd = dir.path();
     run.env["TRAKKEL_DRIVE_A"] = dir / "a.img";
@@ -66,8 +69,12 @@ class ComspecWindowsTest : public ::testing::Test {
     run.env["STAND_IN_LOG"] = dir / "log";
     run.env["STAND_IN_DRIVE_B"] = dir / "b-folder";
     run.input = "\n\n\n\n";
+    return run;
+  }
+
+  RunResult Run(std::vector<std::string> options, const std::string& file = "DISK") const {
     options.insert(options.end(), {"R", "A:", file});
-    return testing_support::RunProgram(ProgramPath("trakkel"), options, run);
+    return testing_support::RunProgram(ProgramPath("trakkel"), options, Options());
   }
 
   // The command line the interpreter is started with: its path (in quotes
@@ -116,6 +123,88 @@ TEST_F(ComspecWindowsTest, WithoutEraseOrVerifyThePartsGoAsTheyAre) {
                                                {"DISK.Z01", Part("DISK.Z01")},
                                                {"DISK.Z02", Part("DISK.Z02")},
                                            }));
+}
+
+// Answered at each prompt as the user would: each diskette gets its
+// commands only once its Return has come.
+TEST_F(ComspecWindowsTest, EachDisketteWaitsForItsReturn) {
+  using Files = std::map<std::string, std::string>;
+  InteractiveProgram trakkel(ProgramPath("trakkel"), {"/s", "/cB", "/d", "/vc", "R", "A:", "DISK"},
+                             Options());
+  ASSERT_TRUE(trakkel.WaitFor(kReadPrompt)) << trakkel.out();
+  ASSERT_TRUE(trakkel.Send("\n"));
+  ASSERT_TRUE(trakkel.WaitFor(kCopyInsert)) << trakkel.out();
+  EXPECT_FALSE(trakkel.WaitFor(kCopyErase, 1)) << "the copy began without a Return";
+  EXPECT_FALSE(FileExists(dir / "log"));
+  EXPECT_EQ(FolderFiles(dir / "b-folder"), (Files{{"JUNK.TXT", "left from before"}}));
+
+  ASSERT_TRUE(trakkel.Send("\n"));
+  ASSERT_TRUE(trakkel.WaitFor(kCopyNext)) << trakkel.out();
+  EXPECT_EQ(ReadFile(dir / "log"),
+            Line("del B:*.*") + Line("copy DISK.CHK B:") + Line("copy DISK.ZLB B: /v /b"));
+  EXPECT_EQ(FolderFiles(dir / "b-folder"),
+            (Files{{"DISK.CHK", "Number_of_disks = 3\n"}, {"DISK.ZLB", Part("DISK.ZLB")}}));
+  EXPECT_FALSE(trakkel.WaitFor(kCopyErase, 1)) << "the second diskette went without a Return";
+
+  ASSERT_TRUE(trakkel.Send("\n"));
+  ASSERT_TRUE(trakkel.WaitFor(kCopyNext)) << trakkel.out();
+  EXPECT_EQ(FolderFiles(dir / "b-folder"), (Files{{"DISK.Z01", Part("DISK.Z01")}}));
+
+  ASSERT_TRUE(trakkel.Send("\n"));
+  const RunResult result = trakkel.Finish();
+  EXPECT_EQ(result.out, ReadText() + kCopyInsert + kCopyErase + kCopyInfo + kCopyVerify +
+                            kCopyNext + kCopyErase + kCopyVerify + kCopyNext + kCopyErase +
+                            kCopyVerify + kAllDone);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(FolderFiles(dir / "b-folder"), (Files{{"DISK.Z02", Part("DISK.Z02")}}));
+}
+
+// trakkel's texts reach the console before what the interpreter shows.
+TEST_F(ComspecWindowsTest, EachCommandComesAfterItsMessage) {
+  RunOptions run = Options();
+  run.env["STAND_IN_ECHO"] = "1";
+  const RunResult result = testing_support::RunProgram(
+      ProgramPath("trakkel"), {"/s", "/cB", "/d", "/vc", "R", "A:", "DISK"}, run);
+  EXPECT_EQ(result.out, ReadText() + kCopyInsert + kCopyErase + "<del B:*.*>\n" + kCopyInfo +
+                            "<copy DISK.CHK B:>\n" + kCopyVerify + "<copy DISK.ZLB B: /v /b>\n" +
+                            kCopyNext + kCopyErase + "<del B:*.*>\n" + kCopyVerify +
+                            "<copy DISK.Z01 B: /v /b>\n" + kCopyNext + kCopyErase +
+                            "<del B:*.*>\n" + kCopyVerify + "<copy DISK.Z02 B: /v /b>\n" +
+                            kAllDone);
+  EXPECT_EQ(result.exit_code, 0);
+}
+
+// A name beginning with "-" is no switch to the interpreter, and a name
+// outside ASCII goes in UTF-8: both go into the command line as they are.
+TEST_F(ComspecWindowsTest, NamesGoIntoTheCommandLineAsTheyAre) {
+  for (const std::string name : {"-vx", "caf\xc3\xa9"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir / "log");
+    const RunResult result = Run({"/s", "/cB"}, name);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(ReadFile(dir / "log"),
+              Line("copy " + name + ".CHK B:") + Line("copy " + name + ".ZLB B:   /b") +
+                  Line("copy " + name + ".Z01 B:   /b") + Line("copy " + name + ".Z02 B:   /b"));
+    EXPECT_TRUE(ReadFile(dir / ("b-folder/" + name + ".Z02")) == Part(name + ".Z02"));
+  }
+}
+
+// An interpreter that can't be started is told at each command; the run
+// goes on to the end and names what was not copied.
+TEST_F(ComspecWindowsTest, AnInterpreterThatCantBeStartedIsToldAtEachCommand) {
+  RunOptions run = Options();
+  const std::string none = dir / "no-such-interpreter.exe";
+  run.env["COMSPEC"] = none;
+  const RunResult result = testing_support::RunProgram(
+      ProgramPath("trakkel"), {"/s", "/cB", "/d", "/vc", "R", "A:", "DISK"}, run);
+  const std::string cant = "\nCan't run the command interpreter " + none + "\n";
+  EXPECT_EQ(result.out, ReadText() + kCopyInsert + kCopyErase + cant + kCopyInfo + cant +
+                            kCopyVerify + cant + kCopyNext + kCopyErase + cant + kCopyVerify +
+                            cant + kCopyNext + kCopyErase + cant + kCopyVerify + cant +
+                            "\nNot copied to a diskette: DISK.CHK, DISK.ZLB, DISK.Z01, DISK.Z02\n");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_FALSE(FileExists(dir / "log"));
 }
 
 // The diskette can't take the files (its folder is gone): every command

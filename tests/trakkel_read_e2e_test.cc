@@ -15,9 +15,7 @@
 
 #include "tests/support/expect_files.h"
 #include "tests/support/files.h"
-#ifndef _WIN32
 #include "tests/support/interactive_program.h"
-#endif
 #include "tests/support/run_program.h"
 #include "tests/support/trakkel_run.h"
 
@@ -34,9 +32,7 @@ using testing_support::Cylinders;
 using testing_support::FilesIn;
 using testing_support::FileSize;
 using testing_support::PlaceLinked;
-#ifndef _WIN32
 using testing_support::InteractiveProgram;
-#endif
 using testing_support::MemberFile;
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
@@ -266,8 +262,6 @@ TEST_F(TrakkelReadTest, InformationTextForALoneSlashAOrAsFirstOption) {
   EXPECT_EQ(result.exit_code, 0);
 }
 
-#ifndef _WIN32
-// A live dialogue (a pseudo-terminal): Linux only.
 TEST_F(TrakkelReadTest, InformationTextWaitsForOneCharacterBetweenItsParts) {
   InteractiveProgram trakkel(ProgramPath("trakkel"), {"/ax"}, Options());
   ASSERT_TRUE(trakkel.WaitFor(kInfoFirst)) << trakkel.out();
@@ -278,7 +272,6 @@ TEST_F(TrakkelReadTest, InformationTextWaitsForOneCharacterBetweenItsParts) {
   EXPECT_EQ(result.out, kInfoFirst + kInfoSecond);
   EXPECT_EQ(result.exit_code, 0);
 }
-#endif  // _WIN32
 
 // ---- complete reads ---------------------------------------------------
 
@@ -406,8 +399,6 @@ TEST_F(TrakkelReadTest, ModeAndDriveSpellingsAndDriveB) {
   ExpectDiskUnchanged();
 }
 
-#ifndef _WIN32
-// A live dialogue (a pseudo-terminal): Linux only.
 TEST_F(TrakkelReadTest, ReadWaitsForReturnBeforeCreatingAnything) {
   InteractiveProgram trakkel(ProgramPath("trakkel"), {"/s", "R", "A:", "DISK"}, Options());
   ASSERT_TRUE(trakkel.WaitFor(kReadPrompt)) << trakkel.out();
@@ -419,7 +410,6 @@ TEST_F(TrakkelReadTest, ReadWaitsForReturnBeforeCreatingAnything) {
   EXPECT_EQ(result.exit_code, 0);
   ExpectFiles(work_.path(), ExpectedFiles("DISK", {3, {39, 39, 2}, false}, disk_));
 }
-#endif  // _WIN32
 
 TEST_F(TrakkelReadTest, EndOfInputAtThePromptGoesOn) {
   RunOptions options = Options();
@@ -495,8 +485,6 @@ TEST_F(TrakkelReadTest, NoDisketteInTheDriveIsBiosErrorAtTrackZero) {
   }
 }
 
-#ifndef _WIN32
-// A live dialogue (a pseudo-terminal): Linux only.
 // The user takes the prompt at its word and puts in another diskette after
 // the probe read has looked at the first: the run reads the new one.
 TEST_F(TrakkelReadTest, ADisketteSwappedAtThePromptIsTheOneRead) {
@@ -513,10 +501,9 @@ TEST_F(TrakkelReadTest, ADisketteSwappedAtThePromptIsTheOneRead) {
   ExpectFiles(work_.path(), {{"DISK.RAW", other_disk}});
   EXPECT_TRUE(ReadFile(drive_a_) == other_disk);
 }
-#endif  // _WIN32
 
 #ifndef _WIN32
-// A live dialogue and a FIFO: Linux only.
+// A FIFO: Linux only.
 // A FIFO put at the drive's path at the prompt holds no diskette: the run
 // says so instead of waiting for someone to write into it.
 TEST_F(TrakkelReadTest, AFifoPutInPlaceOfTheDisketteAtThePromptIsNoDisk) {

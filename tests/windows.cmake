@@ -72,20 +72,33 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   MorfexTest.AFullDestinationIsReportedWithItsName
   MorfexTest.ALimitThatJustHoldsTheResultIsNoFailure
   # zelbrin end to end: RLIMIT_FSIZE, /dev/full behind a symbolic link. Its
-  # live dialogues (RetryWhileWaitingTest), pipes and ulimit are not built.
+  # FIFOs and ulimit are not built.
   FullDestinationTest.*
-  # trakkel R end to end: RLIMIT_FSIZE, symbolic links, hfsutils. Its live
-  # dialogues are not built.
+  # trakkel R end to end: RLIMIT_FSIZE, symbolic links, hfsutils. Its FIFO
+  # at the prompt is not built.
   TrakkelReadTest.AWriteThatFallsShortIsAWriteError
   TrakkelReadTest.AnImageFileThatIsTheDisketteIsRefused
   TrakkelHfsTest.*
+  # The image file of A: is open while trakkel waits at its prompt, and
+  # Windows does not let another file be renamed over an open one (as
+  # ImageBackendTest's medium swapped at the path above).
+  TrakkelReadTest.ADisketteSwappedAtThePromptIsTheOneRead
   # trakkel-rescue end to end: volumes made with hfsutils, ddrescue's own
-  # tools. Its signals at the prompt and a denied read are not built.
+  # tools. A denied read is not built.
   DdrescueTest.*
   RescueListTest.*
+  # Signals at a prompt: Windows has none to send, and under Wine a
+  # console's Ctrl-C or Ctrl-Break does not reach a program whose streams
+  # are pipes (GenerateConsoleCtrlEvent fails; InteractiveProgram::Signal).
+  RescueE2eTest.AnInterruptAtThePromptEndsTheRunAndLeavesNothingBehind
 )
 # The end-to-end tests built and run under Wine; the others drive the
 # programs through fork and exec, FIFOs, loop devices or Linux tools.
+# trakkel_copy_e2e_test copies onto mtools' FAT images (no mtools on
+# Windows); its cases of the interpreter in COMSPEC have their Windows form
+# in trakkel_comspec_windows_e2e_test. trakkel_faults_e2e_test's runner
+# starts each row under timeout(1), through /bin/sh for its redirections,
+# and makes loop devices, FIFOs and symbolic links.
 set(TRAKKEL_WINDOWS_E2E_TESTS
   files_names_e2e_test
   morfex_e2e_test

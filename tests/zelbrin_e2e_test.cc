@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
-#ifndef _WIN32
 #include "tests/support/interactive_program.h"
-#endif
 #include "tests/support/run_program.h"
 #include "tests/support/texts.h"
 
@@ -28,9 +26,7 @@ namespace {
 using testing_support::FileExists;
 using testing_support::FileSize;
 using testing_support::InsertDisk;
-#ifndef _WIN32
 using testing_support::InteractiveProgram;
-#endif
 using testing_support::kEndOfInput;
 using testing_support::kJoinDone;
 using testing_support::kSplitDone;
@@ -445,11 +441,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"JOINED", 2000}}}),
     [](const ::testing::TestParamInfo<RetryCase>& info) { return info.param.name; });
 
-#ifndef _WIN32
-// A live dialogue (answers written as the questions show), a pseudo-terminal
-// and fork: Linux only; the Windows build runs the tables above, whose
-// answers are all typed ahead.
-
 // ---------------------------------------------------------------------------
 // Retries answered while the program waits, so a member can appear between
 // the question and the answer.
@@ -502,7 +493,6 @@ TEST(RetryWhileWaitingTest, MissingPartJoinedOnceItIsThere) {
                             RetryInputfile("SET.Z02") + InsertDisk(3) + InsertDisk(4) + kJoinDone);
   EXPECT_EQ(ReadFile(dir / "JOINED"), source);
 }
-#endif  // _WIN32
 
 // ---------------------------------------------------------------------------
 // Failures that end the run: reported with the file's name, no closing line.

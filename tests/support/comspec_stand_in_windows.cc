@@ -4,7 +4,9 @@
 // carries out the one command it was handed, "PROGRAM /c COMMAND":
 //   del X:*.*             removes every file in drive X's folder
 //   copy FILE X: [/v] [/b] copies FILE into drive X's folder
-// where drive X's folder is what STAND_IN_DRIVE_X names (A or B). Wine's own
+// where drive X's folder is what STAND_IN_DRIVE_X names (A or B). With
+// STAND_IN_ECHO set it first shows "<COMMAND>" on standard output, in the
+// console's CR LF, so a test sees where it came among trakkel's texts. Wine's own
 // cmd.exe takes "A:*.*" for the current folder and its del ends with 0
 // whatever happened, so it can't stand for the real one here. Ends with 0
 // when the command was carried out, 1 otherwise, saying why on stderr.
@@ -110,9 +112,18 @@ int Carry(const std::string& command) {
 
 }  // namespace
 
+// Written whole on the handle, past the C runtime's buffer and mode.
+void Echo(const std::string& command) {
+  const std::string line = "<" + command + ">\r\n";
+  DWORD put = 0;
+  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &put,
+              nullptr);
+}
+
 int main() {
   if (!Logged(Utf8(::GetCommandLineW()))) return Fail("can't write to STAND_IN_LOG");
   const std::vector<std::string> arguments = Arguments();
   if (arguments.size() != 3 || arguments[1] != "/c") return Fail("not PROGRAM /c COMMAND");
+  if (Variable("STAND_IN_ECHO")) Echo(arguments[2]);
   return Carry(arguments[2]);
 }

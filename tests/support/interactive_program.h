@@ -46,11 +46,22 @@ class InteractiveProgram {
   // both are closed or nothing came in time.
   bool ReadSome(int timeout_ms);
 
+#ifdef _WIN32
+  // The child's process and pipe handles (HANDLEs), and its output as it
+  // came, in the text mode's CR LF; out() and Finish() give it with "\n".
+  void* process_ = nullptr;
+  void* in_ = nullptr;
+  void* out_ = nullptr;
+  void* err_ = nullptr;
+  std::string raw_out_;
+  std::string raw_err_;
+#else
   pid_t pid_ = -1;
   int in_ = -1;
   int out_ = -1;
   int err_ = -1;
   bool terminal_ = false;  // standard input and output are a terminal
+#endif
   std::size_t seen_ = 0;
   RunResult result_;
 };
