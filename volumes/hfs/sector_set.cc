@@ -5,6 +5,8 @@
 namespace hfs {
 
 void SectorSet::InsertRun(std::uint64_t first, std::uint64_t end) {
+  // Sector numbers are 32 bits: a run past them holds none.
+  end = std::min<std::uint64_t>(end, kEnd);
   if (first >= end) return;
   // The runs it touches or joins: from the one before that reaches `first`
   // to the last that starts at or before `end`.

@@ -13,7 +13,8 @@ namespace hfs {
 
 class SectorSet {
  public:
-  using Runs = std::map<std::uint32_t, std::uint64_t>;  // first sector -> end, excluded
+  using Runs = std::map<std::uint32_t, std::uint64_t>;           // first sector -> end, excluded
+  static constexpr std::uint64_t kEnd = std::uint64_t{1} << 32;  // past the last sector number
 
   // The sectors in order, one number at a time.
   class const_iterator {

@@ -30,6 +30,7 @@ TEST(SectorSetTest, RunsJoinWhereTheyTouch) {
       {"over several", {{10, 12}, {14, 16}, {18, 20}, {11, 19}}, {{10, 20}}},
       {"filling a gap", {{10, 12}, {13, 15}, {12, 13}}, {{10, 15}}},
       {"the last sector", {{0xFFFFFFFE, 0x100000000}, {0, 1}}, {{0, 1}, {0xFFFFFFFE, 0x100000000}}},
+      {"past the last sector", {{0xFFFFFFFF, 0x100000005}}, {{0xFFFFFFFF, 0x100000000}}},
   };
   for (const Case& c : cases) {
     SectorSet sectors;
