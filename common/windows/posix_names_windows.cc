@@ -10,8 +10,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <mutex>
+#include <cwchar>
 #include <string>
 
 #include "common/windows/wide_text.h"
@@ -70,45 +69,6 @@ int FailWith(DWORD code) {
 }
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
-
-// A folder takes no byte-range lock: its lock is a second handle to it
-// with DELETE access that shares everything but DELETE, so that one more
-// such handle (another process's lock) fails with a sharing violation,
-// while listing the folder and making, renaming and removing the files in
-// it go on. It goes at LOCK_UN or with the process.
-std::mutex folder_locks_guard;
-std::map<int, HANDLE> folder_locks;
-
-int LockFolder(int fd, HANDLE folder, int operation) {
-  const std::lock_guard<std::mutex> guard(folder_locks_guard);
-  const auto held = folder_locks.find(fd);
-  if (operation & LOCK_UN) {
-    if (held != folder_locks.end()) {
-      ::CloseHandle(held->second);
-      folder_locks.erase(held);
-    }
-    return 0;
-  }
-  if (held != folder_locks.end()) return 0;
-  wchar_t path[32768];
-  const DWORD length = ::GetFinalPathNameByHandleW(folder, path, 32768, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= 32768) return FailWith(::GetLastError());
-  for (;;) {
-    const HANDLE lock = ::CreateFileW(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (lock != INVALID_HANDLE_VALUE) {
-      folder_locks[fd] = lock;
-      return 0;
-    }
-    const DWORD code = ::GetLastError();
-    if (code != ERROR_SHARING_VIOLATION) return FailWith(code);
-    if (operation & LOCK_NB) {
-      errno = EWOULDBLOCK;
-      return -1;
-    }
-    ::Sleep(100);
-  }
-}
 
 // The path of the folder open at `dir`, or the name as it stands.
 bool PathAt(int dir, const char* name, std::wstring& path) {
@@ -438,14 +398,35 @@ struct tm* gmtime_r(const time_t* time, struct tm* result) {
   return ::gmtime_s(result, time) == 0 ? result : nullptr;
 }
 
+// A folder takes no byte-range lock: its lock is a mutex named after the
+// folder's identity, taken by the thread and gone with the process (a
+// second lock by the same thread succeeds, as after an unlock).
+static int LockFolder(const BY_HANDLE_FILE_INFORMATION& folder, int operation) {
+  wchar_t name[64];
+  std::swprintf(name, 64, L"Local\\trakkel-folder-%08lx-%08lx%08lx", folder.dwVolumeSerialNumber,
+                folder.nFileIndexHigh, folder.nFileIndexLow);
+  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return FailWith(::GetLastError());
+  if (operation & LOCK_UN) {
+    ::ReleaseMutex(mutex);
+    ::CloseHandle(mutex);
+    return 0;
+  }
+  // Kept open (and owned) until the process ends.
+  const DWORD waited = ::WaitForSingleObject(mutex, (operation & LOCK_NB) ? 0 : INFINITE);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return 0;
+  ::CloseHandle(mutex);
+  errno = EWOULDBLOCK;
+  return -1;
+}
+
 int flock(int fd, int operation) {
   const HANDLE file = HandleOf(fd);
   if (file == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
   BY_HANDLE_FILE_INFORMATION information;
   if (::GetFileInformationByHandle(file, &information) &&
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return LockFolder(fd, file, operation);
-  }
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return LockFolder(information, operation);
   OVERLAPPED whole{};
   if (operation & LOCK_UN) {
     if (!::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole)) return FailWith(::GetLastError());
