@@ -430,7 +430,9 @@ TEST(FilesDamage, AForkFarLongerThanItsExtentsComesOutAtItsLengthDamaged) {
   struct stat info;
   ASSERT_EQ(::stat((out / "Long/Letter").c_str(), &info), 0);
   EXPECT_EQ(info.st_size, length);
+#ifndef _WIN32  // no st_blocks there; the case makes its volume with hfsutils
   EXPECT_LT(info.st_blocks * 512, 1 << 20);  // the zeros are a hole
+#endif
   const int fd = ::open((out / "Long/Letter").c_str(), O_RDONLY);
   char start[16];
   ASSERT_EQ(::read(fd, start, sizeof start), 16);

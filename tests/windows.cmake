@@ -122,25 +122,11 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AFolderWithAPartialDisk
   Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ARunWithoutImageGoesOnFromItsWorkFile
   Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ARepeatedDiskIsResumedIntoItsImage
-  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ADiskReadWholeBeforeIsNotWrittenAgain
   Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ANewDiskIsAppendedToTheRows
   Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainWithASkipAndAQ
   Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainWithoutPrompt
   Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainFindsADamagedImageWithoutItsRow
   Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainRepairsABoxReadWithExtract
-  # Not yet right on Windows: the map records the files folder by stat's
-  # st_ino, which is 0 there, not by the folder's file index, so a folder
-  # changed or put in its place since is not told.
-  Rows/RescueExtractRuns.LeaveTheFilesOrTheirRefusalAndEveryOtherOutput/FirstRunBesideTheImage
-  Rows/RescueExtractRuns.LeaveTheFilesOrTheirRefusalAndEveryOtherOutput/IntoAFolderOfItsOwnThatIsMadeForIt
-  Rows/RescueExtractRuns.LeaveTheFilesOrTheirRefusalAndEveryOtherOutput/ASecondRunReplacesTheFolderItMade
-  Rows/RescueExtractRuns.LeaveTheFilesOrTheirRefusalAndEveryOtherOutput/ItsOwnFolderChangedSinceIsKept
-  Rows/RescueExtractRuns.LeaveTheFilesOrTheirRefusalAndEveryOtherOutput/ItsOwnFolderWithAFileEditedSinceIsKept
-  Rows/RescueExtractRuns.LeaveTheFilesOrTheirRefusalAndEveryOtherOutput/ItsOwnFolderByAnotherNameIsReplaced
-  Rows/RescueExtractRuns.LeaveTheFilesOrTheirRefusalAndEveryOtherOutput/WhatAKilledRunLeftIsRemoved
-  Rows/RescueExtractRuns.LeaveTheFilesOrTheirRefusalAndEveryOtherOutput/AResumeWithoutExtractMakesItsFolderAnew
-  Rows/RescueExtractRuns.LeaveTheFilesOrTheirRefusalAndEveryOtherOutput/AResumeWithoutExtractKeepsItsFolderChangedSince
-  Rows/RescueExtractRuns.LeaveTheFilesOrTheirRefusalAndEveryOtherOutput/ItsFolderElsewhereDoesNotMakeThisOneItsOwn
 )
 # The end-to-end tests built and run under Wine; the others drive the
 # programs through fork and exec, FIFOs, loop devices or Linux tools.
