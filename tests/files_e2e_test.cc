@@ -399,6 +399,41 @@ TEST(FilesDamage, ALostCatalogLeafLeavesEveryOtherFileAndNamesTheGap) {
   EXPECT_FALSE(FileExists(out / "Many/File 30"));
 }
 
+// The first catalog leaf holds the root's records and the threads of the
+// folders: without it the files of :Sub have no path, and come out in a
+// folder of their own that no entry of the volume makes.
+TEST(FilesDamage, FilesThatLostTheirFolderComeOutInTheUnknownFolder) {
+  hfs::test::VolumeMaker maker;
+  maker.Format("lost.img", "Lost");
+  maker.Tool("hmkdir", {":Sub"});
+  for (int i = 1; i <= 40; ++i)
+    maker.CopyIn(":Sub:File " + std::to_string(i), "file " + std::to_string(i));
+  maker.Unmount();
+  std::string image = ReadFile(maker.Path("lost.img"));
+  const std::uint32_t block_size = Be32(image, 1024 + 20);
+  const std::uint32_t first = static_cast<std::uint8_t>(image[1024 + 28]) << 8 |
+                              static_cast<std::uint8_t>(image[1024 + 29]);
+  const std::uint32_t start = static_cast<std::uint8_t>(image[1024 + 150]) << 8 |
+                              static_cast<std::uint8_t>(image[1024 + 151]);
+  const std::size_t catalog = first * 512 + start * block_size;
+  const std::size_t sector = catalog / 512 + Be32(image, catalog + 14 + 10);  // first leaf
+  const auto marker = rescue::UnreadMarker(static_cast<int>(sector));
+  image.replace(sector * 512, 512, std::string(marker.begin(), marker.end()));
+  WriteFile(maker.Path("lost.img"), image);
+  TempDir out;
+  const RunResult run = Files({"extract", "-C", out.path(), maker.Path("lost.img")});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "Extracted 40 files (271 bytes) of 'Lost' into " + out.path() +
+                         "/Lost: 40 intact, 0 damaged\n"
+                         "catalog unreadable at node 1: it lies on unread sector " +
+                         std::to_string(sector) +
+                         "\n"
+                         "may be missing: all entries in Lost\n"
+                         "may be missing: entries before \"File 1\" in <unknown folder 16>\n");
+  EXPECT_EQ(ReadFile(out / "Lost/(unknown folder)/File 1"), "file 1");
+  EXPECT_EQ(ReadFile(out / "Lost/(unknown folder)/File 40"), "file 40");
+}
+
 // A catalog that declares a fork of 400 MB on a volume of 800 KiB, its
 // one block placed: the file comes out at the declared length, zeros past
 // its block and listed damaged, and the zeros take no room on the disk.
