@@ -110,23 +110,6 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   RescueBatchTest.AnInterruptEndsTheBatchWithTheTableSoFar
   RescueBatchTest.WithoutPromptCtrlCEndsWithFailureWhenADiskHasUnreadSectors
   RescueBatchTest.WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath
-  # Not yet right on Windows: a run without IMAGE leaves its work file
-  # (.trakkel-rescue-workNNN.img), removed while the run still has it open,
-  # and a name it tried and gave up stays; later runs in the folder find
-  # them.
-  RescueBatchTest.WithoutImageTheImageIsNamedAfterItsVolumeNeverOverAnotherFile
-  RescueBatchTest.ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ
-  RescueExtractTest.ABatchTellsWhereEachDisksFilesWent
-  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ANewFolder
-  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/DisksThatAreNo144MbDisks
-  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AFolderWithAPartialDisk
-  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ARunWithoutImageGoesOnFromItsWorkFile
-  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ARepeatedDiskIsResumedIntoItsImage
-  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ANewDiskIsAppendedToTheRows
-  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainWithASkipAndAQ
-  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainWithoutPrompt
-  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainFindsADamagedImageWithoutItsRow
-  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainRepairsABoxReadWithExtract
 )
 # The end-to-end tests built and run under Wine; the others drive the
 # programs through fork and exec, FIFOs, loop devices or Linux tools.

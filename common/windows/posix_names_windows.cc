@@ -357,7 +357,7 @@ int openat(int dir, const char* name, int flags, ...) {
     if (fd < 0) ::CloseHandle(folder);
     return fd;
   }
-  return ::_wopen(path.c_str(), (flags & ~O_DIRECTORY) | _O_BINARY, mode);
+  return common::OpenShared(path, flags & ~O_DIRECTORY, mode);
 }
 
 int mkdirat(int dir, const char* name, mode_t) {

@@ -10,6 +10,9 @@
 #include <windows.h>
 //
 #include <dirent.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -44,7 +47,79 @@ void TellFolderAsSuch(const std::wstring& path) {
     errno = EISDIR;
 }
 
+// What CreateFileW does when the file is there or not, from the open flags.
+DWORD DispositionOf(int flags) {
+  if (flags & _O_CREAT) {
+    if (flags & _O_EXCL) return CREATE_NEW;
+    return (flags & _O_TRUNC) ? CREATE_ALWAYS : OPEN_ALWAYS;
+  }
+  return (flags & _O_TRUNC) ? TRUNCATE_EXISTING : OPEN_EXISTING;
+}
+
+DWORD AccessOf(int flags) {
+  switch (flags & (_O_RDONLY | _O_WRONLY | _O_RDWR)) {
+    case _O_WRONLY:
+      return GENERIC_WRITE;
+    case _O_RDWR:
+      return GENERIC_READ | GENERIC_WRITE;
+    default:
+      return GENERIC_READ;
+  }
+}
+
+// fopen's mode as open flags; -1 for a mode fopen refuses.
+int FlagsOfMode(const char* mode) {
+  int flags = 0;
+  switch (mode[0]) {
+    case 'r':
+      flags = _O_RDONLY;
+      break;
+    case 'w':
+      flags = _O_WRONLY | _O_CREAT | _O_TRUNC;
+      break;
+    case 'a':
+      flags = _O_WRONLY | _O_CREAT | _O_APPEND;
+      break;
+    default:
+      return -1;
+  }
+  for (const char* c = mode + 1; *c != '\0'; ++c) {
+    if (*c == '+') flags = (flags & ~(_O_RDONLY | _O_WRONLY)) | _O_RDWR;
+    if (*c == 'x') flags |= _O_EXCL;
+    if (*c == 't') flags |= _O_TEXT;
+    if (*c == 'e' || *c == 'N') flags |= _O_NOINHERIT;
+  }
+  return flags;
+}
+
+// The letters of `mode` that _fdopen takes (no x, e, N: the open did them).
+std::wstring FdopenMode(const char* mode) {
+  std::wstring kept;
+  for (const char* c = mode; *c != '\0'; ++c) {
+    if (std::strchr("rwa+bt", *c) != nullptr) kept += static_cast<wchar_t>(*c);
+  }
+  return kept;
+}
+
 }  // namespace
+
+int common::OpenShared(const std::wstring& path, int flags, int mode) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, (flags & _O_NOINHERIT) ? FALSE : TRUE};
+  const DWORD attributes =
+      ((flags & _O_CREAT) && !(mode & _S_IWRITE)) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+  const HANDLE handle = ::CreateFileW(path.c_str(), AccessOf(flags),
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      &inherit, DispositionOf(flags), attributes, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    FailWith(::GetLastError());
+    TellFolderAsSuch(path);
+    return -1;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                   flags & (_O_APPEND | _O_RDONLY | _O_TEXT | _O_NOINHERIT));
+  if (fd < 0) ::CloseHandle(handle);
+  return fd;
+}
 
 extern "C" {
 
@@ -56,16 +131,19 @@ int __wrap_open(const char* path, int flags, ...) {
     mode = va_arg(arguments, int);
     va_end(arguments);
   }
-  const std::wstring wide = common::Widen(path);
-  const int fd = ::_wopen(wide.c_str(), flags, mode);
-  if (fd < 0) TellFolderAsSuch(wide);
-  return fd;
+  return common::OpenShared(common::Widen(path), flags, mode);
 }
 
 FILE* __wrap_fopen(const char* path, const char* mode) {
-  const std::wstring wide = common::Widen(path);
-  FILE* file = ::_wfopen(wide.c_str(), common::Widen(mode).c_str());
-  if (file == nullptr) TellFolderAsSuch(wide);
+  const int flags = FlagsOfMode(mode);
+  if (flags < 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int fd = common::OpenShared(common::Widen(path), flags, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  FILE* file = ::_wfdopen(fd, FdopenMode(mode).c_str());
+  if (file == nullptr) ::_close(fd);
   return file;
 }
 
