@@ -356,17 +356,6 @@ std::string Grouped(std::int64_t value) {
   return (value < 0 ? "-" : "") + digits;
 }
 
-std::string ShellQuoted(const std::string& argument) {
-  constexpr std::string_view kSafe =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:=+,@%-";
-  if (!argument.empty() && argument.find_first_not_of(kSafe) == std::string::npos) {
-    return argument;
-  }
-  std::string quoted = "'";
-  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 std::string ResumeCommand(const Settings& settings) {
   std::string command = "trakkel-rescue";
   if (settings.map_given) command += " -m " + ShellQuoted(settings.map);

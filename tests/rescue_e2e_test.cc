@@ -249,6 +249,32 @@ TEST_F(RescueE2eTest, ADriveThatEndsEarlyAndASecondDriveThatFillsTheGap) {
   EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  +\n");
 }
 
+// The command to go on with, and the map's record of the command line, are
+// for the system's own shell to read back: sh's single quotes, cmd.exe's
+// double quotes (in which a backslash stays one).
+TEST_F(RescueE2eTest, TheCommandToGoOnIsQuotedForTheSystemsShell) {
+#ifdef _WIN32
+  const std::string folder = "my disks\\";
+  const std::string map_said = "\"my disks\\it's.map\"", image_said = "\"my disks\\out (1).img\"";
+#else
+  const std::string folder = "my disks/";
+  const std::string map_said = "'my disks/it'\\''s.map'", image_said = "'my disks/out (1).img'";
+#endif
+  std::filesystem::create_directory(dir_ / "my disks");
+  WriteFile(dir_ / "short.img", disk_.substr(0, 60 * 18432));
+  const RunResult result = Rescue({"-n", "-m", folder + "it's.map", "A:", folder + "out (1).img"},
+                                  Options(dir_ / "short.img"));
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+  EXPECT_TRUE(result.err.ends_with("\nTo go on: trakkel-rescue -m " + map_said + " -n A: " +
+                                    image_said + "\n"))
+      << result.err;
+  const std::string map = File("my disks/it's.map");
+  EXPECT_NE(map.find("\n# Command line: trakkel-rescue -n -m " + map_said + " A: " + image_said +
+                     "\n"),
+            std::string::npos)
+      << map;
+}
+
 TEST_F(RescueE2eTest, ADiskThatIsNoHighDensityDiskEndsAtTheProbeWithItsMapKept) {
   struct Case {
     std::size_t size;
