@@ -37,6 +37,11 @@ struct FileIdentity {
 std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 // The identity of an open file.
 std::optional<FileIdentity> IdentityOfDescriptor(int fd);
+// The identity of what `path` names, plainly (no loop device looked into),
+// so that a signal handler may ask: async-signal-safe on POSIX. With
+// `follow_links` false a symbolic link is itself, of type S_IFLNK (on
+// Windows any reparse point). False when nothing is there.
+bool IdentityOfName(const char* path, bool follow_links, FileIdentity& file);
 
 // The null device (file_identity_posix.cc, file_identity_windows.cc), which
 // keeps nothing.

@@ -49,6 +49,13 @@ std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
   return file;
 }
 
+bool IdentityOfName(const char* path, bool follow_links, FileIdentity& file) {
+  struct stat info;
+  if ((follow_links ? ::stat(path, &info) : ::lstat(path, &info)) != 0) return false;
+  file = FromStat(info);
+  return true;
+}
+
 bool NamesSpecialFile(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return false;

@@ -73,6 +73,15 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
     errno = trakkel_errno_of_windows_error(::GetLastError());
     return std::nullopt;
   }
+  // A file removed while another program holds it stays at its name until
+  // that program lets go, yet nothing can open it: it is gone already.
+  FILE_STANDARD_INFO standard{};
+  if (::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending) {
+    ::CloseHandle(handle);
+    errno = ENOENT;
+    return std::nullopt;
+  }
   std::optional<FileIdentity> file = FromHandle(handle);
   ::CloseHandle(handle);
   if (file && IsVolumePath(path)) {
@@ -87,6 +96,28 @@ std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   return FromHandle(handle);
+}
+
+// A console control handler runs on a thread of its own, so allocating
+// here is safe. A reparse point (a symbolic link, a junction) is opened as
+// itself when links are not followed.
+bool IdentityOfName(const char* path, bool follow_links, FileIdentity& file) {
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const HANDLE handle =
+      ::CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  std::optional<FileIdentity> found = FromHandle(handle);
+  BY_HANDLE_FILE_INFORMATION information;
+  if (found && !follow_links && ::GetFileInformationByHandle(handle, &information) &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    found->type = S_IFLNK;
+  }
+  ::CloseHandle(handle);
+  if (!found) return false;
+  file = *found;
+  return true;
 }
 
 bool NamesSpecialFile(const std::string& path) {

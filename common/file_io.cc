@@ -158,7 +158,9 @@ bool InputFile::Open(const std::string& path) {
   error_ = 0;
   fd_ = OpenAtOnce(path, O_RDONLY);
   if (fd_ < 0) {
-    error_ = errno;
+    // A folder: where it can't be opened at all (Windows), as little a
+    // regular file as where it opens.
+    error_ = errno == EISDIR ? kNotARegularFile : errno;
     return false;
   }
   const std::optional<FileIdentity> identity = IdentityOfDescriptor(fd_);

@@ -30,6 +30,10 @@ std::string LongOptionTakesNoArgument(const std::string& option) {
 std::string OptionFault(int result, const char* argument, int letter) {
   const bool is_long = argument != nullptr && std::strncmp(argument, "--", 2) == 0;
   if (result == ':') {
+    // A BSD getopt_long (mingw-w64's) returns ':' also for an argument
+    // given to an option that takes none; a word with "=" had one.
+    if (is_long && std::strchr(argument, '=') != nullptr)
+      return LongOptionTakesNoArgument(WrittenOption(argument));
     if (is_long) return LongOptionNeedsArgument(WrittenOption(argument));
     return ShortOptionNeedsArgument(static_cast<char>(letter));
   }

@@ -1,6 +1,5 @@
 #include "common/stale_members.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/interruption.h"
@@ -75,20 +74,16 @@ bool StaleMembers::EndClaim() {
   if (!claimed_.exchange(false)) return false;
   // Another medium at the info file's name holds another set, whose members
   // are none of this run's business.
-  struct stat info;
-  return ::stat(info_name_.c_str(), &info) == 0 && info.st_dev == info_.device &&
-         info.st_ino == info_.inode;
+  FileIdentity info;
+  return IdentityOfName(info_name_.c_str(), true, info) && info.device == info_.device &&
+         info.inode == info_.inode;
 }
 
 bool StaleMembers::RemoveIfStale(std::size_t index) const {
   char* name = name_.get();
   WriteMemberName(name, base_, static_cast<int>(index));
-  struct stat info;
-  if (::lstat(name, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   FileIdentity file;
-  file.device = info.st_dev;
-  file.inode = info.st_ino;
-  file.type = S_IFREG;
+  if (!IdentityOfName(name, false, file) || !IsRegularFile(file)) return false;
   for (const FileIdentity& kept : kept_) {
     if (SameFile(kept, file)) return false;
   }

@@ -57,12 +57,26 @@ TEST_F(StaleMembersTest, RemovesThePartsNotReachedThatAreLeftOver) {
 // Only plain files that are nothing the run keeps: a link, a directory, a
 // kept file under a member's name, a part this run wrote stay.
 TEST_F(StaleMembersTest, KeepsWhatIsNotProvenStale) {
+#ifdef _WIN32
+  // No symbolic link is made without a privilege there: a file that is
+  // read-only is as little this run's to remove.
+  WriteFile(dir_ / "SET.Z02", "another disk's part 2, read-only");
+  std::filesystem::permissions(dir_ / "SET.Z02", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+#else
   ASSERT_EQ(symlink("keep", (dir_ / "SET.Z02").c_str()), 0);
+#endif
   ASSERT_EQ(mkdir((dir_ / "SET.Z03").c_str(), 0777), 0);
   ASSERT_EQ(link((dir_ / "keep").c_str(), (dir_ / "SET.Z04").c_str()), 0);
   Claim();
   EXPECT_TRUE(members_.Remove().empty());
+#ifdef _WIN32
+  EXPECT_EQ(ReadFile(dir_ / "SET.Z02"), "another disk's part 2, read-only");
+  std::filesystem::permissions(dir_ / "SET.Z02", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+#else
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "SET.Z02"));
+#endif
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "SET.Z03"));
   EXPECT_EQ(ReadFile(dir_ / "SET.Z04"), "an input of the run");
 

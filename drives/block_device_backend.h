@@ -44,6 +44,7 @@ class BlockDeviceBackend : public DriveBackend {
   std::uint8_t Reseek(int head, int cylinder) override;
   SectorRange ReadUnit(int head, int cylinder, int sector) const override;
   void AcceptNewMedium() override { medium_.Close(); }
+  void LetGoOfMedium() override { medium_.Close(); }
   std::uint64_t MediumSize() const override { return size_; }
   MediumSeen LookAtMedium() override;
 

@@ -60,5 +60,21 @@ TEST_F(BlockDeviceBackendTest, AnotherMediumAtThePathIsAChangedDiskUnlessAskedFo
   EXPECT_EQ(Buffer(), PatternTrackSide(2, 0, 3));
 }
 
+#ifdef _WIN32
+// Windows puts no file at the name of an open one: a medium is swapped at
+// the path once the back end has let go of it, when the user is asked.
+TEST_F(BlockDeviceBackendTest, AMediumSwappedWhileAskedForIsTheRunsDisk) {
+  WriteFile(path, PatternDisk(1));
+  BlockDeviceBackend backend(path, Access::kReadOnly);
+  ASSERT_EQ(backend.Read(0, 0, buffer.data()), kStatusOk);
+  backend.LetGoOfMedium();
+  WriteFile(dir / "other", PatternDisk(2));
+  ASSERT_EQ(std::rename((dir / "other").c_str(), path.c_str()), 0);
+  backend.AcceptNewMedium();
+  ASSERT_EQ(backend.Read(0, 1, buffer.data()), kStatusOk);
+  EXPECT_EQ(Buffer(), PatternTrackSide(1, 0, 2));
+}
+#endif
+
 }  // namespace
 }  // namespace drives

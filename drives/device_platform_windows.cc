@@ -1,5 +1,6 @@
 // The block devices' system calls on Windows, on the handle behind the
-// descriptor: the medium's size from the drive's geometry
+// descriptor: the count of media changes (IOCTL_STORAGE_CHECK_VERIFY), the
+// medium's size from the drive's geometry
 // (IOCTL_DISK_GET_DRIVE_GEOMETRY), else from its length, else (where the
 // system answers neither, as Wine does for a drive mapped to an image
 // file) from where its end is, as for an image file.
@@ -11,7 +12,9 @@
 #include <winioctl.h>
 
 #include <cerrno>
+#include <cstdint>
 
+#include "common/windows/wide_text.h"
 #include "drives/device_platform.h"
 
 namespace drives {
@@ -27,6 +30,35 @@ bool GeometryOf(int fd, DISK_GEOMETRY& geometry) {
 }
 
 }  // namespace
+
+// CreateFileW itself, for FILE_SHARE_DELETE, which the C runtime's open
+// never asks for: without it no file could be renamed onto the path or the
+// file removed while the back end holds it. A folder is told as EISDIR,
+// as the runtime's open is (wide_paths_windows.cc).
+int OpenMedium(const std::string& path, int flags) {
+  if (flags & _O_CREAT) return ::open(path.c_str(), flags);
+  const int access = flags & (_O_RDONLY | _O_WRONLY | _O_RDWR);
+  const DWORD desired = access == _O_RDWR     ? GENERIC_READ | GENERIC_WRITE
+                        : access == _O_WRONLY ? GENERIC_WRITE
+                                              : GENERIC_READ;
+  const std::wstring wide = common::Widen(path);
+  const HANDLE handle =
+      ::CreateFileW(wide.c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD refusal = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    errno = refusal == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                    (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                ? EISDIR
+                : trakkel_errno_of_windows_error(refusal);
+    return -1;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                                   _O_BINARY | (access == _O_RDONLY ? _O_RDONLY : 0));
+  if (fd < 0) ::CloseHandle(handle);
+  return fd;
+}
 
 // Writes go straight to the drive: a volume handle has no cache of its own
 // beyond what FlushFileBuffers empties.
@@ -64,7 +96,18 @@ int MediumBytes(int fd, std::uint64_t* size) {
   return 0;
 }
 
-std::optional<std::uint64_t> MediumGeneration(int) { return std::nullopt; }
+// The drive's count of media changes, which IOCTL_STORAGE_CHECK_VERIFY
+// gives where it has room for it; none where the system keeps no count (an
+// image file, a drive Wine maps to one).
+std::optional<std::uint64_t> MediumGeneration(int fd) {
+  ULONG changes = 0;
+  DWORD returned = 0;
+  if (::DeviceIoControl(HandleOf(fd), IOCTL_STORAGE_CHECK_VERIFY, nullptr, 0, &changes,
+                        sizeof changes, &returned, nullptr) &&
+      returned == sizeof changes)
+    return changes;
+  return std::nullopt;
+}
 
 void DropCachedRange(int, off_t, off_t) {}
 

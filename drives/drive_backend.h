@@ -119,6 +119,10 @@ class DriveBackend {
   // drive at the next request is the disk of the run, and a change of disk
   // before that request is not reported. A change after it still is (6).
   virtual void AcceptNewMedium() = 0;
+  // The user is about to be asked for a disk: the medium is let go of, so
+  // that another can be put in its place (Windows puts no file at the name
+  // of an open one); the next request opens what stands there then.
+  virtual void LetGoOfMedium() {}
   // The medium's size in bytes as the last request found it (0 when none
   // was found): for the message of a write refused as kStatusMediumTooLarge.
   virtual std::uint64_t MediumSize() const = 0;

@@ -37,6 +37,7 @@ class ImageBackend : public DriveBackend {
   std::uint8_t Reseek(int head, int cylinder) override;
   SectorRange ReadUnit(int head, int cylinder, int sector) const override;
   void AcceptNewMedium() override { CloseMedium(); }
+  void LetGoOfMedium() override { CloseMedium(); }
   std::uint64_t MediumSize() const override { return size_; }
 
  private:

@@ -104,6 +104,27 @@ TEST_F(ImageBackendTest, AnotherFileAtThePathIsAChangedDisk) {
   EXPECT_EQ(backend.Read(0, 0, buffer.data()), kStatusNotReady);
 }
 
+#ifdef _WIN32
+// Windows puts no file at the name of one that is open (nor does Wine,
+// whatever the sharing), so a swap while the back end holds the image
+// can't be made here. What a user can do: remove the image the back end
+// holds (it is shared for deleting), and put another at the path once the
+// back end has let go of it, as it does when the user is asked for a disk:
+// that is the run's disk, no changed one.
+TEST_F(ImageBackendTest, TheHeldImageMayGoAndAnotherComeWhenAskedFor) {
+  WriteFile(medium, PatternDisk(1));
+  ImageBackend backend(medium, Access::kReadWrite);
+  ASSERT_EQ(backend.Read(0, 0, buffer.data()), kStatusOk);
+  EXPECT_EQ(std::remove(medium.c_str()), 0) << "the image is held without delete sharing";
+  backend.LetGoOfMedium();
+  WriteFile(dir / "other.img", PatternDisk(2));
+  ASSERT_EQ(std::rename((dir / "other.img").c_str(), medium.c_str()), 0);
+  backend.AcceptNewMedium();
+  ASSERT_EQ(backend.Read(0, 1, buffer.data()), kStatusOk);
+  EXPECT_EQ(Buffer(), PatternTrackSide(1, 0, 2));
+}
+#endif
+
 // A disk put in while the user was asked for one is the run's disk, not a
 // changed one; a change after that is still reported.
 TEST_F(ImageBackendTest, ADiskInsertedWhenAskedForIsNoChange) {

@@ -53,6 +53,19 @@ TEST_F(WindowsVolumeTest, ReadsAndWritesLandAtTheTrackSidesOffsets) {
   EXPECT_EQ(ReadFile(image), expected) << "one track side changed, at its offset";
 }
 
+// What a batch waiting for the next disk (-n) sees of a drive: a disk in
+// A:, none in a letter without a drive. A change of disk shows on a real
+// drive by its count of changes, which Wine's a:: keeps none of.
+TEST_F(WindowsVolumeTest, LookingAtADriveFindsItsDiskOrNone) {
+  WriteFile(image, PatternDisk());
+  const std::unique_ptr<DriveBackend> drive = MakeDriveBackend("\\\\.\\A:", Access::kReadOnly);
+  EXPECT_EQ(drive->LookAtMedium(), MediumSeen::kSame) << "before any request";
+  ASSERT_EQ(drive->Read(0, 0, buffer.data()), kStatusOk);
+  EXPECT_EQ(drive->LookAtMedium(), MediumSeen::kSame);
+  const std::unique_ptr<DriveBackend> none = MakeDriveBackend("\\\\.\\B:", Access::kReadOnly);
+  EXPECT_EQ(none->LookAtMedium(), MediumSeen::kNone);
+}
+
 TEST_F(WindowsVolumeTest, ALetterWithoutADriveIsNotReady) {
   const std::unique_ptr<DriveBackend> drive = MakeDriveBackend("\\\\.\\B:", Access::kReadOnly);
   EXPECT_EQ(drive->Read(0, 0, buffer.data()), kStatusNotReady);

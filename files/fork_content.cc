@@ -1,7 +1,13 @@
 #include "files/fork_content.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "common/transfer.h"
 
@@ -33,13 +39,15 @@ std::vector<ByteRange> UnreadRanges(std::uint64_t volume_size, const volumes::Fo
     if (at >= place.length) break;
     const std::uint64_t length = std::min(extent.length, place.length - at);
     const std::uint64_t inside = Inside(volume_size, extent.offset, length);
-    // The unread sectors the extent's bytes lie on, each cut to the extent.
-    const auto first = static_cast<std::uint32_t>(extent.offset / hfs::kSectorSize);
-    for (auto sector = unread.lower_bound(first); inside > 0 && sector != unread.end(); ++sector) {
-      const std::uint64_t begin = std::uint64_t{*sector} * hfs::kSectorSize;
+    // The runs of unread sectors the extent's bytes lie on, each cut to
+    // the extent.
+    const auto first = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(extent.offset / hfs::kSectorSize, UINT32_MAX));
+    for (auto run = unread.RunEndingAfter(first); inside > 0 && run != unread.runs().end(); ++run) {
+      const std::uint64_t begin = std::uint64_t{run->first} * hfs::kSectorSize;
       if (begin >= extent.offset + inside) break;
       const std::uint64_t from = std::max(begin, extent.offset);
-      const std::uint64_t to = std::min(begin + hfs::kSectorSize, extent.offset + inside);
+      const std::uint64_t to = std::min(run->second * hfs::kSectorSize, extent.offset + inside);
       AddRange(ranges, at + (from - extent.offset), at + (to - extent.offset));
     }
     AddRange(ranges, at + inside, at + length);
@@ -53,10 +61,11 @@ std::string StreamFork(const VolumeReader& volume, const volumes::ForkPlace& pla
                        std::span<std::uint8_t> buffer, const PieceTaker& take) {
   std::uint64_t at = 0;  // fork offset
   const auto zeros = [&](std::uint64_t count) {
+    std::memset(buffer.data(), 0,
+                static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size())));
     for (; count > 0;) {
       const std::size_t piece =
           static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
-      std::memset(buffer.data(), 0, piece);
       if (!take(buffer.first(piece))) return false;
       count -= piece;
     }
@@ -83,23 +92,48 @@ std::string StreamFork(const VolumeReader& volume, const volumes::ForkPlace& pla
   return "";
 }
 
+// Puts `count` zero bytes into `fd` at its position. At the end of a
+// regular file they are its new length, written as nothing (a hole where
+// the file system keeps one): a fork that declares far more than its
+// extents hold costs no time and no disk. Anywhere else they are written
+// from `buffer`.
+namespace {
+
+VolumeReader::CopyFault WriteZeros(int fd, std::uint64_t count, std::span<std::uint8_t> buffer) {
+  if (count == 0) return {};
+  struct stat info;
+  const off_t here = ::lseek(fd, 0, SEEK_CUR);
+  if (here >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= here &&
+      count <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max() - here)) {
+    const off_t end = here + static_cast<off_t>(count);
+    if (::ftruncate(fd, end) != 0 || ::lseek(fd, end, SEEK_SET) != end) {
+      return {std::strerror(errno), true};
+    }
+    return {};
+  }
+  std::memset(buffer.data(), 0,
+              static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size())));
+  for (; count > 0;) {
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+    const common::Transfer written = common::WriteAll(fd, buffer.data(), piece);
+    if (!written.Complete()) {
+      return {written.Failed() ? std::strerror(written.error) : "nothing written", true};
+    }
+    count -= piece;
+  }
+  return {};
+}
+
+}  // namespace
+
 VolumeReader::CopyFault CopyFork(const VolumeReader& volume, const volumes::ForkPlace& place,
                                  int fd, std::span<std::uint8_t> buffer, const int (&pipe)[2]) {
   std::uint64_t at = 0;  // fork offset
   std::uint64_t zeros = 0;
   const auto write_zeros = [&]() -> VolumeReader::CopyFault {
-    std::memset(buffer.data(), 0,
-                static_cast<std::size_t>(std::min<std::uint64_t>(zeros, buffer.size())));
-    for (; zeros > 0;) {
-      const std::size_t piece =
-          static_cast<std::size_t>(std::min<std::uint64_t>(zeros, buffer.size()));
-      const common::Transfer written = common::WriteAll(fd, buffer.data(), piece);
-      if (!written.Complete()) {
-        return {written.Failed() ? std::strerror(written.error) : "nothing written", true};
-      }
-      zeros -= piece;
-    }
-    return {};
+    const std::uint64_t count = std::exchange(zeros, 0);
+    return WriteZeros(fd, count, buffer);
   };
   for (const volumes::ByteExtent& extent : place.extents) {
     if (at >= place.length) break;

@@ -1,6 +1,10 @@
 #include "files/fork_content.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/support/files.h"
 
 namespace files {
 namespace {
@@ -29,6 +33,20 @@ TEST(ReadFork, GivesTheBytesOfItsExtentsAndTheRangesNotRead) {
   beyond.length = 1000;
   beyond.extents = {{7 * 512 + 256, 600}};
   EXPECT_EQ(RangesText(ReadFork(volume, beyond, {}).unread), "256-999");
+}
+
+// A million unread sectors in one run under a fork are one range of it,
+// held as one whatever the fork's size.
+TEST(UnreadRanges, ARunOfAMillionSectorsIsOneRange) {
+  const std::uint64_t sectors = 1'000'000;
+  volumes::ForkPlace place;
+  place.length = sectors * 512 + 1000;
+  place.extents = {{512, sectors * 512 + 1000}};
+  hfs::SectorSet unread;
+  unread.InsertRun(0, sectors + 1);
+  const std::vector<ByteRange> ranges = UnreadRanges((sectors + 10) * 512, place, unread);
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(RangesText(ranges), "0-511999999");
 }
 
 // A volume that counts what is asked of it: extraction's memory is the
@@ -81,6 +99,44 @@ TEST(StreamFork, NeverAsksForMoreThanItsPieceAndGivesEveryByteInOrder) {
   EXPECT_LE(volume.largest, kForkPiece);
   EXPECT_LE(largest_piece, kForkPiece);
   EXPECT_EQ(RangesText(UnreadRanges(volume_size, place, {})), "4194304-5243579");
+}
+
+// A fork far longer than its extents: at the end of a regular file, the
+// zeros past them are the file's length (what follows lands after them);
+// over bytes the file holds already, they are written.
+TEST(CopyFork, ZerosPastTheExtentsAtAFilesEndAndOverItsBytes) {
+  std::vector<std::uint8_t> volume(4 * 512);
+  for (std::size_t i = 0; i < volume.size(); ++i)
+    volume[i] = static_cast<std::uint8_t>(1 + i / 512);
+  volumes::ForkPlace place;
+  place.length = (std::uint64_t{8} << 20) + 100;  // 8 MiB declared, 700 bytes placed
+  place.extents = {{512, 700}};
+  const std::string fork = std::string(volume.begin() + 512, volume.begin() + 1212);
+  std::vector<std::uint8_t> buffer(kForkPiece);
+  static constexpr int kNoPipe[2] = {-1, -1};
+  const testing_support::TempDir dir;
+
+  int fd = ::open((dir / "end").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "head", 4), 4);
+  EXPECT_EQ(CopyFork(*MemoryReader(volume), place, fd, buffer, kNoPipe).reason, "");
+  ASSERT_EQ(::write(fd, "tail", 4), 4);
+  ::close(fd);
+  const std::string file = testing_support::ReadFile(dir / "end");
+  ASSERT_EQ(file.size(), 4 + place.length + 4);
+  EXPECT_EQ(file.substr(0, 704), "head" + fork);
+  EXPECT_EQ(file.find_first_not_of('\0', 704), file.size() - 4);
+  EXPECT_EQ(file.substr(file.size() - 4), "tail");
+
+  place.length = 5000;
+  testing_support::WriteFile(dir / "over", std::string(6000, 'x'));
+  fd = ::open((dir / "over").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 4, SEEK_SET), 4);
+  EXPECT_EQ(CopyFork(*MemoryReader(volume), place, fd, buffer, kNoPipe).reason, "");
+  ::close(fd);
+  EXPECT_EQ(testing_support::ReadFile(dir / "over"),
+            "xxxx" + fork + std::string(4300, '\0') + std::string(996, 'x'));
 }
 
 }  // namespace

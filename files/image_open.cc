@@ -114,6 +114,25 @@ OpenedImages OpenImage(const std::string& path) {
   return opened;
 }
 
+namespace {
+
+// The file again, over the start of zero pages that cover the whole disk
+// (`size` bytes from the file's start): the mapping, or null where the
+// system maps no file over anonymous pages (Windows).
+std::shared_ptr<const void> FileOverZeros(int fd, std::size_t file_size, std::size_t size) {
+  void* zeros =
+      ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (zeros == MAP_FAILED) return nullptr;
+  if (::mmap(zeros, file_size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+    ::munmap(zeros, size);
+    return nullptr;
+  }
+  return std::shared_ptr<const void>(
+      zeros, [size](const void* at) { ::munmap(const_cast<void*>(at), size); });
+}
+
+}  // namespace
+
 void PadDisk(OpenedImage& image, std::uint64_t disk_size) {
   if (image.disk.size() >= disk_size) return;
   // A volume that reached the end of the image reaches the disk's, as far
@@ -125,27 +144,21 @@ void PadDisk(OpenedImage& image, std::uint64_t disk_size) {
   const std::uint64_t disk_at = image.volume_offset - image.volume_start;
   const std::uint8_t* base = nullptr;
   if (image.fd && disk_at + image.disk.size() == image.file_size) {
-    // The file again, over the start of zero pages that cover the whole disk.
-    const std::size_t size = static_cast<std::size_t>(disk_at + disk_size);
-    void* zeros =
-        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (zeros == MAP_FAILED) return;
-    if (::mmap(zeros, static_cast<std::size_t>(image.file_size), PROT_READ, MAP_PRIVATE | MAP_FIXED,
-               *image.fd, 0) == MAP_FAILED) {
-      ::munmap(zeros, size);
-      return;
+    if (std::shared_ptr<const void> mapped =
+            FileOverZeros(*image.fd, static_cast<std::size_t>(image.file_size),
+                          static_cast<std::size_t>(disk_at + disk_size))) {
+      base = static_cast<const std::uint8_t*>(mapped.get()) + disk_at;
+      image.storage = std::move(mapped);
     }
-    image.storage = std::shared_ptr<const void>(
-        zeros, [size](const void* at) { ::munmap(const_cast<void*>(at), size); });
-    base = static_cast<const std::uint8_t*>(zeros) + disk_at;
-  } else if (disk_size <= kLargestPaddedCopy) {
+  }
+  // Else a copy with zeros behind it, for a disk that isn't too large.
+  if (base == nullptr && disk_size <= kLargestPaddedCopy) {
     auto padded = std::make_shared<std::vector<std::uint8_t>>(disk_size, 0);
     std::memcpy(padded->data(), image.disk.data(), image.disk.size());
     base = padded->data();
     image.storage = std::move(padded);
-  } else {
-    return;
   }
+  if (base == nullptr) return;
   image.disk = {base, static_cast<std::size_t>(disk_size)};
   image.volume = image.disk.subspan(image.volume_start, static_cast<std::size_t>(length));
   image.reader = ReaderOf(image, image.volume_start, image.volume);

@@ -51,8 +51,9 @@ OpenedImages UnwrapImage(hfs::Bytes bytes);
 // zeros (what a rescue never reached: a map of a disk speaks of all of
 // them); nothing is done when the disk is that large already. A disk that
 // runs to the end of its file (a raw image) is mapped again with the rest
-// as untouched zero pages, so this costs no memory; one inside a wrapper is
-// copied, up to kLargestPaddedCopy bytes, and beyond that left as it is.
+// as untouched zero pages, so this costs no memory; one inside a wrapper,
+// or any where the system can't map so (Windows), is copied, up to
+// kLargestPaddedCopy bytes, and beyond that left as it is.
 inline constexpr std::uint64_t kLargestPaddedCopy = std::uint64_t{64} << 20;
 void PadDisk(OpenedImage& image, std::uint64_t disk_size);
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "images/diskcopy.h"
 #include "images/macbinary.h"
+#include "tests/support/files.h"
 
 namespace files {
 namespace {
@@ -70,6 +74,30 @@ TEST(UnwrapImage, PlacesTheVolumeInTheFile) {
   }
   EXPECT_EQ(Unwrap(Volume(0xD2D7)).volumes.at(0).file_system, images::VolumeSystem::kMfs);
   EXPECT_TRUE(Unwrap(std::string(4096, 'x')).error.starts_with("not a Mac volume ("));
+}
+
+// A raw image cut short, padded to the disk a rescue's map speaks of: its
+// own bytes, then zeros, and the volume as long as it says; both where the
+// file is mapped again over zero pages (Linux) and where it is copied
+// (Windows maps no file over anonymous pages).
+TEST(PadDisk, AShortImageReachesTheDisksSize) {
+  constexpr std::size_t kDisk = 1474560;
+  std::string image = Volume(0x4244, 600000);
+  for (std::size_t at = 2048; at < image.size(); at += 4096) image[at] = 'v';
+  testing_support::TempDir dir;
+  testing_support::WriteFile(dir / "short.img", image);
+  OpenedImages opened = OpenImage(dir / "short.img");
+  ASSERT_EQ(opened.error, "");
+  ASSERT_EQ(opened.volumes.size(), 1u);
+  OpenedImage& volume = opened.volumes[0];
+  ASSERT_EQ(volume.disk.size(), image.size());
+  PadDisk(volume, kDisk);
+  ASSERT_EQ(volume.disk.size(), kDisk);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), volume.disk.begin()));
+  EXPECT_TRUE(std::all_of(volume.disk.begin() + image.size(), volume.disk.end(),
+                          [](std::uint8_t byte) { return byte == 0; }));
+  EXPECT_EQ(volume.volume.size(), 1590u * 512 + 1024) << "as long as the volume says";
+  EXPECT_EQ(volume.reader->size(), volume.volume.size());
 }
 
 }  // namespace

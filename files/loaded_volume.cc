@@ -33,8 +33,10 @@ hfs::SectorSet VolumeSectors(const hfs::SectorSet& disk_sectors, const OpenedIma
   hfs::SectorSet sectors;
   const std::uint64_t first = image.volume_start / hfs::kSectorSize;
   const std::uint64_t end = first + (image.volume.size() + hfs::kSectorSize - 1) / hfs::kSectorSize;
-  for (const std::uint32_t sector : disk_sectors) {
-    if (sector >= first && sector < end) sectors.insert(static_cast<std::uint32_t>(sector - first));
+  for (const auto& [run_first, run_end] : disk_sectors.runs()) {
+    const std::uint64_t from = std::max<std::uint64_t>(run_first, first);
+    const std::uint64_t to = std::min(run_end, end);
+    if (from < to) sectors.InsertRun(from - first, to - first);
   }
   return sectors;
 }
@@ -120,9 +122,7 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     disk_unread = rescue::UnreadSectorsOf(map.map, static_cast<std::int64_t>(volumes_end));
     const std::uint64_t first = std::min(in_image, in_map) / hfs::kSectorSize;
     const std::uint64_t end = (volumes_end + hfs::kSectorSize - 1) / hfs::kSectorSize;
-    for (std::uint64_t sector = first; sector < end; ++sector) {
-      disk_unread.insert(static_cast<std::uint32_t>(sector));
-    }
+    disk_unread.InsertRun(first, end);
   } else if (!opened.volumes.empty()) {
     // Most disks hold no marker: their volumes are read while the scan
     // runs, as if none did, and read again only for a marker found.

@@ -215,6 +215,8 @@ Outcome ReadImage(Settings& settings, common::Console& console) {
 }  // namespace
 
 Outcome ReadDisk(Settings& settings, common::Console& console, CommandInterpreter& interpreter) {
+  // The probe read's medium is not held while the user changes the disk.
+  DiskAsked(settings.access, settings.drive);
   console.Write(kInsertDisk);
   console.WaitChar();
   // What was put into the drives while the run waited counts, not what was

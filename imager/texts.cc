@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "imager/usage_note.h"
+
 namespace trakkel {
 
 std::string UsageText() {
@@ -31,7 +33,7 @@ std::string UsageText() {
       "         /a    = SHAREWARE INFO\n";
   char text[sizeof kFormat];
   std::snprintf(text, sizeof text, kFormat, 34);
-  return text;
+  return text + std::string(UsageNote());
 }
 
 void SI(common::Console& console) {

@@ -11,7 +11,8 @@
 // carriage return, so each overwrites the one before.
 namespace trakkel {
 
-// The usage text, with the inch mark in its /f line.
+// The usage text, with the inch mark in its /f line, and the system's
+// note (usage_note.h) at its end.
 std::string UsageText();
 
 // The information text (/a): the first part, a wait for one character, the

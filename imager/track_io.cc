@@ -30,6 +30,8 @@ std::uint16_t TrackIO(TrackAccess& access, int command, int drive, int head, int
   return status;
 }
 
+void DiskAsked(TrackAccess& access, int drive) { access.drives[drive]->LetGoOfMedium(); }
+
 void DiskInserted(TrackAccess& access, int drive) { access.drives[drive]->AcceptNewMedium(); }
 
 void SettleDrives(TrackAccess& access) {

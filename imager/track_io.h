@@ -19,6 +19,9 @@ struct TrackAccess {
 std::uint16_t TrackIO(TrackAccess& access, int command, int drive, int head, int cylinder,
                       std::uint8_t* buffer);
 
+// The user is about to be asked for a disk in `drive`: the drive lets go
+// of the medium it holds, so that another can be put in its place.
+void DiskAsked(TrackAccess& access, int drive);
 // The user was asked for a disk in `drive` and answered: the disk in it now
 // is the one the next requests read, not a changed disk.
 void DiskInserted(TrackAccess& access, int drive);

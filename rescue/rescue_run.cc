@@ -80,6 +80,7 @@ class Run : public ReadObserver {
                          : Rescuing(DriveName(settings_), image_, map_));
     }
     if (settings_.prompt) {
+      drive_.LetGoOfMedium();  // so that the disk can be changed meanwhile
       console_.Write(InsertDisk(DriveName(settings_)));
       console_.WaitChar();
       // Stopped before anything was read: a new rescue leaves nothing.

@@ -2,6 +2,7 @@
 // on real Mac diskettes, its output checked by independent tools: hcopy -m
 // for every fork, type, creator, flags and date; lsar/unar for AppleDouble
 // and AppleSingle; macunpack for MacBinary; python3 for the DFXML.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -373,6 +374,48 @@ TEST(FilesDamage, ALostCatalogLeafLeavesEveryOtherFileAndNamesTheGap) {
                 "may be missing: entries after \"File 29\" and before \"File 32\" in Many\n");
   EXPECT_EQ(ReadFile(out / "Many/File 29"), "file 29");
   EXPECT_FALSE(FileExists(out / "Many/File 30"));
+}
+
+// A catalog that declares a fork of 400 MB on a volume of 800 KiB, its
+// one block placed: the file comes out at the declared length, zeros past
+// its block and listed damaged, and the zeros take no room on the disk.
+TEST(FilesDamage, AForkFarLongerThanItsExtentsComesOutAtItsLengthDamaged) {
+  hfs::test::VolumeMaker maker;
+  maker.Format("long.img", "Long", 819200);
+  maker.CopyIn(":Letter", "Dear Anna,\r");
+  maker.Unmount();
+  std::string image = ReadFile(maker.Path("long.img"));
+  // The file's catalog record: its key's name, then the record (at an even
+  // offset), whose data fork's logical length is at byte 26.
+  const std::size_t name = image.find("\x06Letter");
+  ASSERT_NE(name, std::string::npos);
+  std::size_t record = name - 6 + 1 + static_cast<std::uint8_t>(image[name - 6]);
+  record += record % 2;
+  ASSERT_EQ(image[record], 2);  // a file record
+  const std::uint32_t length = 400'000'000;
+  for (int i = 0; i < 4; ++i) image[record + 26 + i] = static_cast<char>(length >> (24 - 8 * i));
+  WriteFile(maker.Path("long.img"), image);
+
+  TempDir out;
+  const RunResult run = Files({"extract", "-C", out.path(), maker.Path("long.img")});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Extracted 1 file (400000000 bytes) of 'Long' into " + out.path() +
+                         "/Long: 0 intact, 1 damaged\n"
+                         "damaged: Long/Letter: data fork bytes 512-399999999\n"
+                         "unplaced: data fork bytes 512-399999999 of Long:Letter\n");
+  struct stat info;
+  ASSERT_EQ(::stat((out / "Long/Letter").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, length);
+  EXPECT_LT(info.st_blocks * 512, 1 << 20);  // the zeros are a hole
+  const int fd = ::open((out / "Long/Letter").c_str(), O_RDONLY);
+  char start[16];
+  ASSERT_EQ(::read(fd, start, sizeof start), 16);
+  ::close(fd);
+  EXPECT_EQ(std::string(start, 16), std::string("Dear Anna,\r") + std::string(5, '\0'));
+  EXPECT_NE(ReadFile(out / "Long.manifest.csv").find(",400000000,0,"), std::string::npos);
+  EXPECT_NE(ReadFile(out / "Long.manifest.csv").find(",damaged,512-399999999,\n"),
+            std::string::npos);
 }
 
 // A volume of 40 MB (allocation blocks of 1024 bytes) holding forks of

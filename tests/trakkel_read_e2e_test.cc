@@ -72,7 +72,12 @@ const std::string kUsage =
     "         /vc   = Verify copying to seperate disks (mode R only)\n"
     "\n"
     "         /f    = Force disk-parameter-table to 1.44 3.5\"\n"
-    "         /a    = SHAREWARE INFO\n";
+    "         /a    = SHAREWARE INFO\n"
+#ifdef _WIN32
+    // No parameter table there for /f to set.
+    "         /f changes nothing on Windows\n"
+#endif
+    ;
 
 // The information text up to its wait for Return, and the rest.
 const std::string kInfoFirst =
@@ -426,6 +431,23 @@ TEST_F(TrakkelReadTest, TheImageIsNamedFromTheArgumentWithoutItsExtension) {
   const struct {
     std::string argument, image;
   } cases[] = {
+#ifdef _WIN32
+      // What a Windows user types: "\" and "/" divide, a drive letter
+      // begins a path ("<folder>": the run's folder with its letter, as
+      // Z:\tmp\..., "<drive>": its letter alone, whose current folder it
+      // is).
+      {"DISK.IMG", "DISK.RAW"},
+      {"ONE.TWO.IMG", "ONE.TWO.RAW"},
+      {"DISK.", "DISK.RAW"},
+      {"DISK", "DISK.RAW"},
+      {"MY.DIR\\DISK", "MY.DIR\\DISK.RAW"},
+      {"MY.DIR\\DISK.IMG", "MY.DIR\\DISK.RAW"},
+      {"<folder>\\MY.DIR\\DISK", "MY.DIR\\DISK.RAW"},
+      {"<drive>DISK.IMG", "DISK.RAW"},
+      {".\\DISK.IMG", "DISK.RAW"},
+      {".hidden", ".hidden.RAW"},
+      {"sub.dir/disk.img", "sub.dir\\disk.RAW"},
+#else
       {"DISK.IMG", "DISK.RAW"},
       {"ONE.TWO.IMG", "ONE.TWO.RAW"},
       {"DISK.", "DISK.RAW"},
@@ -438,13 +460,20 @@ TEST_F(TrakkelReadTest, TheImageIsNamedFromTheArgumentWithoutItsExtension) {
       {"sub.dir/disk", "sub.dir/disk.RAW"},
       {"sub.dir/disk.img", "sub.dir/disk.RAW"},
       {"~/.cache/disk", "~/.cache/disk.RAW"},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
     TempDir cwd;
+    std::string argument = c.argument;
+#ifdef _WIN32
+    const std::string folder = std::filesystem::absolute(cwd.path()).string();
+    if (argument.starts_with("<folder>")) argument.replace(0, 8, folder);
+    if (argument.starts_with("<drive>")) argument.replace(0, 7, folder.substr(0, 2));
+#endif
     const auto directory = std::filesystem::path(c.image).parent_path();
     if (!directory.empty()) std::filesystem::create_directories(cwd / directory.string());
-    const RunResult result = RunTrakkel({"R", "A:", c.argument}, TrakkelOptions(cwd.path(), drive_a_));
+    const RunResult result = RunTrakkel({"R", "A:", argument}, TrakkelOptions(cwd.path(), drive_a_));
     EXPECT_EQ(result.out, kCompleteRead);
     EXPECT_EQ(result.exit_code, 0) << Transcript(result);
     std::set<std::string> written;

@@ -46,25 +46,14 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   CopyFixture.KernelCopiesTheWholeRequestAndMovesBothPositionsOn
   CopyFixture.BufferTakesWhatAShortKernelCopyLeaves
   CopyFixture.DestinationFailuresOfTheKernelAreWriteErrors
-  # Not yet right on Windows (see README "On Windows"): a part's identity
-  # as the interruption's cleanup sees it (stat, not the file index), a
-  # medium swapped at the path, and one refusal's text.
-  StaleMembersTest.KeepsWhatIsNotProvenStale
-  StaleMembersTest.RemovesThePartsNotReachedThatAreLeftOver
+  # A file renamed onto the image a back end holds open: Wine refuses to
+  # replace an open file whatever its sharing (Windows before its POSIX
+  # rename too). Their Windows forms swap it once the back end has let go:
+  # ImageBackendTest.TheHeldImageMayGoAndAnotherComeWhenAskedFor,
+  # BlockDeviceBackendTest.AMediumSwappedWhileAskedForIsTheRunsDisk.
   ImageBackendTest.AnotherFileAtThePathIsAChangedDisk
   ImageBackendTest.ADiskInsertedWhenAskedForIsNoChange
   BlockDeviceBackendTest.AnotherMediumAtThePathIsAChangedDiskUnlessAskedFor
-  BlockDeviceBackendTest.AMediumOfAnotherSize
-  CommandLineTest.RefusalsSayWhatIsWrong
-  FolderRecordTest.OnlyAFolderIsRecordedAndAChangeInItShows
-  NoPromptBatchTest.*
-  # A folder where a file is to be opened: Windows says "Permission
-  # denied", and zelbrin asks for a retry where it refuses on Linux.
-  JoinTest.InfoFileThatIsADirectory
-  TrakkelReadTest.AFileThatCannotBeCreatedEndsTheRun
-  # "\" divides a path on Windows: C:\MY.DIR\DISK names a folder there,
-  # not a file of that name, and the test does not end under Wine.
-  TrakkelReadTest.TheImageIsNamedFromTheArgumentWithoutItsExtension
   # End to end: symbolic links, RLIMIT_FSIZE, chattr +i.
   TrakkelWriteTest.AnImageFileThatIsTheDisketteIsRefused
   TrakkelWriteTest.AnImmutableDisketteIsWriteProtected
@@ -79,10 +68,6 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   TrakkelReadTest.AWriteThatFallsShortIsAWriteError
   TrakkelReadTest.AnImageFileThatIsTheDisketteIsRefused
   TrakkelHfsTest.*
-  # The image file of A: is open while trakkel waits at its prompt, and
-  # Windows does not let another file be renamed over an open one (as
-  # ImageBackendTest's medium swapped at the path above).
-  TrakkelReadTest.ADisketteSwappedAtThePromptIsTheOneRead
   # trakkel-rescue end to end: volumes made with hfsutils, ddrescue's own
   # tools. A denied read is not built.
   DdrescueTest.*

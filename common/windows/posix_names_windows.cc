@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "common/windows/wide_text.h"
@@ -397,9 +398,35 @@ struct tm* gmtime_r(const time_t* time, struct tm* result) {
   return ::gmtime_s(result, time) == 0 ? result : nullptr;
 }
 
+// A folder takes no byte-range lock: its lock is a mutex named after the
+// folder's identity, taken by the thread and gone with the process (a
+// second lock by the same thread succeeds, as after an unlock).
+static int LockFolder(const BY_HANDLE_FILE_INFORMATION& folder, int operation) {
+  wchar_t name[64];
+  std::swprintf(name, 64, L"Local\\trakkel-folder-%08lx-%08lx%08lx", folder.dwVolumeSerialNumber,
+                folder.nFileIndexHigh, folder.nFileIndexLow);
+  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return FailWith(::GetLastError());
+  if (operation & LOCK_UN) {
+    ::ReleaseMutex(mutex);
+    ::CloseHandle(mutex);
+    return 0;
+  }
+  // Kept open (and owned) until the process ends.
+  const DWORD waited = ::WaitForSingleObject(mutex, (operation & LOCK_NB) ? 0 : INFINITE);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return 0;
+  ::CloseHandle(mutex);
+  errno = EWOULDBLOCK;
+  return -1;
+}
+
 int flock(int fd, int operation) {
   const HANDLE file = HandleOf(fd);
   if (file == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
+  BY_HANDLE_FILE_INFORMATION information;
+  if (::GetFileInformationByHandle(file, &information) &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return LockFolder(information, operation);
   OVERLAPPED whole{};
   if (operation & LOCK_UN) {
     if (!::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole)) return FailWith(::GetLastError());

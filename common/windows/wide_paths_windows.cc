@@ -34,6 +34,16 @@ struct WideFolder {
   struct dirent entry {};
 };
 
+// Windows refuses to open a folder as a file with "access denied", where a
+// POSIX system says EISDIR: the same failure told by the same errno, so
+// messages and the programs' choices (a refusal, not a retry) are alike.
+void TellFolderAsSuch(const std::wstring& path) {
+  if (errno != EACCES) return;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    errno = EISDIR;
+}
+
 }  // namespace
 
 extern "C" {
@@ -46,11 +56,17 @@ int __wrap_open(const char* path, int flags, ...) {
     mode = va_arg(arguments, int);
     va_end(arguments);
   }
-  return ::_wopen(common::Widen(path).c_str(), flags, mode);
+  const std::wstring wide = common::Widen(path);
+  const int fd = ::_wopen(wide.c_str(), flags, mode);
+  if (fd < 0) TellFolderAsSuch(wide);
+  return fd;
 }
 
 FILE* __wrap_fopen(const char* path, const char* mode) {
-  return ::_wfopen(common::Widen(path).c_str(), common::Widen(mode).c_str());
+  const std::wstring wide = common::Widen(path);
+  FILE* file = ::_wfopen(wide.c_str(), common::Widen(mode).c_str());
+  if (file == nullptr) TellFolderAsSuch(wide);
+  return file;
 }
 
 int trakkel_stat(const char* path, struct stat* info) {

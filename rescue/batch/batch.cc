@@ -218,6 +218,7 @@ class Box {
       // The next new disk's number: the box's rows so far, and one.
       const int number = static_cast<int>(rows_.size()) + 1;
       waited_number_ = number;
+      drive_.LetGoOfMedium();  // so that the disk can be changed meanwhile
       if (Ask(InsertNumberedDisk(number, DriveName(settings_)), false) != Answer::kReady) break;
       // Whatever is in the drive now is the disk asked for.
       drive_.AcceptNewMedium();
@@ -371,6 +372,7 @@ class Box {
       const std::string name =
           rows_[index].hfs ? rows_[index].volume : NameOfImage(rows_[index].image);
       waited_number_ = number;
+      drive_.LetGoOfMedium();
       const Answer answer =
           Ask(InsertDamagedDisk(name, number, rows_[index].unread, DriveName(settings_)), true);
       if (answer != Answer::kReady) return answer;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/file_identity.h"
 #include "common/file_times.h"
 #include "common/host_path.h"
 #include "rescue/map/heading_line.h"
@@ -19,16 +20,17 @@ constexpr std::string_view kPrefix = "# Files folder: ";
 }  // namespace
 
 std::optional<FolderRecord> FolderRecordOf(const std::string& path) {
-  struct stat info;
-  if (path.find_first_of("\r\n") != std::string::npos || ::lstat(path.c_str(), &info) != 0 ||
-      !S_ISDIR(info.st_mode)) {
+  // Its identity and times by the system's own means: on Windows stat has
+  // no inode and its times are whole seconds.
+  common::FileIdentity folder;
+  if (path.find_first_of("\r\n") != std::string::npos ||
+      !common::IdentityOfName(path.c_str(), false, folder) || folder.type != S_IFDIR) {
     return std::nullopt;
   }
-  const timespec changed = common::ChangedAt(info);
-  FolderRecord record{path, static_cast<std::uint64_t>(info.st_ino), changed.tv_sec,
-                      changed.tv_nsec};
-  const auto take = [&](const struct stat& entry) {
-    const timespec entry_changed = common::ChangedAt(entry);
+  const std::optional<timespec> changed = common::ChangedAtName(path);
+  if (!changed) return std::nullopt;
+  FolderRecord record{path, folder.inode, changed->tv_sec, changed->tv_nsec};
+  const auto take = [&](const timespec& entry_changed) {
     if (entry_changed.tv_sec > record.seconds ||
         (entry_changed.tv_sec == record.seconds && entry_changed.tv_nsec > record.nanoseconds)) {
       record.seconds = entry_changed.tv_sec;
@@ -42,11 +44,13 @@ std::optional<FolderRecord> FolderRecordOf(const std::string& path) {
   std::error_code error;
   for (std::filesystem::recursive_directory_iterator entry(common::HostPath(path), error), end;
        !error && entry != end; entry.increment(error)) {
-    if (::lstat(entry->path().string().c_str(), &info) != 0) return std::nullopt;
-    take(info);
+    const std::optional<timespec> entry_changed = common::ChangedAtName(entry->path().string());
+    if (!entry_changed) return std::nullopt;
+    take(*entry_changed);
   }
   if (error) return std::nullopt;
-  if (::lstat((path + ".manifest.csv").c_str(), &info) == 0) take(info);
+  if (const std::optional<timespec> manifest = common::ChangedAtName(path + ".manifest.csv"))
+    take(*manifest);
   return record;
 }
 

@@ -41,8 +41,10 @@ TEST(FolderRecordTest, OnlyAFolderIsRecordedAndAChangeInItShows) {
   EXPECT_EQ(record->name, dir / "disk");
   testing_support::WriteFile(dir / "d.img", "x");
   EXPECT_EQ(FolderRecordOf(dir / "d.img"), std::nullopt);
+#ifndef _WIN32  // a symbolic link needs a privilege there
   std::filesystem::create_directory_symlink("disk", dir / "link");
   EXPECT_EQ(FolderRecordOf(dir / "link"), std::nullopt);
+#endif
   EXPECT_EQ(FolderRecordOf(dir / "missing"), std::nullopt);
   // A file put into the folder, one put into a folder in it, an edit of a
   // file in it or of the manifest beside it: each moves the record's time

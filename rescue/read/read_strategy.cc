@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace rescue {
 namespace {
@@ -77,25 +78,34 @@ class Reader {
   // Sector 1 of each side of three cylinders far apart: a disk of which
   // none reads holds no 1.44 MB format (a 400K or 800K disk, an
   // unformatted one), and reading all of it would take hours of a drive.
+  // When the probe ends the reading, each of its reads that failed counts
+  // as the sector's one try (the summary tells it so); when the reading
+  // goes on, the passes try those sectors as if the probe had not.
   ReadResult Probe() {
     static constexpr int kCylindersProbed[] = {0, 40, 79};
+    std::vector<int> failed;
+    const auto ended = [&](const ReadResult& result) {
+      for (const int lba : failed) ++tries_[lba];
+      return result;
+    };
     bool first = true;
     for (const int cylinder : kCylindersProbed) {
       for (int head = 0; head < drives::kHeads; ++head) {
         const int lba = drives::Lba(head, cylinder, 1);
-        if (!observer_.GoOn()) return Ended(ReadEnd::kStopped, lba);
+        if (!observer_.GoOn()) return ended(Ended(ReadEnd::kStopped, lba));
         const std::uint8_t status = drive_.ReadSector(head, cylinder, 1, sector_.data());
+        if (status != kStatusOk) failed.push_back(lba);
         if (first && drive_.MediumSize() == kDisk720KBytes) {
-          return Ended(ReadEnd::kDisk720K, lba, status);
+          return ended(Ended(ReadEnd::kDisk720K, lba, status));
         }
         first = false;
         if (status == kStatusOk) return {};
         if (status != kStatusBadCrc && status != kStatusSectorNotFound) {
-          return EndedBy(status, lba, false);
+          return ended(EndedBy(status, lba, false));
         }
       }
     }
-    return Ended(ReadEnd::kNoSectorFound, 0, kStatusBadCrc);
+    return ended(Ended(ReadEnd::kNoSectorFound, 0, kStatusBadCrc));
   }
 
   // Writes the bytes of the range that are not read yet, then marks the

@@ -65,7 +65,10 @@ using Tries = std::array<int, drives::kSectors>;
 //      each. When none of them reads, the disk is no 1.44 MB disk and the
 //      reading ends (kNoSectorFound); a medium of 737,280 bytes ends it at
 //      the first request (kDisk720K). What the probe reads is not kept:
-//      pass 1 reads those sides whole.
+//      pass 1 reads those sides whole. When the probe ends the reading,
+//      each of its reads that failed counts as that sector's one try in
+//      `tries`; when the reading goes on, the passes try those sectors as
+//      if the probe had not.
 //   1. Every track side of which no byte has been tried yet, in one request,
 //      one try. A side whose request fails (0x10, or 0x04: the medium may
 //      end inside it) is marked '*'; after a 0x04 the pass ends there.

@@ -79,11 +79,10 @@ hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map, std::int64_t end) {
   hfs::SectorSet unread;
   for (const images::MapBlock& block : map.Blocks()) {
     if (block.status == images::kFinished || block.pos >= end) continue;
-    const auto first = static_cast<std::uint32_t>(block.pos / drives::kSectorSize);
-    const auto last = static_cast<std::uint32_t>((std::min(block.pos + block.size, end) - 1) /
+    const auto first = static_cast<std::uint64_t>(block.pos / drives::kSectorSize);
+    const auto last = static_cast<std::uint64_t>((std::min(block.pos + block.size, end) - 1) /
                                                  drives::kSectorSize);
-    for (std::uint32_t sector = first; sector <= last; ++sector)
-      unread.insert(unread.end(), sector);
+    unread.InsertRun(first, last + 1);
   }
   return unread;
 }
@@ -126,10 +125,7 @@ Outcome ListImage(const Settings& settings, common::Console& console) {
   if (!mapped && size >= kMdbOffset + drives::kSectorSize) {
     unread = MarkedSectorsOf(image);
     marked = unread.size();
-    for (std::size_t lba = size / drives::kSectorSize;
-         lba < static_cast<std::size_t>(drives::kSectors); ++lba) {
-      unread.insert(static_cast<std::uint32_t>(lba));
-    }
+    unread.InsertRun(size / drives::kSectorSize, static_cast<std::uint64_t>(drives::kSectors));
     image.resize(drives::kDiskBytes);
   }
   const hfs::ParsedVolume parsed = hfs::ParseVolume(image, unread);

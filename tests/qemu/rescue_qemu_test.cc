@@ -84,6 +84,22 @@ std::string Cells(std::map<int, char> changed) {
   return row;
 }
 
+// The summary's lines of a disk the probe found no sector of: its six
+// reads, one try each.
+const std::string kProbedSectorsUnread =
+    "  sector 0 (c00 h0 s01): 1 try\n"
+    "  sector 1 (c00 h0 s02) to sector 17 (c00 h0 s18) (17 sectors): not tried\n"
+    "  sector 18 (c00 h1 s01): 1 try\n"
+    "  sector 19 (c00 h1 s02) to sector 1439 (c39 h1 s18) (1421 sectors): not tried\n"
+    "  sector 1440 (c40 h0 s01): 1 try\n"
+    "  sector 1441 (c40 h0 s02) to sector 1457 (c40 h0 s18) (17 sectors): not tried\n"
+    "  sector 1458 (c40 h1 s01): 1 try\n"
+    "  sector 1459 (c40 h1 s02) to sector 2843 (c78 h1 s18) (1385 sectors): not tried\n"
+    "  sector 2844 (c79 h0 s01): 1 try\n"
+    "  sector 2845 (c79 h0 s02) to sector 2861 (c79 h0 s18) (17 sectors): not tried\n"
+    "  sector 2862 (c79 h1 s01): 1 try\n"
+    "  sector 2863 (c79 h1 s02) to sector 2879 (c79 h1 s18) (17 sectors): not tried\n";
+
 class RescueQemuTest : public GuestTest {
  protected:
   // A copy of `disk` for one USB drive, `extra` sectors longer (the guest
@@ -452,8 +468,7 @@ digest back.image /work/side.img
   ExpectRescue(result, "allbad",
                "Rescuing drive A: into allbad.img, map allbad.img.map\n" +
                    RescuePicture(std::string(80, ' '), std::string(80, ' ')) +
-                   "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
-                   "  sector 0 (c00 h0 s01) to sector 2879 (c79 h1 s18) (2880 sectors): not tried\n"
+                   "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n" + kProbedSectorsUnread +
                    "Time: T\n\n"
                    "not an HFS volume: its master directory block (sector 2) is unread, and so is "
                    "the alternate (sector 2878)\n",
@@ -521,20 +536,22 @@ rescue detected /dev/null -n A: detected.img
   const bool raw_commands =
       testing_support::FileExists(config) &&
       testing_support::ReadFile(config).find("CONFIG_BLK_DEV_FD_RAWCMD=y") != std::string::npos;
-  const std::string nothing_read =
-      RescuePicture(std::string(80, ' '), std::string(80, ' ')) +
-      "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
-      "  sector 0 (c00 h0 s01) to sector 2879 (c79 h1 s18) (2880 sectors): not tried\n"
-      "Time: T\n\n"
-      "not an HFS volume: its master directory block (sector 2) is unread, and so is the "
-      "alternate (sector 2878)\n";
-  ExpectRescue(result, "fixed",
-               "Rescuing drive A: into fixed.img, map fixed.img.map\n" + nothing_read, 1,
-               std::string("trakkel-rescue: No sector found on cylinders 0, 40 and 79") +
-                   (raw_commands ? ", and no sector headers found on cylinder 0" : "") +
-                   ": this is not a 1.44 MB disk. A 400K or 800K Mac disk can't be read by a PC "
-                   "drive: use a flux reader or an old Mac. (Or the disk is unformatted, or too "
-                   "damaged: --force reads it all the same.)\n");
+  const auto nothing_read = [](const std::string& unread_lines) {
+    return RescuePicture(std::string(80, ' '), std::string(80, ' ')) +
+           "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n" + unread_lines +
+           "Time: T\n\n"
+           "not an HFS volume: its master directory block (sector 2) is unread, and so is the "
+           "alternate (sector 2878)\n";
+  };
+  ExpectRescue(
+      result, "fixed",
+      "Rescuing drive A: into fixed.img, map fixed.img.map\n" + nothing_read(kProbedSectorsUnread),
+      1,
+      std::string("trakkel-rescue: No sector found on cylinders 0, 40 and 79") +
+          (raw_commands ? ", and no sector headers found on cylinder 0" : "") +
+          ": this is not a 1.44 MB disk. A 400K or 800K Mac disk can't be read by a PC "
+          "drive: use a flux reader or an old Mac. (Or the disk is unformatted, or too "
+          "damaged: --force reads it all the same.)\n");
   std::size_t errors = 0;
   for (std::size_t at = result.console.find("I/O error, dev fd0"); at != std::string::npos;
        at = result.console.find("I/O error, dev fd0", at + 1)) {
@@ -542,7 +559,12 @@ rescue detected /dev/null -n A: detected.img
   }
   EXPECT_EQ(errors, 6u) << result.console;
   ExpectRescue(result, "detected",
-               "Rescuing drive A: into detected.img, map detected.img.map\n" + nothing_read, 1,
+               "Rescuing drive A: into detected.img, map detected.img.map\n" +
+                   // The probe's first read, which failed, and its stop there.
+                   nothing_read("  sector 0 (c00 h0 s01): 1 try\n"
+                                "  sector 1 (c00 h0 s02) to sector 2879 (c79 h1 s18) (2879 "
+                                "sectors): not tried\n"),
+               1,
                "trakkel-rescue: The disk in drive A: is a 720K disk: trakkel-rescue reads 1.44 MB "
                "disks\n");
 }

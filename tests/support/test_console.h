@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/console.h"
 
@@ -28,7 +30,7 @@ class TestConsole {
   // Puts `text` into the output behind what has reached it so far, without
   // flushing: a fake records what it was asked to do where the user would
   // see it happen.
-  void Note(const std::string& text) { text_ += text; }
+  void Note(const std::string& text);
 
  private:
   static ssize_t Read(void* cookie, char* buffer, std::size_t size);
@@ -38,6 +40,8 @@ class TestConsole {
   std::size_t read_ = 0;
   bool mark_waits_;
   std::string text_;
+  // Windows: each note and how much output had reached the file then.
+  std::vector<std::pair<long long, std::string>> notes_;
   std::FILE* in_;
   std::FILE* out_;
   common::Console console_;

@@ -44,4 +44,6 @@ ssize_t TestConsole::Write(void* cookie, const char* buffer, std::size_t size) {
   return static_cast<ssize_t>(size);
 }
 
+void TestConsole::Note(const std::string& text) { text_ += text; }
+
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 // temporary file read from its start, the output another one read back.
 // What the program read can't be marked there: `mark_waits` is refused, and
 // the tests that use it are among the Linux-only ones (tests/windows.cmake).
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -44,6 +45,12 @@ TestConsole::~TestConsole() {
   std::fclose(out_);
 }
 
+// The note goes where the output flushed so far ends: the file's own
+// position, the buffer's bytes not yet in it.
+void TestConsole::Note(const std::string& text) {
+  notes_.emplace_back(::_lseeki64(::_fileno(out_), 0, SEEK_CUR), text);
+}
+
 std::string TestConsole::Output() {
   std::fflush(out_);
   const long end = std::ftell(out_);
@@ -51,7 +58,14 @@ std::string TestConsole::Output() {
   std::rewind(out_);
   text.resize(std::fread(text.data(), 1, text.size(), out_));
   std::fseek(out_, 0, SEEK_END);
-  return text;
+  std::string noted;
+  std::size_t taken = 0;
+  for (const auto& [at, note] : notes_) {
+    const std::size_t until = std::min(static_cast<std::size_t>(at), text.size());
+    if (until > taken) noted.append(text, taken, until - taken), taken = until;
+    noted += note;
+  }
+  return noted + text.substr(taken);
 }
 
 std::string TestConsole::Unread() {

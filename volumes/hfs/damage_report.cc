@@ -13,6 +13,16 @@ namespace {
 
 using ByteRange = std::pair<std::uint64_t, std::uint64_t>;  // [first, end)
 
+// Adds `range` to `ranges`, joined to the last one when it follows it.
+void AddRange(std::vector<ByteRange>& ranges, const ByteRange& range) {
+  if (!ranges.empty() && ranges.back().first <= range.first &&
+      range.first <= ranges.back().second) {
+    ranges.back().second = std::max(ranges.back().second, range.second);
+  } else {
+    ranges.push_back(range);
+  }
+}
+
 std::string Ranges(std::vector<ByteRange> ranges) {
   std::sort(ranges.begin(), ranges.end());
   std::vector<ByteRange> merged;
@@ -202,17 +212,23 @@ std::vector<std::string> DamageReport(const Volume& volume, const SectorSet& unr
   std::vector<std::string> lines;
   std::vector<std::string> every_sector;
   Structures structures;
-  // Lost content per (entry, fork).
+  // Lost content per (entry, fork), the sectors that follow each other in
+  // the fork joined as they come: a file's ranges, not its sectors.
   std::map<std::pair<std::uint32_t, ForkKind>, std::vector<ByteRange>> lost;
-  for (const std::uint32_t sector : unread) {
-    if (sector >= volume.sector_count) continue;
-    for (const SectorOwner& owner : OwnersOf(volume, sector)) {
-      every_sector.push_back(
-          (style.sector_name ? style.sector_name(sector) : "sector " + std::to_string(sector)) +
-          ": " + DescribeOwner(volume, owner));
-      if (structures.Add(owner)) continue;
-      lost[{owner.entry, owner.fork}].push_back(
-          {owner.fork_offset, owner.fork_offset + owner.data_bytes});
+  for (const auto& [first, end] : unread.runs()) {
+    const std::uint64_t run_end = std::min<std::uint64_t>(end, volume.sector_count);
+    for (std::uint64_t at = first; at < run_end; ++at) {
+      const auto sector = static_cast<std::uint32_t>(at);
+      for (const SectorOwner& owner : OwnersOf(volume, sector)) {
+        if (style.every_sector) {
+          every_sector.push_back(
+              (style.sector_name ? style.sector_name(sector) : "sector " + std::to_string(sector)) +
+              ": " + DescribeOwner(volume, owner));
+        }
+        if (structures.Add(owner)) continue;
+        AddRange(lost[{owner.entry, owner.fork}],
+                 {owner.fork_offset, owner.fork_offset + owner.data_bytes});
+      }
     }
   }
   std::size_t files = 0;

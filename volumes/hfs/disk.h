@@ -1,12 +1,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <span>
 #include <string>
 
 #include "common/big_endian.h"
 #include "drives/geometry.h"
+#include "volumes/hfs/sector_set.h"
 
 // The disk as the HFS module sees it: the bytes of a whole volume image,
 // read as 512-byte sectors, some of which may be unread (a rescue could not
@@ -14,7 +14,6 @@
 namespace hfs {
 
 using Bytes = std::span<const std::uint8_t>;
-using SectorSet = std::set<std::uint32_t>;  // sector numbers, 0 = the first
 
 using drives::kSectorSize;  // volumes of any size, in 512-byte sectors
 

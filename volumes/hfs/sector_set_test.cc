@@ -1,0 +1,82 @@
+#include "volumes/hfs/sector_set.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace hfs {
+namespace {
+
+using SectorRun = std::pair<std::uint32_t, std::uint64_t>;  // first, end (excluded)
+
+std::vector<SectorRun> RunsOf(const SectorSet& sectors) {
+  return {sectors.runs().begin(), sectors.runs().end()};
+}
+
+// Runs added one after the other join wherever they touch or overlap, in
+// any order, and the count is of sectors.
+TEST(SectorSetTest, RunsJoinWhereTheyTouch) {
+  struct Case {
+    const char* name;
+    std::vector<SectorRun> added;
+    std::vector<SectorRun> runs;
+  };
+  const Case cases[] = {
+      {"apart", {{10, 12}, {20, 21}}, {{10, 12}, {20, 21}}},
+      {"touching after", {{10, 12}, {12, 15}}, {{10, 15}}},
+      {"touching before", {{12, 15}, {10, 12}}, {{10, 15}}},
+      {"inside", {{10, 20}, {12, 13}}, {{10, 20}}},
+      {"over several", {{10, 12}, {14, 16}, {18, 20}, {11, 19}}, {{10, 20}}},
+      {"filling a gap", {{10, 12}, {13, 15}, {12, 13}}, {{10, 15}}},
+      {"the last sector", {{0xFFFFFFFE, 0x100000000}, {0, 1}}, {{0, 1}, {0xFFFFFFFE, 0x100000000}}},
+      {"past the last sector", {{0xFFFFFFFF, 0x100000005}}, {{0xFFFFFFFF, 0x100000000}}},
+  };
+  for (const Case& c : cases) {
+    SectorSet sectors;
+    std::uint64_t count = 0;
+    for (const auto& [first, end] : c.added) sectors.InsertRun(first, end);
+    for (const auto& [first, end] : c.runs) count += end - first;
+    EXPECT_EQ(RunsOf(sectors), c.runs) << c.name;
+    EXPECT_EQ(sectors.size(), count) << c.name;
+  }
+}
+
+// A million unread sectors in one run are one run, however they came:
+// the memory follows the runs, not the sectors.
+TEST(SectorSetTest, AMillionSectorsInOneRunAreOneRun) {
+  SectorSet one_by_one;
+  for (std::uint32_t sector = 5; sector < 1'000'005; ++sector) one_by_one.insert(sector);
+  SectorSet at_once;
+  at_once.InsertRun(5, 1'000'005);
+  EXPECT_EQ(RunsOf(one_by_one), (std::vector<SectorRun>{{5, 1'000'005}}));
+  EXPECT_EQ(one_by_one, at_once);
+  EXPECT_EQ(one_by_one.size(), 1'000'000u);
+}
+
+// Read as a set of numbers: in order, with contains and lower_bound as a
+// std::set gives them.
+TEST(SectorSetTest, ReadsAsASetOfNumbers) {
+  const SectorSet sectors = {7, 3, 4, 5, 9};
+  EXPECT_EQ(std::vector<std::uint32_t>(sectors.begin(), sectors.end()),
+            (std::vector<std::uint32_t>{3, 4, 5, 7, 9}));
+  EXPECT_EQ(RunsOf(sectors), (std::vector<SectorRun>{{3, 6}, {7, 8}, {9, 10}}));
+  for (const std::uint32_t sector : {0u, 2u, 6u, 8u, 10u}) EXPECT_FALSE(sectors.contains(sector));
+  for (const std::uint32_t sector : {3u, 5u, 7u, 9u}) EXPECT_TRUE(sectors.contains(sector));
+  EXPECT_EQ(*sectors.lower_bound(0), 3u);
+  EXPECT_EQ(*sectors.lower_bound(4), 4u);
+  EXPECT_EQ(*sectors.lower_bound(6), 7u);
+  EXPECT_TRUE(sectors.lower_bound(10) == sectors.end());
+  const SectorSet none;
+  EXPECT_TRUE(none.begin() == none.end());
+
+  SectorSet more = {6, 20};
+  SectorSet joined = sectors;
+  joined.merge(more);
+  EXPECT_TRUE(more.empty());
+  EXPECT_EQ(RunsOf(joined), (std::vector<SectorRun>{{3, 8}, {9, 10}, {20, 21}}));
+  EXPECT_EQ(joined.size(), 7u);
+}
+
+}  // namespace
+}  // namespace hfs
