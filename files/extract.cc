@@ -128,7 +128,7 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
     row.extracted_to = relative.empty() ? top : top + "/" + relative;
     // Entries come folder by folder: the folder open stays open for the next.
     if (!parent_open || planned.folder != parent_path) {
-      parent = OpenFolder(root.get(), planned.folder);
+      parent = OpenOrMakeFolder(root.get(), planned.folder);
       parent_path = planned.folder;
       parent_open = true;
     }

@@ -215,6 +215,20 @@ Fd OpenFolder(int root, const std::vector<std::string>& path) {
   return at;
 }
 
+Fd OpenOrMakeFolder(int root, const std::vector<std::string>& path) {
+  Fd at(::dup(root));
+  for (const std::string& name : path) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    Fd next(::openat(at.get(), name.c_str(), flags));
+    if (next.get() < 0 && errno == ENOENT && ::mkdirat(at.get(), name.c_str(), 0777) == 0) {
+      next = Fd(::openat(at.get(), name.c_str(), flags));
+    }
+    at = std::move(next);
+    if (at.get() < 0) break;
+  }
+  return at;
+}
+
 std::string WriteFiles(const LoadedVolume& volume, int root, const std::vector<FileWrite>& writes) {
   std::atomic<std::size_t> next{0};
   std::mutex fault_mutex;

@@ -34,6 +34,10 @@ class Fd {
 // The folder `path` below `root`, each step a real folder, no link; -1
 // with errno when one is not.
 Fd OpenFolder(int root, const std::vector<std::string>& path);
+// The same, making each step that is not there: the folders the plan adds
+// on its own (the one for entries that lost their folder, a folder a loop
+// cut from its path) have no entry of the volume that would make them.
+Fd OpenOrMakeFolder(int root, const std::vector<std::string>& path);
 
 // A file's modification time from its Mac date, as this machine's local
 // time.

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "images/host_file_names.h"
+
 namespace images {
 namespace {
 
@@ -37,12 +39,13 @@ ImageStem ImageStemForVolume(std::string_view volume_name) {
   while (!volume_name.empty()) {
     const std::size_t control = ControlLength(volume_name);
     const char c = volume_name[0];
-    const bool bad = control > 0 || c == '/' || (stem.empty() && (c == '.' || c == '-'));
+    const bool bad =
+        control > 0 || c == '/' || HostRefuses(c) || (stem.empty() && (c == '.' || c == '-'));
     stem += bad ? '_' : c;
     volume_name.remove_prefix(control > 0 ? control : 1);
   }
   if (stem.empty()) return {"DISK", true};
-  return {stem, false};
+  return {HostHeld(stem), false};
 }
 
 std::string ImageFileName(const ImageStem& stem, std::string_view extension, int n) {

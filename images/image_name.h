@@ -23,7 +23,8 @@ struct ImageStem {
 // the volume's Mac Roman). What a Linux file name can't hold or a shell
 // user trips over becomes '_': '/', NUL and control characters, and a '.'
 // or '-' at the start, so the file is neither hidden nor taken for an
-// option. A name longer than 200 bytes is cut there, at a character's
+// option; on Windows also what its file names can't hold
+// (images/host_file_names.h). A name longer than 200 bytes is cut there, at a character's
 // start, so the file name stays within the system's limit. An empty name
 // gives the numbered stem "DISK".
 ImageStem ImageStemForVolume(std::string_view volume_name);

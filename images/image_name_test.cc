@@ -31,12 +31,31 @@ TEST(ImageNameTest, AVolumeNameBecomesAFileNameAnyoneCanType) {
       {"Caf\xC3\xA9 \xE2\x84\xA2", "Caf\xC3\xA9 \xE2\x84\xA2"},  // Café ™ stays
       {".hidden", "_hidden"},
       {"-rf", "_rf"},
-      {"..", "_."},
       {"a.b-c", "a.b-c"},  // only at the start
       {std::string("a\0b", 3), "a_b"},
       {"tab\there\nline\x7F", "tab_here_line_"},
       {"c1\xC2\x85x", "c1_x"},  // NEL, a control character in UTF-8
+#ifdef _WIN32
+      // What Windows' file names can't hold, a trailing dot or blank, and
+      // its device names.
+      {"Tom, \"Jerry\"", "Tom, _Jerry_"},
+      {"a\\b:c*d?e<f>g|h", "a_b_c_d_e_f_g_h"},
+      {"   ", "  _"},
+      {"..", "__"},
+      {"Disk.", "Disk_"},
+      {"CON", "CON_"},
+      {"nul.txt", "nul_.txt"},
+      {"Aux .b", "Aux_ .b"},
+      {"Com1", "Com1_"},
+      {"COMPUTER", "COMPUTER"},
+      {"LPT0", "LPT0"},
+#else
       {"   ", "   "},
+      {"..", "_."},
+      {"Tom, \"Jerry\"", "Tom, \"Jerry\""},
+      {"a\\b:c*d?e<f>g|h", "a\\b:c*d?e<f>g|h"},
+      {"CON", "CON"},
+#endif
   };
   for (const auto& c : cases) {
     const ImageStem stem = ImageStemForVolume(c.volume);

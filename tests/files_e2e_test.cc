@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,10 +102,97 @@ std::string IsoOf(std::uint32_t mac_date) {
   return text;
 }
 
+// "1995-04-06T16:25:40" read as UTC, in seconds since 1970.
+std::int64_t UnixTimeOf(const std::string& iso) {
+  const auto field = [&](std::size_t at, std::size_t size) {
+    return std::stoi(iso.substr(at, size));
+  };
+  // Days since 1970-01-01 of the date, counting years from March so that
+  // the leap day ends one.
+  const int month = field(5, 2), year = field(0, 4) - (month <= 2);
+  const int era = year / 400, of_era = year - era * 400;
+  const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + field(8, 2) - 1;
+  const int day_of_era = of_era * 365 + of_era / 4 - of_era / 100 + day_of_year;
+  const std::int64_t days = std::int64_t{era} * 146097 + day_of_era - 719468;
+  return days * 86400 + field(11, 2) * 3600 + field(14, 2) * 60 + field(17, 2);
+}
+
 std::int64_t MtimeOf(const std::string& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return -1;
   return info.st_mtime;
+}
+
+// "Sample Disk:Docs:Both" -> "DIR/Sample Disk/Docs/Both"
+std::string HostPath(const std::string& dir, const std::string& path) {
+  std::string host = path;
+  for (char& c : host) c = c == ':' ? '/' : c;
+  return dir + "/" + host;
+}
+
+// The file `mac_path` as extraction in `form` left it in `dir`, checked
+// against what hcopy -m gave of it: both forks, type, creator, flags, the
+// date of the file that carries them and the manifest's row.
+void ExpectExtractedAsHcopyGave(const std::string& form, const std::string& dir,
+                                const std::string& mac_path, const MacFile& expected) {
+  const std::string host = HostPath(dir, mac_path);
+  MacFile got;
+  std::string dated = host;
+  if (form == "appledouble" || form == "data") {
+    got.data = ReadFile(host);
+    const std::string leaf = host.substr(host.rfind('/') + 1);
+    const std::string sidecar = host.substr(0, host.rfind('/') + 1) + "._" + leaf;
+    if (form == "appledouble") {
+      ASSERT_TRUE(FileExists(sidecar));
+      ReadAppleDouble(ReadFile(sidecar), got);
+      EXPECT_EQ(got.type, expected.type);
+      EXPECT_EQ(got.creator, expected.creator);
+      EXPECT_EQ(got.flags, expected.flags);
+    } else {
+      EXPECT_FALSE(FileExists(sidecar));
+      got.resource = FileExists(host + ".rsrc") ? ReadFile(host + ".rsrc") : "";
+      EXPECT_EQ(FileExists(host + ".rsrc"), !expected.resource.empty());
+    }
+  } else if (form == "macbinary") {
+    dated = host + ".bin";
+    got = FromMacBinary(ReadFile(dated));
+    EXPECT_EQ(got.type, expected.type);
+    EXPECT_EQ(got.creator, expected.creator);
+    EXPECT_EQ(got.flags, expected.flags);
+    EXPECT_EQ(got.created, expected.created);
+    EXPECT_EQ(got.modified, expected.modified);
+  } else {
+    dated = host + ".as";
+    // lsar's own reading of our AppleSingle: the forks' lengths.
+    const std::string as = ReadFile(dated);
+    ASSERT_EQ(Be32(as, 0), 0x00051600u);
+    const std::uint32_t entries = static_cast<std::uint8_t>(as[25]);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      const std::uint32_t id = Be32(as, 26 + 12 * i), at = Be32(as, 30 + 12 * i),
+                          length = Be32(as, 34 + 12 * i);
+      if (id == 1) got.data = as.substr(at, length);
+      if (id == 2) got.resource = as.substr(at, length);
+      if (id == 9) {
+        EXPECT_EQ(as.substr(at, 4), expected.type);
+        EXPECT_EQ(as.substr(at + 4, 4), expected.creator);
+      }
+    }
+  }
+  EXPECT_EQ(got.data, expected.data);
+  EXPECT_EQ(got.resource, expected.resource);
+  EXPECT_EQ(MtimeOf(dated), std::int64_t{expected.modified} - kMacEpochToUnix);
+  // The manifest: type, creator, flags and both dates as hcopy gives them.
+  const std::string manifest =
+      ReadFile(dir + "/" + mac_path.substr(0, mac_path.find(':')) + ".manifest.csv");
+  const std::size_t row = manifest.find("\n" + mac_path + ",");
+  ASSERT_NE(row, std::string::npos);
+  char flags[8];
+  std::snprintf(flags, sizeof flags, "%04X", expected.flags);
+  const std::string line = manifest.substr(row + 1, manifest.find('\n', row + 1) - row - 1);
+  EXPECT_NE(line.find(",file," + expected.type + "," + expected.creator + "," + flags + "," +
+                      IsoOf(expected.created) + "," + IsoOf(expected.modified) + ","),
+            std::string::npos)
+      << line;
 }
 
 // The sample volume, mounted by hfsutils for hcopy.
@@ -125,13 +213,6 @@ class FilesSample : public ::testing::Test {
     return FromMacBinary(ReadFile(out));
   }
 
-  // "Sample Disk:Docs:Both" -> "DIR/Sample Disk/Docs/Both"
-  static std::string HostPath(const std::string& dir, const std::string& path) {
-    std::string host = path;
-    for (char& c : host) c = c == ':' ? '/' : c;
-    return dir + "/" + host;
-  }
-
   hfs::test::VolumeMaker maker_;
   hfs::test::SampleVolume sample_;
   std::string image_;
@@ -149,72 +230,14 @@ TEST_F(FilesSample, EveryFormGivesBackWhatHcopyGives) {
     for (const hfs::test::SampleFile& sample : sample_.files) {
       SCOPED_TRACE(sample.path);
       const MacFile expected = Hcopy(sample.path);
-      const std::string host = HostPath(dir.path(), sample.path);
-      MacFile got;
-      std::string dated = host;
-      if (form == "appledouble" || form == "data") {
-        got.data = ReadFile(host);
-        const std::string leaf = host.substr(host.rfind('/') + 1);
-        const std::string sidecar = host.substr(0, host.rfind('/') + 1) + "._" + leaf;
-        if (form == "appledouble") {
-          ASSERT_TRUE(FileExists(sidecar));
-          ReadAppleDouble(ReadFile(sidecar), got);
-          EXPECT_EQ(got.type, expected.type);
-          EXPECT_EQ(got.creator, expected.creator);
-          EXPECT_EQ(got.flags, expected.flags);
-        } else {
-          EXPECT_FALSE(FileExists(sidecar));
-          got.resource = FileExists(host + ".rsrc") ? ReadFile(host + ".rsrc") : "";
-          EXPECT_EQ(FileExists(host + ".rsrc"), !expected.resource.empty());
-        }
-      } else if (form == "macbinary") {
-        dated = host + ".bin";
-        got = FromMacBinary(ReadFile(dated));
-        EXPECT_EQ(got.type, expected.type);
-        EXPECT_EQ(got.creator, expected.creator);
-        EXPECT_EQ(got.flags, expected.flags);
-        EXPECT_EQ(got.created, expected.created);
-        EXPECT_EQ(got.modified, expected.modified);
-      } else {
-        dated = host + ".as";
-        // lsar's own reading of our AppleSingle: the forks' lengths.
-        const std::string as = ReadFile(dated);
-        ASSERT_EQ(Be32(as, 0), 0x00051600u);
-        const std::uint32_t entries = static_cast<std::uint8_t>(as[25]);
-        for (std::uint32_t i = 0; i < entries; ++i) {
-          const std::uint32_t id = Be32(as, 26 + 12 * i), at = Be32(as, 30 + 12 * i),
-                              length = Be32(as, 34 + 12 * i);
-          if (id == 1) got.data = as.substr(at, length);
-          if (id == 2) got.resource = as.substr(at, length);
-          if (id == 9) {
-            EXPECT_EQ(as.substr(at, 4), expected.type);
-            EXPECT_EQ(as.substr(at + 4, 4), expected.creator);
-          }
-        }
-      }
-      EXPECT_EQ(got.data, expected.data);
-      EXPECT_EQ(got.resource, expected.resource);
-      EXPECT_EQ(MtimeOf(dated), std::int64_t{expected.modified} - kMacEpochToUnix);
-      // The manifest: type, creator, flags and both dates as hcopy gives them.
-      const std::string manifest = ReadFile(dir / "Sample Disk.manifest.csv");
-      const std::size_t row = manifest.find("\n" + sample.path + ",");
-      ASSERT_NE(row, std::string::npos);
-      char flags[8];
-      std::snprintf(flags, sizeof flags, "%04X", expected.flags);
-      const std::string line = manifest.substr(row + 1, manifest.find('\n', row + 1) - row - 1);
-      EXPECT_NE(line.find(",file," + expected.type + "," + expected.creator + "," + flags + "," +
-                          IsoOf(expected.created) + "," + IsoOf(expected.modified) + ","),
-                std::string::npos)
-          << line;
+      ExpectExtractedAsHcopyGave(form, dir.path(), sample.path, expected);
     }
     // Folders are dated too: by the manifest's date, stored as UTC here.
     const std::string manifest = ReadFile(dir / "Sample Disk.manifest.csv");
     const std::size_t row = manifest.find("Sample Disk:Docs,");
     ASSERT_NE(row, std::string::npos);
-    std::tm stored{};
-    ASSERT_TRUE(strptime(manifest.substr(manifest.find(",folder,,,", row) + 35, 19).c_str(),
-                         "%Y-%m-%dT%H:%M:%S", &stored));
-    EXPECT_EQ(MtimeOf(dir / "Sample Disk/Docs"), timegm(&stored));
+    const std::string stored = manifest.substr(manifest.find(",folder,,,", row) + 35, 19);
+    EXPECT_EQ(MtimeOf(dir / "Sample Disk/Docs"), UnixTimeOf(stored)) << stored;
   }
 }
 
@@ -376,6 +399,41 @@ TEST(FilesDamage, ALostCatalogLeafLeavesEveryOtherFileAndNamesTheGap) {
   EXPECT_FALSE(FileExists(out / "Many/File 30"));
 }
 
+// The first catalog leaf holds the root's records and the threads of the
+// folders: without it the files of :Sub have no path, and come out in a
+// folder of their own that no entry of the volume makes.
+TEST(FilesDamage, FilesThatLostTheirFolderComeOutInTheUnknownFolder) {
+  hfs::test::VolumeMaker maker;
+  maker.Format("lost.img", "Lost");
+  maker.Tool("hmkdir", {":Sub"});
+  for (int i = 1; i <= 40; ++i)
+    maker.CopyIn(":Sub:File " + std::to_string(i), "file " + std::to_string(i));
+  maker.Unmount();
+  std::string image = ReadFile(maker.Path("lost.img"));
+  const std::uint32_t block_size = Be32(image, 1024 + 20);
+  const std::uint32_t first = static_cast<std::uint8_t>(image[1024 + 28]) << 8 |
+                              static_cast<std::uint8_t>(image[1024 + 29]);
+  const std::uint32_t start = static_cast<std::uint8_t>(image[1024 + 150]) << 8 |
+                              static_cast<std::uint8_t>(image[1024 + 151]);
+  const std::size_t catalog = first * 512 + start * block_size;
+  const std::size_t sector = catalog / 512 + Be32(image, catalog + 14 + 10);  // first leaf
+  const auto marker = rescue::UnreadMarker(static_cast<int>(sector));
+  image.replace(sector * 512, 512, std::string(marker.begin(), marker.end()));
+  WriteFile(maker.Path("lost.img"), image);
+  TempDir out;
+  const RunResult run = Files({"extract", "-C", out.path(), maker.Path("lost.img")});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "Extracted 40 files (271 bytes) of 'Lost' into " + out.path() +
+                         "/Lost: 40 intact, 0 damaged\n"
+                         "catalog unreadable at node 1: it lies on unread sector " +
+                         std::to_string(sector) +
+                         "\n"
+                         "may be missing: all entries in Lost\n"
+                         "may be missing: entries before \"File 1\" in <unknown folder 16>\n");
+  EXPECT_EQ(ReadFile(out / "Lost/(unknown folder)/File 1"), "file 1");
+  EXPECT_EQ(ReadFile(out / "Lost/(unknown folder)/File 40"), "file 40");
+}
+
 // A catalog that declares a fork of 400 MB on a volume of 800 KiB, its
 // one block placed: the file comes out at the declared length, zeros past
 // its block and listed damaged, and the zeros take no room on the disk.
@@ -407,7 +465,9 @@ TEST(FilesDamage, AForkFarLongerThanItsExtentsComesOutAtItsLengthDamaged) {
   struct stat info;
   ASSERT_EQ(::stat((out / "Long/Letter").c_str(), &info), 0);
   EXPECT_EQ(info.st_size, length);
+#ifndef _WIN32  // no st_blocks there; the case makes its volume with hfsutils
   EXPECT_LT(info.st_blocks * 512, 1 << 20);  // the zeros are a hole
+#endif
   const int fd = ::open((out / "Long/Letter").c_str(), O_RDONLY);
   char start[16];
   ASSERT_EQ(::read(fd, start, sizeof start), 16);
@@ -878,6 +938,139 @@ TEST(FilesFixtures, The400KMfsDiskInDiskCopyInMacBinaryComesOut) {
   EXPECT_EQ(desktop.type + desktop.creator, "FNDRERIK");
   EXPECT_EQ(desktop.resource.size(), 14881u);
   EXPECT_EQ(desktop.flags, 0x4000);
+}
+
+// The cases that run where hfsutils can't be started (under Wine too): on
+// the real diskettes of the shared fixtures and the volumes the build made
+// with hfsutils, against hcopy's readings made with them
+// (tests/make_files_volumes.sh) and the outputs recorded in tests/expected/,
+// which Linux and Windows must give byte for byte.
+class FilesOnBuiltVolumes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!FileExists(built_ + "/hostile-names.img"))
+      GTEST_SKIP() << "no " << built_ << " (hfsutils)";
+  }
+
+  static std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(folder))) {
+      const std::u8string name = entry.path().filename().u8string();
+      names.emplace(name.begin(), name.end());
+    }
+    return names;
+  }
+
+  const std::string built_ = TRAKKEL_FILES_VOLUMES;
+  const std::string diskettes_ = std::string(TRAKKEL_SHARED_FIXTURES) + "/mac-volumes";
+};
+
+TEST_F(FilesOnBuiltVolumes, ListingsAndManifestsOfRealDiskettesAreTheRecordedBytes) {
+  const struct {
+    std::vector<std::string> args;
+    std::string recorded;
+  } rows[] = {
+      {{"list", "word-documents.img"}, "word-documents.list"},
+      {{"list", "-l", "word-documents.img", "hello-world.img", "mfs-400k-user-group-disk.bin"},
+       "real-diskettes.list-l"},
+      {{"manifest", "word-documents.img", "mfs-400k-user-group-disk.bin"},
+       "real-diskettes.manifest.csv"},
+      {{"manifest", "--format=dfxml", "word-documents.img"}, "word-documents.dfxml"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.recorded);
+    // Relative names, so that the image column is the same everywhere.
+    const RunResult run = Files(row.args, diskettes_);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    std::string recorded = ReadFile(std::string(TRAKKEL_EXPECTED) + "/" + row.recorded);
+    const std::string version = "<version>VERSION<";
+    if (const std::size_t at = recorded.find(version); at != std::string::npos)
+      recorded.replace(at, version.size(), "<version>" TRAKKEL_VERSION "<");
+    EXPECT_TRUE(run.out == recorded) << run.out;
+  }
+}
+
+TEST_F(FilesOnBuiltVolumes, EveryFormOfARealDisketteGivesBackWhatHcopyGave) {
+  const std::string image = diskettes_ + "/word-documents.img";
+  std::set<std::string> recorded = NamesIn(built_ + "/word-documents");
+  ASSERT_EQ(recorded.size(), 19u);
+  for (const std::string form : {"appledouble", "macbinary", "applesingle", "data"}) {
+    SCOPED_TRACE(form);
+    TempDir dir;
+    const RunResult run = Files({"extract", "-C", dir.path(), "--forks=" + form, image});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "Extracted 19 files (588126 bytes) of 'john in WP 5.1' into " + dir.path() +
+                           "/john in WP 5.1: 19 intact, 0 damaged\n");
+    for (const std::string& bin : recorded) {
+      const std::string name = bin.substr(0, bin.size() - 4);
+      SCOPED_TRACE(name);
+      const MacFile expected = FromMacBinary(ReadFile(built_ + "/word-documents/" + bin));
+      ExpectExtractedAsHcopyGave(form, dir.path(), "john in WP 5.1:" + name, expected);
+    }
+  }
+}
+
+// Mac dates before 1970 (the epoch is 1904) are a negative time: the files
+// of every form take them as they are.
+TEST_F(FilesOnBuiltVolumes, DatesBefore1970AreKeptOnTheFiles) {
+  const std::string image = diskettes_ + "/mfs-400k-user-group-disk.bin";
+  const std::int64_t modified = UnixTimeOf("1904-01-27T12:53:21");
+  for (const std::string form : {"appledouble", "macbinary", "applesingle"}) {
+    SCOPED_TRACE(form);
+    TempDir dir;
+    ASSERT_EQ(Files({"extract", "-C", dir.path(), "--forks=" + form, image}).exit_code, 0);
+    const std::string file = dir / "MCUS' Free Software Disk/Tiger (MCUS #7)";
+    if (form == "appledouble") {
+      EXPECT_EQ(MtimeOf(file), modified);
+      EXPECT_EQ(MtimeOf(dir / "MCUS' Free Software Disk/._Tiger (MCUS #7)"), modified);
+    } else {
+      EXPECT_EQ(MtimeOf(file + (form == "macbinary" ? ".bin" : ".as")), modified);
+    }
+  }
+}
+
+TEST_F(FilesOnBuiltVolumes, NamesWindowsForbidsComeOutEscapedWithTheirContent) {
+  TempDir out;
+  const RunResult run =
+      Files({"extract", "-C", out.path(), "--forks=data", built_ + "/hostile-names.img"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const struct {
+    std::string mac, host;
+  } names[] = {
+      {"a*b", "a%2Ab"},
+      {"what?", "what%3F"},
+      {"say \"hi\"", "say %22hi%22"},
+      {"<tag>", "%3Ctag%3E"},
+      {"pipe|line", "pipe%7Cline"},
+      {"back\\slash", "back%5Cslash"},
+      {"a/b", "a%2Fb"},
+      {"dot.", "dot%2E"},
+      {"blank ", "blank%20"},
+      {"CON", "%43ON"},
+      {"nul.txt", "%6Eul.txt"},
+      {"com1", "%63om1"},
+      {"..", "%2E%2E"},
+      {".", "%2E"},
+      {"._x", "%2E_x"},
+      {"100%", "100%25"},
+  };
+  std::set<std::string> expected = {"Folder%2E"};
+  const std::string top = out / "Names";
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.mac);
+    expected.insert(name.host);
+    EXPECT_EQ(ReadFile(top + "/" + name.host), "content of " + name.mac);
+  }
+  EXPECT_EQ(NamesIn(top), expected);
+  EXPECT_EQ(NamesIn(top + "/Folder%2E"), std::set<std::string>{"Inner"});
+  EXPECT_EQ(ReadFile(top + "/Folder%2E/Inner"), "inner");
+  const std::string manifest = ReadFile(out / "Names.manifest.csv");
+  for (const std::string row : {"\nNames:a*b,Names/a%2Ab,file,", "\nNames:dot.,Names/dot%2E,file,",
+                                "\nNames:Folder.:Inner,Names/Folder%2E/Inner,file,",
+                                "\n\"Names:say \"\"hi\"\"\",Names/say %22hi%22,file,"}) {
+    EXPECT_NE(manifest.find(row), std::string::npos) << row << "\n" << manifest;
+  }
 }
 
 TEST(FilesCommandLine, HelpVersionAndRefusals) {

@@ -13,9 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/disk_swap.h"
 #include "tests/support/files.h"
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
+#include "tests/support/small_disks.h"
 #include "tests/support/trakkel_run.h"
 
 namespace {
@@ -104,31 +106,15 @@ class RescueBatchTest : public ::testing::Test {
 
   // A 1.44 MB HFS diskette named `name`, with `files` small files on it.
   std::string HfsDisk(const std::string& name, int files) {
-    const std::string image = dir_ / ("made-" + std::to_string(made_++) + ".hfs");
-    Tool("truncate", {"-s", "1474560", image});
-    Tool("hformat", {"-l", name, image});
-    if (files > 0) {
-      Tool("hmount", {image});
-      for (int i = 0; i < files; ++i) {
-        const std::string file = dir_ / "file.txt";
-        WriteFile(file, "file " + std::to_string(i) + " of " + name + "\n");
-        Tool("hcopy", {"-r", file, ":File " + std::to_string(i)});
-      }
-      Tool("humount", {});
-    }
-    return ReadFile(image);
+    return testing_support::SmallHfsDisk(name, files, name);
   }
 
   // Puts `disk` in drive A: as a new file at its path, as a disk swapped.
-  void Insert(const std::string& disk) {
-    WriteFile(dir_ / "drive.tmp", disk);
-    std::filesystem::rename(dir_ / "drive.tmp", dir_ / "drive.img");
-  }
+  void Insert(const std::string& disk) { testing_support::InsertDisk(dir_ / "drive.img", disk); }
 
   std::string File(const std::string& name) { return ReadFile(dir_ / name); }
 
   TempDir dir_;
-  int made_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -359,15 +345,26 @@ TEST_F(RescueBatchTest, ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ) {
       << report;
 }
 
+// The image's stem: on Windows, whose file names can't hold '"', that
+// becomes '_'; the volume's name is kept as it is.
+#ifdef _WIN32
+const std::string kTomAndJerry = "Tom, _Jerry_";
+const std::string kTomAndJerryCsv = "\"Tom, _Jerry_.img\"";
+#else
+const std::string kTomAndJerry = "Tom, \"Jerry\"";
+const std::string kTomAndJerryCsv = "\"Tom, \"\"Jerry\"\".img\"";
+#endif
+
 TEST_F(RescueBatchTest, TheEndOfInputEndsTheBatchAndNamesAreQuotedInTheCsv) {
   Insert(HfsDisk("Tom, \"Jerry\"", 1));
   const RunResult result = Rescue({"--batch=box", "-f", "dc42", "A:"}, Options("\n"));
   EXPECT_EQ(result.exit_code, 0) << Transcript(result);
   EXPECT_EQ(
-      result.out, Prompt(1) + kIntoBox + WholeRead() +
-                      "Volume \"Tom, \"Jerry\"\": image box/Tom, \"Jerry\".img, map box/Tom, "
-                      "\"Jerry\".img.map\n"
-                      "Wrote box/Tom, \"Jerry\".dc42, the DiskCopy 4.2 image (data checksum " +
+      result.out, Prompt(1) + kIntoBox + WholeRead() + "Volume \"Tom, \"Jerry\"\": image box/" +
+                      kTomAndJerry + ".img, map box/" + kTomAndJerry +
+                      ".img.map\n"
+                      "Wrote box/" +
+                      kTomAndJerry + ".dc42, the DiskCopy 4.2 image (data checksum " +
                       [&] {
                         char sum[16];
                         std::snprintf(sum, sizeof sum, "%08X", Checksum(File("drive.img")));
@@ -375,12 +372,15 @@ TEST_F(RescueBatchTest, TheEndOfInputEndsTheBatchAndNamesAreQuotedInTheCsv) {
                       }() +
                       ")\n" + Prompt(2) +
                       "\n1 disk read into box (summary.csv):\n"
-                      "disk  image             volume        files  unread  damaged files  status\n"
-                      "   1  Tom, \"Jerry\".img  Tom, \"Jerry\"      1       0              0\n");
+                      "disk  image             volume        files  unread  damaged files  "
+                      "status\n"
+                      "   1  " +
+                      kTomAndJerry + ".img  Tom, \"Jerry\"      1       0              0\n");
   EXPECT_EQ(File("box/summary.csv"),
             "disk,image,volume,files,unread_sectors,damaged_files,status\n"
-            "1,\"Tom, \"\"Jerry\"\".img\",\"Tom, \"\"Jerry\"\"\",1,0,0,\n");
-  EXPECT_TRUE(File("box/Tom, \"Jerry\".dc42").substr(84) == File("drive.img"));
+            "1," +
+                kTomAndJerryCsv + ",\"Tom, \"\"Jerry\"\"\",1,0,0,\n");
+  EXPECT_TRUE(File("box/" + kTomAndJerry + ".dc42").substr(84) == File("drive.img"));
 }
 
 TEST_F(RescueBatchTest, AnInterruptEndsTheBatchWithTheTableSoFar) {

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/disk_swap.h"
 #include "tests/support/expect_files.h"
 #include "tests/support/files.h"
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
+#include "tests/support/small_disks.h"
 #include "tests/support/trakkel_run.h"
 
 namespace {
@@ -34,7 +36,6 @@ using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
-using testing_support::RunTool;
 using testing_support::Snapshot;
 using testing_support::TempDir;
 using testing_support::Transcript;
@@ -110,8 +111,7 @@ class Box {
 
   // Puts `disk` in drive A: as a new file at its path, as a disk swapped.
   void Insert(const std::string& disk) const {
-    WriteFile(dir_ / "drive.tmp", disk);
-    std::filesystem::rename(dir_ / "drive.tmp", dir_ / "drive.img");
+    testing_support::InsertDisk(dir_ / "drive.img", disk);
   }
 
   // One batch into box/ of `disk`, as much of it as the drive gives, with
@@ -160,19 +160,8 @@ class Box {
   // A 1.44 MB HFS diskette named `name` with `files` small files, created
   // at `created`.
   std::string HfsDisk(const std::string& name, int files, std::uint32_t created) {
-    const std::string image = dir_ / "made.hfs";
-    RunTool("truncate", {"-s", "1474560", image}, Options(), "coreutils");
-    RunTool("hformat", {"-l", name, image}, Options(), "hfsutils");
-    RunTool("hmount", {image}, Options(), "hfsutils");
-    for (int i = 0; i < files; ++i) {
-      WriteFile(dir_ / "file.txt", "file " + std::to_string(i) + " of " + name + "\n");
-      RunTool("hcopy", {"-r", dir_ / "file.txt", ":File " + std::to_string(i)}, Options(),
-              "hfsutils");
-    }
-    RunTool("humount", {}, Options(), "hfsutils");
-    std::string disk = ReadFile(image);
-    std::filesystem::remove(image);
-    std::filesystem::remove(dir_ / "file.txt");
+    std::string disk = testing_support::SmallHfsDisk(name, files, name);
+    if (disk.empty()) return disk;
     // The date in the master directory block and in its copy.
     for (const std::size_t mdb : {std::size_t{1024}, disk.size() - 1024}) {
       for (int i = 0; i < 4; ++i) disk[mdb + 2 + i] = static_cast<char>(created >> (24 - 8 * i));

@@ -5,7 +5,9 @@
 // did not make, or one changed since, is refused with the run's other
 // outputs kept; a batch tells where each disk's files went.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,15 +17,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/file_identity.h"
+#include "tests/support/disk_swap.h"
 #include "tests/support/expect_files.h"
 #include "tests/support/files.h"
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
+#include "tests/support/small_disks.h"
 #include "tests/support/trakkel_run.h"
 
 namespace {
@@ -97,28 +103,12 @@ class RescueExtract {
   }
 
   // A 1.44 MB HFS diskette named `name` with `files` small files on it.
-  std::string HfsDisk(const std::string& name, int files) {
-    const std::string image = dir / ("made-" + std::to_string(made_++) + ".hfs");
-    Tool("truncate", {"-s", "1474560", image});
-    Tool("hformat", {"-l", name, image});
-    Tool("hmount", {image});
-    for (int i = 0; i < files; ++i) {
-      WriteFile(dir / "file.txt", "file " + std::to_string(i) + " of " + name.substr(0, 5) + "\n");
-      Tool("hcopy", {"-r", dir / "file.txt", ":File " + std::to_string(i)});
-    }
-    Tool("humount", {});
-    std::filesystem::remove(dir / "file.txt");
-    std::filesystem::remove(dir / ".hcwd");
-    const std::string bytes = ReadFile(image);
-    std::filesystem::remove(image);
-    return bytes;
+  std::string HfsDisk(const std::string& name, int files) const {
+    return testing_support::SmallHfsDisk(name, files, name.substr(0, 5));
   }
 
   // Puts `disk` in drive A: as a new file at its path, as a disk swapped.
-  void Insert(const std::string& disk) {
-    WriteFile(dir / "drive.tmp", disk);
-    std::filesystem::rename(dir / "drive.tmp", dir / "drive.img");
-  }
+  void Insert(const std::string& disk) { testing_support::InsertDisk(dir / "drive.img", disk); }
 
   // What trakkel-files extract gives for `image` (in a folder of its own),
   // named as --extract names it: the folder `folder` (relative to the test's
@@ -154,9 +144,6 @@ class RescueExtract {
   }
 
   TempDir dir;
-
- private:
-  int made_ = 0;
 };
 
 struct ExtractRow {
@@ -180,11 +167,12 @@ TEST_P(RescueExtractRuns, LeaveTheFilesOrTheirRefusalAndEveryOtherOutput) {
   test.Insert(test.HfsDisk("Games", 2));
   if (row.before) row.before(test);
   const Files before = Snapshot(test.dir.path());
-  // A folder there before is put aside, not emptied: the new one has
-  // another inode.
-  struct stat old_folder {};
-  const bool replacing =
-      !row.folder.empty() && ::lstat((test.dir / row.folder).c_str(), &old_folder) == 0;
+  // A folder there before is put aside, not emptied: the new one is
+  // another file (another inode; on Windows another file index).
+  const auto identity = [&] {
+    return row.folder.empty() ? std::nullopt : common::IdentityOfPath(test.dir / row.folder);
+  };
+  const std::optional<common::FileIdentity> old_folder = identity();
   const RunResult result = test.Rescue(row.args);
   EXPECT_EQ(result.exit_code, row.exit_code) << Transcript(result);
   EXPECT_EQ(result.out, row.out);
@@ -212,14 +200,13 @@ TEST_P(RescueExtractRuns, LeaveTheFilesOrTheirRefusalAndEveryOtherOutput) {
   }());
   // The map records the folder made, and only that.
   const std::string map = ReadFile(test.dir / "d.img.map");
-  struct stat folder {};
-  if (!row.folder.empty() && ::lstat((test.dir / row.folder).c_str(), &folder) == 0) {
-    EXPECT_NE(map.find("\n# Files folder: inode " + std::to_string(folder.st_ino) + ", modified "),
+  if (const std::optional<common::FileIdentity> folder = identity()) {
+    EXPECT_NE(map.find("\n# Files folder: inode " + std::to_string(folder->inode) + ", modified "),
               std::string::npos)
         << map;
     EXPECT_NE(map.find(row.folder + "\n#"), std::string::npos) << map;
-    if (replacing) {
-      EXPECT_NE(folder.st_ino, old_folder.st_ino);
+    if (old_folder) {
+      EXPECT_NE(folder->inode, old_folder->inode);
     }
   }
 }
@@ -378,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    kLaterRun,
                    NotRecorded("out/d"),
-                   ""}));
+                   ""}),
+    [](const ::testing::TestParamInfo<ExtractRow>& info) { return info.param.name; });
 
 // An IMAGE without extension would have its files folder at its own name
 // (or a map named so at the map's): refused before anything is read or
@@ -567,6 +555,8 @@ TEST(RescueExtractTest, ABatchNamesNoFilesFolderLikeAnotherOutputOfTheBox) {
   EXPECT_TRUE(std::filesystem::is_regular_file(test.dir / "box/Games.img"));
 }
 
+#ifndef _WIN32
+// A file system that fills up: a tmpfs, mounted by root on Linux.
 // A tmpfs of `size` at `path` for the life of the object: a file system
 // that fills up. Only root may mount one; tests skip elsewhere.
 class SmallFileSystem {
@@ -641,6 +631,8 @@ TEST(RescueExtractTest, AWorkFileAFailureLeftIsGoneOnFromWithoutNamingIt) {
   EXPECT_NE(batch.err.find("\nTo go on: trakkel-rescue --batch=box A:\n"), std::string::npos)
       << batch.err;
 }
+
+#endif  // _WIN32
 
 // A box disk whose image a run of its own read whole after the batch (as
 // the batch's "To go on" line says): the next batch over the box, new or

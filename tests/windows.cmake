@@ -76,6 +76,57 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   # console's Ctrl-C or Ctrl-Break does not reach a program whose streams
   # are pipes (GenerateConsoleCtrlEvent fails; InteractiveProgram::Signal).
   RescueE2eTest.AnInterruptAtThePromptEndsTheRunAndLeavesNothingBehind
+  # trakkel-files end to end: volumes hfsutils makes at test time, checked
+  # with hcopy, lsar, unar and macunpack; FilesOnBuiltVolumes runs their
+  # forms, names and manifests here on volumes the build made.
+  FilesSample.*
+  FilesDamage.*
+  FilesLarge.*
+  FilesMaps.*
+  FilesFragments.*
+  FilesNames.*
+  FilesImages.*
+  FilesFinderInfo.*
+  FilesManifest.*
+  FilesFixtures.ARealDisketteComesOutAsHcopyGivesIt
+  # Wine's stat (and GetFileTime) gives a file dated before 1970 the time
+  # it was made; seen from Linux, trakkel-files.exe dated it right.
+  FilesOnBuiltVolumes.DatesBefore1970AreKeptOnTheFiles
+  # trakkel-rescue's batch, box and --extract tables: disks made with
+  # hfsutils at test time (a large file), checked with file, hfsutils,
+  # macutils and unar. The small disks the others use the build makes
+  # (tests/small_disks.txt); a disk swapped at a prompt is written over the
+  # drive's image in place (tests/support/disk_swap.h). Those on a full
+  # tmpfs are not built (RescueExtractTest.AFullFileSystemNamesTheFileInItsFolder,
+  # .AWorkFileAFailureLeftIsGoneOnFromWithoutNamingIt).
+  RescueBatchTest.TheDiskCopyFormIsWhatFileAndAnIndependentChecksumSay
+  RescueBatchTest.TheMacBinaryFormIsReadByHfsutilsMacutilsAndTheUnarchiver
+  RescueExtractTest.ARunAFailureEndedStillGivesTheFilesTheDamagedOnesListed
+  RescueBatchRowTest.ADiskReadWholeSinceItsRowIsCountedAnew
+  # They need the live dialogue where Wine has none: a Ctrl-C (Wine
+  # delivers none to a program whose streams are pipes), and -n waiting
+  # for another file at the drive's path (DriveBackend::LookAtMedium, not
+  # yet right on Windows).
+  RescueBatchTest.AnInterruptEndsTheBatchWithTheTableSoFar
+  RescueBatchTest.WithoutPromptCtrlCEndsWithFailureWhenADiskHasUnreadSectors
+  RescueBatchTest.WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath
+  # Not yet right on Windows: a run without IMAGE leaves its work file
+  # (.trakkel-rescue-workNNN.img), removed while the run still has it open,
+  # and a name it tried and gave up stays; later runs in the folder find
+  # them.
+  RescueBatchTest.WithoutImageTheImageIsNamedAfterItsVolumeNeverOverAnotherFile
+  RescueBatchTest.ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ
+  RescueExtractTest.ABatchTellsWhereEachDisksFilesWent
+  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ANewFolder
+  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/DisksThatAreNo144MbDisks
+  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AFolderWithAPartialDisk
+  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ARunWithoutImageGoesOnFromItsWorkFile
+  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ARepeatedDiskIsResumedIntoItsImage
+  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/ANewDiskIsAppendedToTheRows
+  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainWithASkipAndAQ
+  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainWithoutPrompt
+  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainFindsADamagedImageWithoutItsRow
+  Boxes/RescueBox.EveryOutputAndEveryFileOfTheFolder/AgainRepairsABoxReadWithExtract
 )
 # The end-to-end tests built and run under Wine; the others drive the
 # programs through fork and exec, FIFOs, loop devices or Linux tools.
@@ -85,9 +136,13 @@ set(TRAKKEL_LINUX_ONLY_TESTS
 # starts each row under timeout(1), through /bin/sh for its redirections,
 # and makes loop devices, FIFOs and symbolic links.
 set(TRAKKEL_WINDOWS_E2E_TESTS
+  files_e2e_test
   files_names_e2e_test
   morfex_e2e_test
+  rescue_batch_e2e_test
+  rescue_box_e2e_test
   rescue_e2e_test
+  rescue_extract_e2e_test
   trakkel_comspec_windows_e2e_test
   trakkel_read_e2e_test
   trakkel_write_e2e_test

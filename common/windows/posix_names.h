@@ -105,7 +105,8 @@ int unsetenv(const char* name);
 int symlink(const char* target, const char* name);
 int mkfifo(const char* path, mode_t mode);
 int openat(int dir, const char* name, int flags, ...);
-// A lock on the whole file, LockFileEx's (on a folder too).
+// A lock on the whole file, LockFileEx's; on a folder, a mutex named after
+// it (posix_names_windows.cc).
 int flock(int fd, int operation);
 int mkdirat(int dir, const char* name, mode_t mode);
 int fstatat(int dir, const char* name, struct stat* info, int flags);

@@ -12,13 +12,24 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A path in UTF-8 with "/" between its names, on Windows too.
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return {text.begin(), text.end()};
+}
+
+}  // namespace
+
 Files Snapshot(const std::string& root) {
   Files files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::u8path(root))) {
     // Lexically: a link's own name, not its target's.
-    const std::string name = entry.path().lexically_relative(root).string();
+    const std::string name = Utf8(entry.path().lexically_relative(fs::u8path(root)));
+    const std::string path = Utf8(entry.path());
     struct stat info {};
-    ::lstat(entry.path().string().c_str(), &info);
+    ::lstat(path.c_str(), &info);
     if (entry.is_symlink()) {
       files[name] = "-> " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_directory()) {
@@ -29,7 +40,7 @@ Files Snapshot(const std::string& root) {
       files[name] = "device " + std::to_string(major(info.st_rdev)) + ":" +
                     std::to_string(minor(info.st_rdev));
     } else {
-      files[name] = ReadFile(entry.path().string());
+      files[name] = ReadFile(path);
     }
   }
   return files;

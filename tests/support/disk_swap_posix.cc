@@ -1,0 +1,13 @@
+#include <filesystem>
+
+#include "tests/support/disk_swap.h"
+#include "tests/support/files.h"
+
+namespace testing_support {
+
+void InsertDisk(const std::string& drive, const std::string& disk) {
+  WriteFile(drive + ".tmp", disk);
+  std::filesystem::rename(drive + ".tmp", drive);
+}
+
+}  // namespace testing_support
