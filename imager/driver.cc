@@ -1,5 +1,6 @@
 #include "imager/driver.h"
 
+#include "common/file_name.h"
 #include "common/interruption.h"
 #include "imager/output_guard.h"
 #include "imager/read_disk.h"
@@ -11,14 +12,10 @@ namespace {
 
 using common::Outcome;
 
-// A file argument whose last component is empty ("", "dir/") would give a
-// hidden ".RAW" as the image's name.
-bool HasFileName(const std::string& base) { return !base.empty() && base.back() != '/'; }
-
 }  // namespace
 
 Outcome Drive(Settings& settings, common::Console& console, CommandInterpreter& interpreter) {
-  if (!HasFileName(settings.destfile)) {
+  if (!common::HasFileName(settings.destfile)) {
     return Outcome::Failed(Formatted(kNoFileName, settings.destfile.c_str()));
   }
   if (Outcome media = DrivesHoldMedia(settings); !media.ok()) return media;

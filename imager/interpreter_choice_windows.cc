@@ -10,16 +10,17 @@ namespace trakkel {
 namespace {
 
 // cmd.exe reads & | < > ^ % and " in a command line as more than a name
-// (a second command, a redirection, an escape, a variable, a quote): a
-// file holding one is refused before the copy step, so no command line
-// ever means anything but its copy or del.
+// (a second command, a redirection, an escape, a variable, a quote), and
+// copy takes a blank as the end of a name ("copy my disks\D.CHK B:" is a
+// syntax error): a file holding one is refused before the copy step, so
+// no command line ever means anything but its copy or del.
 class CmdExeInterpreter : public ComspecInterpreter {
  public:
   using ComspecInterpreter::ComspecInterpreter;
 
   std::string NameProblem(const std::string& file) const override {
-    if (file.find_first_of("&|<>^%\"") != std::string::npos) {
-      return "can't be handed to the command interpreter (one of &|<>^%\")";
+    if (file.find_first_of("&|<>^%\" \t") != std::string::npos) {
+      return "can't be handed to the command interpreter (one of &|<>^%\" or a blank)";
     }
     return "";
   }

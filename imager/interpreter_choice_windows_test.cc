@@ -1,5 +1,5 @@
 // The copy step's interpreter on Windows refuses the names cmd.exe would
-// read as more than a name, before any command runs.
+// read as more than a name, or as more than one, before any command runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,13 +16,13 @@ namespace {
 TEST(WindowsInterpreterTest, NamesCmdExeWouldReadAsMoreAreRefused) {
   testing_support::TestConsole test;
   const std::unique_ptr<CommandInterpreter> interpreter = MakeCommandInterpreter(0, test.console());
-  for (const char* name : {"DISK.Z01", "C:\\Mac disks\\DISK (2).Z01", "dir/Été.BIN"}) {
+  for (const char* name : {"DISK.Z01", "C:\\Mac.disks\\DISK(2).Z01", "dir/Été.BIN"}) {
     EXPECT_EQ(interpreter->NameProblem(name), "") << name;
   }
-  for (const char* name :
-       {"A&B.Z01", "A|B", "A<B", "A>B", "A^B", "%PATH%.Z01", "A\"B", "C:\\x&y\\DISK.Z01"}) {
+  for (const char* name : {"A&B.Z01", "A|B", "A<B", "A>B", "A^B", "%PATH%.Z01", "A\"B",
+                           "C:\\x&y\\DISK.Z01", "C:\\Mac disks\\DISK (2).Z01", "A\tB"}) {
     EXPECT_EQ(interpreter->NameProblem(name),
-              "can't be handed to the command interpreter (one of &|<>^%\")")
+              "can't be handed to the command interpreter (one of &|<>^%\" or a blank)")
         << name;
   }
 }

@@ -158,6 +158,19 @@ TEST(CommandLineTest, FormsImagesNamedAfterTheirVolumeAndBatches) {
   EXPECT_FALSE(raw.name_after_volume);
 }
 
+// The words that need quoting, as the system's shell reads them back:
+// sh's single quotes, cmd.exe's double quotes.
+struct QuotedWords {
+  std::string map, odd, blank, extract, batch;
+};
+#ifdef _WIN32
+const QuotedWords kQuoted = {"\"my map's.map\"", "\"-odd name\"", "\"a b\"",
+                             "\"--extract=my files\"", "\"--batch=my box\""};
+#else
+const QuotedWords kQuoted = {"'my map'\\''s.map'", "'-odd name'", "'a b'", "'--extract=my files'",
+                             "'--batch=my box'"};
+#endif
+
 TEST(CommandLineTest, TheResumeCommandGivesBackWhatMatters) {
   Settings settings;
   Parse({"-n", "A:", "disk.img"}, settings);
@@ -167,8 +180,8 @@ TEST(CommandLineTest, TheResumeCommandGivesBackWhatMatters) {
       Parse({"-r", "5", "--map", "my map's.map", "--", "/dev/sdb", "-odd name"}, other).action,
       Action::kRun);
   EXPECT_EQ(ResumeCommand(other),
-            "trakkel-rescue -m 'my map'\\''s.map' -r 5 -- /dev/sdb '-odd name'");
-  EXPECT_EQ(CommandText({"-m", "a b", "A:", "x"}), "trakkel-rescue -m 'a b' A: x");
+            "trakkel-rescue -m " + kQuoted.map + " -r 5 -- /dev/sdb " + kQuoted.odd);
+  EXPECT_EQ(CommandText({"-m", "a b", "A:", "x"}), "trakkel-rescue -m " + kQuoted.blank + " A: x");
   Settings form;
   Parse({"-f", "dc42", "A:", "x"}, form);
   EXPECT_EQ(ResumeCommand(form), "trakkel-rescue -f dc42 A: x");
@@ -182,7 +195,7 @@ TEST(CommandLineTest, TheResumeCommandGivesBackWhatMatters) {
   Settings into;
   ASSERT_EQ(Parse({"--extract=my files", "-n", "A:"}, into).action, Action::kRun);
   EXPECT_EQ(into.extract_directory, "my files");
-  EXPECT_EQ(ResumeCommand(into), "trakkel-rescue '--extract=my files' -n A:");
+  EXPECT_EQ(ResumeCommand(into), "trakkel-rescue " + kQuoted.extract + " -n A:");
   // A work file a failure left before it was named is found by the next
   // run without IMAGE, or by the next batch over its folder.
   Settings unnamed;
@@ -193,7 +206,13 @@ TEST(CommandLineTest, TheResumeCommandGivesBackWhatMatters) {
   ASSERT_EQ(Parse({"--batch=my box", "A:"}, batch).action, Action::kRun);
   batch.prompt = false;
   batch.image = "my box/.trakkel-rescue-work001.img";
-  EXPECT_EQ(ResumeCommand(batch), "trakkel-rescue '--batch=my box' A:");
+  EXPECT_EQ(ResumeCommand(batch), "trakkel-rescue " + kQuoted.batch + " A:");
+#ifdef _WIN32
+  // The C runtime takes a backslash before a quote as its escape: the
+  // closing quote of a folder's name keeps its backslash doubled.
+  EXPECT_EQ(ShellQuoted("C:\\my box\\"), "\"C:\\my box\\\\\"");
+  EXPECT_EQ(ShellQuoted("C:\\disks\\D.img"), "C:\\disks\\D.img");
+#endif
 }
 
 }  // namespace

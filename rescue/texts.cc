@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "drives/drive_backend.h"
+#include "rescue/drive_texts.h"
 #include "rescue/read/identity_check.h"
 #include "volumes/hfs/mac_roman.h"
 
@@ -18,10 +19,8 @@ std::string HelpText() {
          "with the map, it reads only what is still unread, from any drive.\n"
          "Without IMAGE the image is named after the disk's HFS volume (Games.img,\n"
          "Games-2.img, ...; DISK001.img for a disk without one), map beside it.\n"
-         "\n"
-         "DRIVE is A: or B: (the path in TRAKKEL_DRIVE_A or TRAKKEL_DRIVE_B, else\n"
-         "/dev/fd0 or /dev/fd1), or a path: a floppy device, a USB floppy drive\n"
-         "(/dev/sdX) or an image file. The drive is only ever read.\n"
+         "\n" +
+         std::string(DriveHelp()) +
          "\n"
          "  -m, --map=FILE      the rescue map, a GNU ddrescue mapfile (default IMAGE.map)\n"
          "  -r, --retries=N     tries of a sector after its first failure, 0 to 100\n"
@@ -317,8 +316,8 @@ std::string NotConfirmed(const std::string& drive, const std::string& image) {
 std::string CantOpenDrive(const Settings& settings, const std::string& reason) {
   if (settings.drive_letter < 0)
     return "can't open the drive " + settings.drive_path + ": " + reason;
-  return "can't open " + DriveName(settings) + " (" + settings.drive_path + "): " + reason +
-         "; for a USB drive name its device, e.g. /dev/sdb";
+  return "can't open " + DriveName(settings) + " (" + settings.drive_path + "): " + reason + "; " +
+         std::string(OtherDriveHint());
 }
 std::string NoSectorFound(bool no_headers) {
   return std::string("No sector found on cylinders 0, 40 and 79") +
@@ -354,17 +353,6 @@ std::string Grouped(std::int64_t value) {
   std::string digits = std::to_string(value < 0 ? -value : value);
   for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
   return (value < 0 ? "-" : "") + digits;
-}
-
-std::string ShellQuoted(const std::string& argument) {
-  constexpr std::string_view kSafe =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:=+,@%-";
-  if (!argument.empty() && argument.find_first_not_of(kSafe) == std::string::npos) {
-    return argument;
-  }
-  std::string quoted = "'";
-  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 std::string ResumeCommand(const Settings& settings) {

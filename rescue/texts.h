@@ -160,8 +160,8 @@ std::string MapCreator();
 // 1474560 -> "1,474,560".
 std::string Grouped(std::int64_t value);
 
-// The argument as a shell reads it back: as it is when that is safe,
-// else in single quotes.
+// The argument as the system's command shell reads it back: as it is when
+// that is safe, else quoted (shell_quote_posix.cc, shell_quote_windows.cc).
 std::string ShellQuoted(const std::string& argument);
 
 // The command that goes on with this run's image and map.

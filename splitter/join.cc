@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/file_name.h"
 #include "common/info_file.h"
 #include "common/interruption.h"
 #include "common/split_names.h"
@@ -114,7 +115,7 @@ Outcome AppendParts(Settings& settings, common::Console& console) {
 }  // namespace
 
 Outcome Join(Settings& settings, common::Console& console) {
-  if (!HasFileName(settings.inputname)) {
+  if (!common::HasFileName(settings.inputname)) {
     return Outcome::Failed(WithName(kNoFileName, settings.inputname_org));
   }
   common::SetInterruptText(kInterruptedNothingWritten);

@@ -6,8 +6,6 @@
 
 namespace splitter {
 
-bool HasFileName(const std::string& base) { return !base.empty() && base.back() != '/'; }
-
 std::string KeptMessage(const std::string& output, const common::KeptFile& kept,
                         const char* is_input) {
   switch (kept.kind) {

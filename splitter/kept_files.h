@@ -14,10 +14,6 @@
 // the job waits at a disk prompt is caught too.
 namespace splitter {
 
-// A base name whose last component is empty ("", "dir/") names hidden
-// members ".CHK", ".ZLB": refused.
-bool HasFileName(const std::string& base);
-
 // Why `output` is refused, being `kept`; `is_input` (with the output's name
 // in its "%s") when it is one of the inputs.
 std::string KeptMessage(const std::string& output, const common::KeptFile& kept,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/file_name.h"
 #include "common/info_file.h"
 #include "common/interruption.h"
 #include "common/split_names.h"
@@ -144,7 +145,7 @@ void Estimatesplit(const Settings& settings, common::Console& console) {
 }
 
 Outcome Split(Settings& settings, common::Console& console) {
-  if (!HasFileName(settings.outputname)) {
+  if (!common::HasFileName(settings.outputname)) {
     return Outcome::Failed(WithName(kNoFileName, settings.outputname_org));
   }
   common::SetInterruptText(kInterruptedNothingWritten);

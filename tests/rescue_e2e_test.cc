@@ -49,6 +49,21 @@ using testing_support::WriteFile;
 
 constexpr std::size_t kDisk = 1474560;
 
+// Drives as the system names them.
+#ifdef _WIN32
+const std::string kDriveHelp =
+    "DRIVE is A: or B: (the path in TRAKKEL_DRIVE_A or TRAKKEL_DRIVE_B, else\n"
+    "the volume \\\\.\\A: or \\\\.\\B:), or a path: a volume such as \\\\.\\E:, or an\n"
+    "image file. The drive is only ever read.\n";
+const std::string kOtherDriveHint = "for a drive of another letter name its volume, e.g. \\\\.\\E:";
+#else
+const std::string kDriveHelp =
+    "DRIVE is A: or B: (the path in TRAKKEL_DRIVE_A or TRAKKEL_DRIVE_B, else\n"
+    "/dev/fd0 or /dev/fd1), or a path: a floppy device, a USB floppy drive\n"
+    "(/dev/sdX) or an image file. The drive is only ever read.\n";
+const std::string kOtherDriveHint = "for a USB drive name its device, e.g. /dev/sdb";
+#endif
+
 const std::string kHelp =
     "Usage: trakkel-rescue [OPTION]... DRIVE [IMAGE]\n"
     "  or:  trakkel-rescue [OPTION]... --batch=DIR DRIVE\n"
@@ -58,10 +73,8 @@ const std::string kHelp =
     "with the map, it reads only what is still unread, from any drive.\n"
     "Without IMAGE the image is named after the disk's HFS volume (Games.img,\n"
     "Games-2.img, ...; DISK001.img for a disk without one), map beside it.\n"
-    "\n"
-    "DRIVE is A: or B: (the path in TRAKKEL_DRIVE_A or TRAKKEL_DRIVE_B, else\n"
-    "/dev/fd0 or /dev/fd1), or a path: a floppy device, a USB floppy drive\n"
-    "(/dev/sdX) or an image file. The drive is only ever read.\n"
+    "\n" +
+    kDriveHelp +
     "\n"
     "  -m, --map=FILE      the rescue map, a GNU ddrescue mapfile (default IMAGE.map)\n"
     "  -r, --retries=N     tries of a sector after its first failure, 0 to 100\n"
@@ -249,6 +262,32 @@ TEST_F(RescueE2eTest, ADriveThatEndsEarlyAndASecondDriveThatFillsTheGap) {
   EXPECT_EQ(Blocks(File("out.img.map")), "0x00000000  0x00168000  +\n");
 }
 
+// The command to go on with, and the map's record of the command line, are
+// for the system's own shell to read back: sh's single quotes, cmd.exe's
+// double quotes (in which a backslash stays one).
+TEST_F(RescueE2eTest, TheCommandToGoOnIsQuotedForTheSystemsShell) {
+#ifdef _WIN32
+  const std::string folder = "my disks\\";
+  const std::string map_said = "\"my disks\\it's.map\"", image_said = "\"my disks\\out (1).img\"";
+#else
+  const std::string folder = "my disks/";
+  const std::string map_said = "'my disks/it'\\''s.map'", image_said = "'my disks/out (1).img'";
+#endif
+  std::filesystem::create_directory(dir_ / "my disks");
+  WriteFile(dir_ / "short.img", disk_.substr(0, 60 * 18432));
+  const RunResult result = Rescue({"-n", "-m", folder + "it's.map", "A:", folder + "out (1).img"},
+                                  Options(dir_ / "short.img"));
+  EXPECT_EQ(result.exit_code, 1) << Transcript(result);
+  EXPECT_TRUE(result.err.ends_with("\nTo go on: trakkel-rescue -m " + map_said + " -n A: " +
+                                    image_said + "\n"))
+      << result.err;
+  const std::string map = File("my disks/it's.map");
+  EXPECT_NE(map.find("\n# Command line: trakkel-rescue -n -m " + map_said + " A: " + image_said +
+                     "\n"),
+            std::string::npos)
+      << map;
+}
+
 TEST_F(RescueE2eTest, ADiskThatIsNoHighDensityDiskEndsAtTheProbeWithItsMapKept) {
   struct Case {
     std::size_t size;
@@ -313,8 +352,8 @@ TEST_F(RescueE2eTest, ADriveThatCantBeOpenedIsToldAndLeavesNothingBehind) {
   const Case cases[] = {
       {{"-n", "A:", "out.img"},
        missing,
-       "trakkel-rescue: can't open drive A: (" + missing +
-           "): No such file or directory; for a USB drive name its device, e.g. /dev/sdb\n"},
+       "trakkel-rescue: can't open drive A: (" + missing + "): No such file or directory; " +
+           kOtherDriveHint + "\n"},
       {{"-n", "folder", "out.img"},
        "",
        "trakkel-rescue: can't open the drive folder: Is a directory\n"},

@@ -190,6 +190,19 @@ TEST_F(ComspecWindowsTest, NamesGoIntoTheCommandLineAsTheyAre) {
   }
 }
 
+// cmd.exe's copy ends a name at a blank: such a name is refused before the
+// disk is read, not found out part by part after it.
+TEST_F(ComspecWindowsTest, ANameWithABlankIsRefusedBeforeTheDiskIsRead) {
+  std::filesystem::create_directory(dir / "my disks");
+  const RunResult result = Run({"/s", "/cB"}, "my disks\\DISK");
+  EXPECT_EQ(result.out,
+            "\nImage file my disks\\DISK.CHK can't be handed to the command interpreter (one of "
+            "&|<>^%\" or a blank), refusing to use it\n");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "my disks"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "log")) << "no command was run";
+}
+
 // An interpreter that can't be started is told at each command; the run
 // goes on to the end and names what was not copied.
 TEST_F(ComspecWindowsTest, AnInterpreterThatCantBeStartedIsToldAtEachCommand) {

@@ -489,6 +489,30 @@ TEST_F(TrakkelReadTest, TheImageIsNamedFromTheArgumentWithoutItsExtension) {
   }
 }
 
+// A file argument that ends in a folder names no image: on Windows "\"
+// ends a folder as "/" does and "C:" is drive C's current folder, so
+// neither may give a hidden ".RAW" there (tests/trakkel_faults_e2e_test.cc
+// has the rows common to both systems, with every file checked).
+TEST_F(TrakkelReadTest, AFileArgumentThatEndsInAFolderIsRefused) {
+#ifdef _WIN32
+  const std::vector<std::string> arguments = {"dir/", "dir\\", "C:", "C:dir\\"};
+#else
+  const std::vector<std::string> arguments = {"dir/"};
+#endif
+  std::filesystem::create_directory(work_ / "dir");
+  for (const std::string& argument : arguments) {
+    SCOPED_TRACE(argument);
+    for (const char* mode : {"R", "W"}) {
+      const RunResult result = Trakkel({"/s", mode, "A:", argument});
+      EXPECT_EQ(result.out, "\nNo file name in \"" + argument + "\"\n");
+      EXPECT_EQ(result.exit_code, 1);
+    }
+    EXPECT_EQ(FilesIn(work_.path()), std::set<std::string>{"dir"});
+    EXPECT_EQ(FilesIn(work_ / "dir"), std::set<std::string>{});
+  }
+  ExpectDiskUnchanged();
+}
+
 // Names of 300 characters: tests/trakkel_faults_e2e_test.cc (NameFaults).
 
 // ---- reads that end early ---------------------------------------------

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,11 +21,13 @@
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/texts.h"
+#include "tests/support/trakkel_run.h"
 
 namespace {
 
 using testing_support::FileExists;
 using testing_support::FileSize;
+using testing_support::FilesIn;
 using testing_support::InsertDisk;
 using testing_support::InteractiveProgram;
 using testing_support::kEndOfInput;
@@ -328,6 +331,31 @@ TEST(JoinTest, InfoFileThatIsADirectory) {
                           "\n Can't open inputfile SET.CHK: it is not a regular file\n");
   EXPECT_EQ(join.exit_code, 1);
   EXPECT_FALSE(FileExists(dir / "JOINED"));
+}
+
+// A set named by a folder alone would be hidden members ".CHK", ".ZLB"
+// there; on Windows "\" ends a folder too, and "C:" is drive C's current
+// folder (tests/zelbrin_faults_e2e_test.cc has "" and "dir/").
+TEST(JoinTest, ASetNamedByAFolderAloneIsRefused) {
+#ifdef _WIN32
+  const std::vector<std::string> names = {"dir/", "dir\\", "C:"};
+#else
+  const std::vector<std::string> names = {"dir/"};
+#endif
+  TempDir dir;
+  WriteFile(dir / "FILE", "abc");
+  ASSERT_EQ(mkdir((dir / "dir").c_str(), 0777), 0);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const RunResult split = Zelbrin(dir, {"-n", "S", "FILE", name});
+    EXPECT_EQ(split.out, kZelbrinBanner + "\n No file name in \"" + name + "\"\n");
+    EXPECT_EQ(split.exit_code, 1);
+    const RunResult join = Zelbrin(dir, {"-n", "J", name, "JOINED"});
+    EXPECT_EQ(join.out, kZelbrinBanner + "\n No file name in \"" + name + "\"\n");
+    EXPECT_EQ(join.exit_code, 1);
+  }
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"FILE", "dir"}));
+  EXPECT_EQ(FilesIn(dir / "dir"), std::set<std::string>{});
 }
 
 // What the info file's count may hold: tests/zelbrin_faults_e2e_test.cc

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+namespace common {
+
+// Whether a file argument names a file in its last path component. One
+// that ends in a folder ("", "dir/"; on Windows also "dir\" and a drive's
+// current folder, "C:") would have the programs add their extensions to
+// nothing, writing hidden files such as ".RAW" or ".CHK".
+bool HasFileName(const std::string& path);
+
+}  // namespace common
