@@ -367,6 +367,23 @@ TEST_F(FilesSample, AFileOnAMarkedSectorComesOutDamagedOrIsSkipped) {
   EXPECT_TRUE(listed.out.ends_with(report)) << listed.out << "\n----\n" << report;
 }
 
+// The byte where an HFS image's catalog file starts: its first extent from
+// the master directory block, in allocation blocks from the first one.
+std::size_t CatalogStart(const std::string& image) {
+  const auto be16 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(image[at])) << 8 |
+           static_cast<std::uint8_t>(image[at + 1]);
+  };
+  const std::uint32_t block_size = Be32(image, 1024 + 20);
+  return be16(1024 + 28) * 512 + std::size_t{be16(1024 + 150)} * block_size;
+}
+
+// The sector as trakkel-rescue leaves one it could not read.
+void MarkUnread(std::string& image, std::size_t sector) {
+  const auto marker = rescue::UnreadMarker(static_cast<int>(sector));
+  image.replace(sector * 512, 512, std::string(marker.begin(), marker.end()));
+}
+
 TEST(FilesDamage, ALostCatalogLeafLeavesEveryOtherFileAndNamesTheGap) {
   hfs::test::VolumeMaker maker;
   maker.Format("many.img", "Many");
@@ -375,15 +392,9 @@ TEST(FilesDamage, ALostCatalogLeafLeavesEveryOtherFileAndNamesTheGap) {
   maker.Unmount();
   std::string image = ReadFile(maker.Path("many.img"));
   // Catalog node 2, a leaf on hformat's volume: the MDB's catalog extent.
-  const std::uint32_t block_size = Be32(image, 1024 + 20);
-  const std::uint32_t first = static_cast<std::uint8_t>(image[1024 + 28]) << 8 |
-                              static_cast<std::uint8_t>(image[1024 + 29]);
-  const std::uint32_t start = static_cast<std::uint8_t>(image[1024 + 150]) << 8 |
-                              static_cast<std::uint8_t>(image[1024 + 151]);
-  const std::size_t sector = (first * 512 + start * block_size) / 512 + 2;
+  const std::size_t sector = CatalogStart(image) / 512 + 2;
   ASSERT_EQ(image[sector * 512 + 8], '\xFF');  // a leaf
-  const auto marker = rescue::UnreadMarker(static_cast<int>(sector));
-  image.replace(sector * 512, 512, std::string(marker.begin(), marker.end()));
+  MarkUnread(image, sector);
   WriteFile(maker.Path("many.img"), image);
   TempDir out;
   const RunResult run = Files({"extract", "-C", out.path(), maker.Path("many.img")});
@@ -410,15 +421,9 @@ TEST(FilesDamage, FilesThatLostTheirFolderComeOutInTheUnknownFolder) {
     maker.CopyIn(":Sub:File " + std::to_string(i), "file " + std::to_string(i));
   maker.Unmount();
   std::string image = ReadFile(maker.Path("lost.img"));
-  const std::uint32_t block_size = Be32(image, 1024 + 20);
-  const std::uint32_t first = static_cast<std::uint8_t>(image[1024 + 28]) << 8 |
-                              static_cast<std::uint8_t>(image[1024 + 29]);
-  const std::uint32_t start = static_cast<std::uint8_t>(image[1024 + 150]) << 8 |
-                              static_cast<std::uint8_t>(image[1024 + 151]);
-  const std::size_t catalog = first * 512 + start * block_size;
+  const std::size_t catalog = CatalogStart(image);
   const std::size_t sector = catalog / 512 + Be32(image, catalog + 14 + 10);  // first leaf
-  const auto marker = rescue::UnreadMarker(static_cast<int>(sector));
-  image.replace(sector * 512, 512, std::string(marker.begin(), marker.end()));
+  MarkUnread(image, sector);
   WriteFile(maker.Path("lost.img"), image);
   TempDir out;
   const RunResult run = Files({"extract", "-C", out.path(), maker.Path("lost.img")});
