@@ -23,6 +23,16 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 struct WindowsVolumeTest : testing_support::DriveTest {
+  // CTest runs each case as a process of its own, in parallel: the one
+  // file behind a:: is held by one case at a time, or a case rewriting it
+  // would cut the image another one is reading.
+  WindowsVolumeTest() { ::WaitForSingleObject(drive_a_, INFINITE); }
+  ~WindowsVolumeTest() override {
+    ::ReleaseMutex(drive_a_);
+    ::CloseHandle(drive_a_);
+  }
+
+  const HANDLE drive_a_ = ::CreateMutexW(nullptr, FALSE, L"trakkel-tests-drive-a");
   // The file behind a:: (its Linux path, the same file through Z:).
   const std::string image = TRAKKEL_DRIVE_A_IMAGE;
 };

@@ -48,11 +48,14 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmak
 # The zip: the five programs, the README and the manual pages as text.
 (cd build-windows && cpack -G ZIP >/dev/null)
 zip=$(ls build-windows/trakkel-tools-*-windows-x64.zip)
+# Listed once: grep -q leaving a pipe early would end unzip by SIGPIPE, a
+# failure under pipefail although the name is there.
+listing=$(unzip -l "$zip")
 for name in trakkel morfex zelbrin trakkel-rescue trakkel-files; do
-  unzip -l "$zip" | grep -q "/$name.exe\$" || { echo "test.sh: $zip lacks $name.exe" >&2; exit 1; }
-  unzip -l "$zip" | grep -q "/$name.txt\$" || { echo "test.sh: $zip lacks $name.txt" >&2; exit 1; }
+  grep -q "/$name.exe\$" <<<"$listing" || { echo "test.sh: $zip lacks $name.exe" >&2; exit 1; }
+  grep -q "/$name.txt\$" <<<"$listing" || { echo "test.sh: $zip lacks $name.txt" >&2; exit 1; }
 done
-unzip -l "$zip" | grep -q "/README.txt\$" || { echo "test.sh: $zip lacks README.txt" >&2; exit 1; }
+grep -q "/README.txt\$" <<<"$listing" || { echo "test.sh: $zip lacks README.txt" >&2; exit 1; }
 echo "== build and tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_build build-sanitize -DTRAKKEL_SANITIZE=ON
 
