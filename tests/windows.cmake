@@ -103,10 +103,9 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   RescueBatchTest.TheMacBinaryFormIsReadByHfsutilsMacutilsAndTheUnarchiver
   RescueExtractTest.ARunAFailureEndedStillGivesTheFilesTheDamagedOnesListed
   RescueBatchRowTest.ADiskReadWholeSinceItsRowIsCountedAnew
-  # They need the live dialogue where Wine has none: a Ctrl-C (Wine
-  # delivers none to a program whose streams are pipes), and -n waiting
-  # for another file at the drive's path (DriveBackend::LookAtMedium, not
-  # yet right on Windows).
+  # A Ctrl-C: Wine delivers none to a program whose streams are pipes.
+  # (The -n batch waits for and reads each new file at the drive's path
+  # under Wine too; the case ends the wait with a Ctrl-C.)
   RescueBatchTest.AnInterruptEndsTheBatchWithTheTableSoFar
   RescueBatchTest.WithoutPromptCtrlCEndsWithFailureWhenADiskHasUnreadSectors
   RescueBatchTest.WithoutPromptTheBatchWaitsForAnotherFileAtTheDrivesPath
