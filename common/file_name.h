@@ -9,4 +9,8 @@ namespace common {
 // nothing, writing hidden files such as ".RAW" or ".CHK".
 bool HasFileName(const std::string& path);
 
+// Where the last path component of PATH starts: 0 when PATH is a name
+// alone; after the last "/" (on Windows also "\", or a leading "X:").
+std::size_t FileNameStart(const std::string& path);
+
 }  // namespace common

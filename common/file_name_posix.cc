@@ -4,4 +4,9 @@ namespace common {
 
 bool HasFileName(const std::string& path) { return !path.empty() && path.back() != '/'; }
 
+std::size_t FileNameStart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
 }  // namespace common

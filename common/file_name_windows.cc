@@ -3,14 +3,25 @@
 #include "common/file_name.h"
 
 namespace common {
+namespace {
+
+bool DriveFirst(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+}  // namespace
 
 // "\" divides a path as "/" does, and "X:" alone is the current folder of
 // drive X.
 bool HasFileName(const std::string& path) {
   if (path.empty() || path.back() == '/' || path.back() == '\\') return false;
-  const bool drive_only =
-      path.size() == 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
-  return !drive_only;
+  return !(path.size() == 2 && DriveFirst(path));
+}
+
+std::size_t FileNameStart(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash != std::string::npos) return slash + 1;
+  return DriveFirst(path) ? 2 : 0;
 }
 
 }  // namespace common

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/folder_join.h"
 #include "common/transfer.h"
 #include "files/examined_file.h"
 #include "files/extraction_plan.h"
@@ -50,8 +51,9 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// NAME in DIR as the messages name it: "." (the current folder) is left out.
 std::string Join(const std::string& dir, const std::string& name) {
-  return dir == "." ? name : (dir.ends_with("/") ? dir + name : dir + "/" + name);
+  return dir == "." ? name : common::JoinFolder(dir, name);
 }
 
 }  // namespace

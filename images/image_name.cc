@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/folder_join.h"
 #include "images/host_file_names.h"
 
 namespace images {
@@ -63,7 +64,7 @@ std::string ImageFileName(const ImageStem& stem, std::string_view extension, int
 ClaimedName ClaimFirstFree(const std::string& dir, const ImageStem& stem,
                            std::string_view extension,
                            const std::function<int(const std::string& path)>& claim) {
-  const std::string prefix = dir.empty() ? "" : dir.back() == '/' ? dir : dir + "/";
+  const std::string prefix = common::JoinFolder(dir, "");
   ClaimedName claimed;
   for (int n = 1; n <= kCandidatesMax; ++n) {
     claimed.path = prefix + ImageFileName(stem, extension, n);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/files.h"
+#include "tests/support/texts.h"
 #include "tests/support/trakkel_run.h"
 
 namespace images {
@@ -17,6 +18,7 @@ namespace {
 
 using testing_support::FileExists;
 using testing_support::FilesIn;
+using testing_support::kSeparator;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -128,7 +130,7 @@ TEST(ImageNameTest, AFailureOtherThanANameInUseEndsTheSearch) {
   TempDir dir;
   const ClaimedName missing = CreateFirstFree(dir / "no-such-dir", {"Games", false}, ".img");
   EXPECT_EQ(missing.error, ENOENT);
-  EXPECT_EQ(missing.path, dir / "no-such-dir/Games.img");
+  EXPECT_EQ(missing.path, dir / "no-such-dir" + kSeparator + "Games.img");
 }
 
 TEST(ImageNameTest, AnyClaimCanTakeTheFirstFreeName) {
@@ -142,7 +144,7 @@ TEST(ImageNameTest, AnyClaimCanTakeTheFirstFreeName) {
         return ::link((dir / "written").c_str(), path.c_str()) == 0 ? 0 : errno;
       });
   EXPECT_EQ(claimed.error, 0);
-  EXPECT_EQ(claimed.path, dir / "Games-2.img");
+  EXPECT_EQ(claimed.path, dir.path() + kSeparator + "Games-2.img");
   EXPECT_EQ(ReadFile(dir / "Games.img"), "old");
   EXPECT_EQ(ReadFile(dir / "Games-2.img"), "new");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/exit_status.h"
+#include "common/file_name.h"
 #include "images/diskcopy.h"
 #include "images/map_format.h"
 #include "rescue/files/disk_identity.h"
@@ -346,7 +347,8 @@ class Run : public ReadObserver {
     if (!settings_.extract) return false;
     const std::vector<std::string> paths = FilesFolderPaths(settings_, image);
     const bool beside_summary = settings_.batch && settings_.extract_directory.empty();
-    if (beside_summary && paths[0].substr(paths[0].rfind('/') + 1) == "summary.csv") return true;
+    if (beside_summary && paths[0].substr(common::FileNameStart(paths[0])) == "summary.csv")
+      return true;
     return std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
       struct stat info;
       return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
@@ -384,16 +386,15 @@ class Run : public ReadObserver {
   std::optional<Settings> ExtractAgain(bool read_on) const {
     if (!read_on || !files_.folder) return std::nullopt;
     const std::string& folder = files_.folder->name;
-    const std::size_t slash = folder.rfind('/');
-    if (folder.substr(slash == std::string::npos ? 0 : slash + 1) != NameOfImage(image_)) {
+    if (folder.substr(common::FileNameStart(folder)) != NameOfImage(image_)) {
       return std::nullopt;
     }
     const std::optional<FolderRecord> now = FolderRecordOf(folder);
     if (!now || now->inode != files_.folder->inode) return std::nullopt;
     Settings again = settings_;
     again.extract = true;
-    again.extract_directory =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+    const std::string parent = FolderOf(folder);
+    again.extract_directory = parent.empty() ? "." : parent;
     return again;
   }
 

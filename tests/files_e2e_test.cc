@@ -17,12 +17,14 @@
 #include "rescue/read/marker.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/texts.h"
 #include "tests/support/trakkel_run.h"
 #include "volumes/hfs/test_volumes.h"
 
 namespace {
 
 using testing_support::FileExists;
+using testing_support::kSeparator;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -937,12 +939,58 @@ TEST(FilesFixtures, The400KMfsDiskInDiskCopyInMacBinaryComesOut) {
   const RunResult run = Files({"extract", "-C", out.path(), image});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err, "Extracted 19 files (383097 bytes) of 'MCUS' Free Software Disk' into " +
-                         out.path() + "/MCUS' Free Software Disk: 19 intact, 0 damaged\n");
+                         out.path() + kSeparator +
+                         "MCUS' Free Software Disk: 19 intact, 0 damaged\n");
   MacFile desktop;
   ReadAppleDouble(ReadFile(out / "MCUS' Free Software Disk/._DeskTop"), desktop);
   EXPECT_EQ(desktop.type + desktop.creator, "FNDRERIK");
   EXPECT_EQ(desktop.resource.size(), 14881u);
   EXPECT_EQ(desktop.flags, 0x4000);
+}
+
+// DIR as the user wrote it, in the end line and as the place the files go:
+// on Windows "\\" joins it to the volume's folder, and none is added after
+// one already there or after a bare drive ("Z:" is that drive's current
+// folder, here the run's own, not its root).
+TEST(FilesFixtures, TheEndLineNamesTheFolderWhereTheFilesWent) {
+  const std::string image =
+      std::string(TRAKKEL_SHARED_FIXTURES) + "/mac-volumes/mfs-400k-user-group-disk.bin";
+  if (!FileExists(image)) GTEST_SKIP() << image;
+  const std::string volume = "MCUS' Free Software Disk";
+  struct FolderCase {
+    std::string given;  // "@" stands for the run's folder
+    std::string shown;
+    std::string made;  // where the volume's folder is, in the run's folder
+  };
+  const FolderCase cases[] = {
+#ifdef _WIN32
+      {"@\\dir with blanks\\out dir", "@\\dir with blanks\\out dir\\" + volume,
+       "dir with blanks/out dir/" + volume},
+      {"out2\\", "out2\\" + volume, "out2/" + volume},
+      {"out3/", "out3/" + volume, "out3/" + volume},
+      {"Z:", "Z:" + volume, volume},
+#else
+      {"@/dir with blanks/out dir", "@/dir with blanks/out dir/" + volume,
+       "dir with blanks/out dir/" + volume},
+      {"out2\\", "out2\\/" + volume, "out2\\/" + volume},
+      {"out3/", "out3/" + volume, "out3/" + volume},
+#endif
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.given);
+    TempDir dir;
+    const auto in_run = [&](std::string text) {
+      if (text.starts_with("@")) text = dir.path() + text.substr(1);
+      return text;
+    };
+    if (c.given.starts_with("@")) ::mkdir((dir / "dir with blanks").c_str(), 0777);
+    const RunResult run = Files({"extract", "-C", in_run(c.given), image}, dir.path());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "Extracted 19 files (383097 bytes) of '" + volume + "' into " +
+                           in_run(c.shown) + ": 19 intact, 0 damaged\n");
+    EXPECT_TRUE(FileExists(dir / c.made + "/._DeskTop")) << c.made;
+    EXPECT_TRUE(FileExists(dir / c.made + ".manifest.csv")) << c.made;
+  }
 }
 
 // The cases that run where hfsutils can't be started (under Wine too): on
@@ -1006,7 +1054,7 @@ TEST_F(FilesOnBuiltVolumes, EveryFormOfARealDisketteGivesBackWhatHcopyGave) {
     const RunResult run = Files({"extract", "-C", dir.path(), "--forks=" + form, image});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "Extracted 19 files (588126 bytes) of 'john in WP 5.1' into " + dir.path() +
-                           "/john in WP 5.1: 19 intact, 0 damaged\n");
+                           kSeparator + "john in WP 5.1: 19 intact, 0 damaged\n");
     for (const std::string& bin : recorded) {
       const std::string name = bin.substr(0, bin.size() - 4);
       SCOPED_TRACE(name);

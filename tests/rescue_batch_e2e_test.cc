@@ -18,6 +18,7 @@
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/small_disks.h"
+#include "tests/support/texts.h"
 #include "tests/support/trakkel_run.h"
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 using testing_support::FileExists;
 using testing_support::FileSize;
 using testing_support::FindTool;
+using testing_support::InHostFolder;
 using testing_support::InteractiveProgram;
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
@@ -303,21 +305,22 @@ TEST_F(RescueBatchTest, ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ) {
   RunResult result = program.Finish();
   EXPECT_EQ(result.exit_code, 0) << Transcript(result);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(WithoutRescueTime(result.out),
-            Prompt(1) + kIntoBox + WholeRead() +
-                "Volume \"Games\": image box/Games.img, map box/Games.img.map\n" + Prompt(2) +
-                kIntoBox + WholeRead() +
-                "Volume \"Games\": image box/Games-2.img, map box/Games-2.img.map\n" + Prompt(3) +
-                kIntoBox + WholeRead() +
-                "No HFS volume: image box/DISK001.img, map box/DISK001.img.map\n" + Prompt(4) +
-                "This disk was read already, as Games.img: not written again. Disk 4 is still "
-                "to come.\n" +
-                Prompt(4) +
-                "\n3 disks read into box (summary.csv):\n"
-                "disk  image        volume  files  unread  damaged files  status\n"
-                "   1  Games.img    Games       3       0              0\n"
-                "   2  Games-2.img  Games       0       0              0\n"
-                "   3  DISK001.img  -           -       0              -\n");
+  EXPECT_EQ(
+      WithoutRescueTime(result.out),
+      InHostFolder(Prompt(1) + kIntoBox + WholeRead() +
+                   "Volume \"Games\": image box/Games.img, map box/Games.img.map\n" + Prompt(2) +
+                   kIntoBox + WholeRead() +
+                   "Volume \"Games\": image box/Games-2.img, map box/Games-2.img.map\n" +
+                   Prompt(3) + kIntoBox + WholeRead() +
+                   "No HFS volume: image box/DISK001.img, map box/DISK001.img.map\n" + Prompt(4) +
+                   "This disk was read already, as Games.img: not written again. Disk 4 is still "
+                   "to come.\n" +
+                   Prompt(4) +
+                   "\n3 disks read into box (summary.csv):\n"
+                   "disk  image        volume  files  unread  damaged files  status\n"
+                   "   1  Games.img    Games       3       0              0\n"
+                   "   2  Games-2.img  Games       0       0              0\n"
+                   "   3  DISK001.img  -           -       0              -\n"));
   EXPECT_EQ(FilesIn(dir_ / "box"),
             (std::set<std::string>{"Games.img", "Games.img.map", "Games.report.txt", "Games-2.img",
                                    "Games-2.img.map", "Games-2.report.txt", "DISK001.img",
@@ -337,9 +340,10 @@ TEST_F(RescueBatchTest, ABoxOfDisksPromptByPromptWithARepeatedDiskAndQ) {
   // terminal showed: a disk read whole has no volume report.
   const std::string report = WithoutRescueTime(File("box/Games.report.txt"));
   EXPECT_EQ(report.rfind("trakkel-rescue report\nVolume: 'Games', created ", 0), 0u) << report;
-  EXPECT_NE(report.find("\nDrive:  drive A: (" + (dir_ / "drive.img") +
-                        ")\nImage:  box/Games.img\nMap:    box/Games.img.map\nRun:    "),
-            std::string::npos)
+  EXPECT_NE(
+      report.find("\nDrive:  drive A: (" + (dir_ / "drive.img") +
+                  InHostFolder(")\nImage:  box/Games.img\nMap:    box/Games.img.map\nRun:    ")),
+      std::string::npos)
       << report;
   EXPECT_TRUE(report.ends_with("\n\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n"))
       << report;
@@ -360,22 +364,23 @@ TEST_F(RescueBatchTest, TheEndOfInputEndsTheBatchAndNamesAreQuotedInTheCsv) {
   const RunResult result = Rescue({"--batch=box", "-f", "dc42", "A:"}, Options("\n"));
   EXPECT_EQ(result.exit_code, 0) << Transcript(result);
   EXPECT_EQ(
-      result.out, Prompt(1) + kIntoBox + WholeRead() + "Volume \"Tom, \"Jerry\"\": image box/" +
-                      kTomAndJerry + ".img, map box/" + kTomAndJerry +
-                      ".img.map\n"
-                      "Wrote box/" +
-                      kTomAndJerry + ".dc42, the DiskCopy 4.2 image (data checksum " +
-                      [&] {
-                        char sum[16];
-                        std::snprintf(sum, sizeof sum, "%08X", Checksum(File("drive.img")));
-                        return std::string(sum);
-                      }() +
-                      ")\n" + Prompt(2) +
-                      "\n1 disk read into box (summary.csv):\n"
-                      "disk  image             volume        files  unread  damaged files  "
-                      "status\n"
-                      "   1  " +
-                      kTomAndJerry + ".img  Tom, \"Jerry\"      1       0              0\n");
+      result.out,
+      InHostFolder(Prompt(1) + kIntoBox + WholeRead() + "Volume \"Tom, \"Jerry\"\": image box/" +
+                   kTomAndJerry + ".img, map box/" + kTomAndJerry +
+                   ".img.map\n"
+                   "Wrote box/" +
+                   kTomAndJerry + ".dc42, the DiskCopy 4.2 image (data checksum " +
+                   [&] {
+                     char sum[16];
+                     std::snprintf(sum, sizeof sum, "%08X", Checksum(File("drive.img")));
+                     return std::string(sum);
+                   }() +
+                   ")\n" + Prompt(2) +
+                   "\n1 disk read into box (summary.csv):\n"
+                   "disk  image             volume        files  unread  damaged files  "
+                   "status\n"
+                   "   1  " +
+                   kTomAndJerry + ".img  Tom, \"Jerry\"      1       0              0\n"));
   EXPECT_EQ(File("box/summary.csv"),
             "disk,image,volume,files,unread_sectors,damaged_files,status\n"
             "1," +

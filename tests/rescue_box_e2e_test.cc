@@ -20,6 +20,7 @@
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/small_disks.h"
+#include "tests/support/texts.h"
 #include "tests/support/trakkel_run.h"
 
 namespace {
@@ -27,6 +28,7 @@ namespace {
 using testing_support::CylinderLines;
 using testing_support::Expected;
 using testing_support::ExpectFiles;
+using testing_support::InHostFolder;
 using testing_support::InteractiveProgram;
 using testing_support::kAllRead;
 using testing_support::PatternDisk;
@@ -206,13 +208,13 @@ TEST_P(RescueBox, EveryOutputAndEveryFileOfTheFolder) {
   const auto before = Snapshot(box.dir().path());
   const RunResult result = box.Rescue(row.args, row.input);
   EXPECT_EQ(result.exit_code, row.exit_code) << Transcript(result);
-  EXPECT_EQ(result.out, row.out);
-  EXPECT_EQ(result.err, row.err);
+  EXPECT_EQ(result.out, InHostFolder(row.out));
+  EXPECT_EQ(result.err, InHostFolder(row.err));
   ExpectFiles(before, Snapshot(box.dir().path()), row.files(box),
               {row.gone.begin(), row.gone.end()});
   for (const auto& [map, blocks] : row.blocks) EXPECT_EQ(Blocks(box.File(map)), blocks) << map;
   if (row.summary) {
-    EXPECT_EQ(box.File("box/summary.csv"), *row.summary);
+    EXPECT_EQ(box.File("box/summary.csv"), InHostFolder(*row.summary));
   }
 }
 
@@ -616,13 +618,14 @@ TEST(RescueBoxAgain, AWrongDiskAtThePromptIsToldAndTheDiskAskedForAgain) {
   EXPECT_EQ(result.exit_code, 0) << Transcript(result);
   EXPECT_EQ(
       result.err,
-      "trakkel-rescue: The disk in drive A: is not the disk of box/Letters 1994.img: sector 2 "
-      "(c00 h0 s03) differs (volume 'Games' of 1994-03-02 in the drive, 'Letters 1994' of "
-      "1993-11-20 in box/Letters 1994.img)\n");
+      InHostFolder(
+          "trakkel-rescue: The disk in drive A: is not the disk of box/Letters 1994.img: sector 2 "
+          "(c00 h0 s03) differs (volume 'Games' of 1994-03-02 in the drive, 'Letters 1994' of "
+          "1993-11-20 in box/Letters 1994.img)\n"));
   EXPECT_EQ(WithoutRescueTime(result.out),
             prompt + prompt +
-                "Resuming box/Letters 1994.img from its map box/Letters 1994.img.map: 921,600 "
-                "bytes read, 1080 sectors to read\n" +
+                InHostFolder("Resuming box/Letters 1994.img from its map box/Letters "
+                             "1994.img.map: 921,600 bytes read, 1080 sectors to read\n") +
                 RestRead(50) + "\n1 disk read into box (summary.csv):\n" + kTableHead +
                 "   1  Letters 1994.img  Letters 1994      1       0              0\n");
   EXPECT_TRUE(box.File("box/Letters 1994.img") == box.letters());

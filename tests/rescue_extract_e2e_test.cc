@@ -30,6 +30,7 @@
 #include "tests/support/interactive_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/small_disks.h"
+#include "tests/support/texts.h"
 #include "tests/support/trakkel_run.h"
 
 namespace {
@@ -37,6 +38,7 @@ namespace {
 using testing_support::Expected;
 using testing_support::ExpectFiles;
 using testing_support::Files;
+using testing_support::InHostFolder;
 using testing_support::InteractiveProgram;
 using testing_support::PatternDisk;
 using testing_support::ProgramPath;
@@ -175,8 +177,8 @@ TEST_P(RescueExtractRuns, LeaveTheFilesOrTheirRefusalAndEveryOtherOutput) {
   const std::optional<common::FileIdentity> old_folder = identity();
   const RunResult result = test.Rescue(row.args);
   EXPECT_EQ(result.exit_code, row.exit_code) << Transcript(result);
-  EXPECT_EQ(result.out, row.out);
-  EXPECT_EQ(result.err, row.err);
+  EXPECT_EQ(result.out, InHostFolder(row.out, "out"));
+  EXPECT_EQ(result.err, InHostFolder(row.err, "out"));
   EXPECT_TRUE(ReadFile(test.dir / "d.img") == ReadFile(test.dir / "drive.img"));
   Expected expected = {{"d.img", std::nullopt}, {"d.img.map", std::nullopt}};
   if (!row.folder.empty()) expected.merge(test.FilesOf("d.img", row.folder, "Games"));
@@ -204,7 +206,7 @@ TEST_P(RescueExtractRuns, LeaveTheFilesOrTheirRefusalAndEveryOtherOutput) {
     EXPECT_NE(map.find("\n# Files folder: inode " + std::to_string(folder->inode) + ", modified "),
               std::string::npos)
         << map;
-    EXPECT_NE(map.find(row.folder + "\n#"), std::string::npos) << map;
+    EXPECT_NE(map.find(InHostFolder(row.folder, "out") + "\n#"), std::string::npos) << map;
     if (old_folder) {
       EXPECT_NE(folder->inode, old_folder->inode);
     }
@@ -460,22 +462,23 @@ TEST(RescueExtractTest, ABatchTellsWhereEachDisksFilesWent) {
   EXPECT_EQ(result.exit_code, 0) << Transcript(result);
   EXPECT_EQ(result.err, "");
   const std::string into_box = "Rescuing drive A: into box named after its volume\n";
-  EXPECT_EQ(WithoutRescueTime(result.out),
-            prompt(1) + into_box + WholeRead() +
-                "Volume \"Games\": image box/Games.img, map box/Games.img.map\n"
-                "Extracted 2 files (32 bytes) of 'Games' into box/Games: 2 intact, 0 damaged\n" +
-                prompt(2) + into_box + WholeRead() +
-                "Volume \"Tools\": image box/Tools.img, map box/Tools.img.map\n"
-                "Extracted 1 file (16 bytes) of 'Tools' into box/Tools: 1 intact, 0 damaged\n" +
-                prompt(3) +
-                "\n2 disks read into box (summary.csv):\n"
-                "disk  image      volume  files  unread  damaged files  status   files in\n"
-                "   1  Games.img  Games       2       0              0          box/Games\n"
-                "   2  Tools.img  Tools       1       0              0          box/Tools\n");
+  EXPECT_EQ(
+      WithoutRescueTime(result.out),
+      InHostFolder(prompt(1) + into_box + WholeRead() +
+                   "Volume \"Games\": image box/Games.img, map box/Games.img.map\n"
+                   "Extracted 2 files (32 bytes) of 'Games' into box/Games: 2 intact, 0 damaged\n" +
+                   prompt(2) + into_box + WholeRead() +
+                   "Volume \"Tools\": image box/Tools.img, map box/Tools.img.map\n"
+                   "Extracted 1 file (16 bytes) of 'Tools' into box/Tools: 1 intact, 0 damaged\n" +
+                   prompt(3) +
+                   "\n2 disks read into box (summary.csv):\n"
+                   "disk  image      volume  files  unread  damaged files  status   files in\n"
+                   "   1  Games.img  Games       2       0              0          box/Games\n"
+                   "   2  Tools.img  Tools       1       0              0          box/Tools\n"));
   EXPECT_EQ(ReadFile(test.dir / "box/summary.csv"),
-            "disk,image,volume,files,unread_sectors,damaged_files,status,files_in\n"
-            "1,Games.img,Games,2,0,0,,box/Games\n"
-            "2,Tools.img,Tools,1,0,0,,box/Tools\n");
+            InHostFolder("disk,image,volume,files,unread_sectors,damaged_files,status,files_in\n"
+                         "1,Games.img,Games,2,0,0,,box/Games\n"
+                         "2,Tools.img,Tools,1,0,0,,box/Tools\n"));
   // Every file of both disks, as trakkel-files gives them.
   Expected expected = test.FilesOf("box/Games.img", "box/Games", "Games");
   expected.merge(test.FilesOf("box/Tools.img", "box/Tools", "Tools"));
@@ -500,18 +503,19 @@ TEST(RescueExtractTest, ABatchReportFileHoldsWhatTheTerminalShowed) {
       RunProgram(ProgramPath("trakkel-rescue"), {"--extract", "--batch=box", "A:"}, options);
   EXPECT_EQ(result.exit_code, 1) << Transcript(result);
   const std::string out = WithoutRescueTime(result.out);
-  const std::string ending =
+  const std::string ending = InHostFolder(
       "trakkel-rescue: drive A: has no sector c01 h0 s01: the disk in it is not a whole 1.44 MB "
-      "disk\nTo go on: trakkel-rescue --extract -n A: box/Games.img\n";
+      "disk\nTo go on: trakkel-rescue --extract -n A: box/Games.img\n");
   EXPECT_EQ(result.err, ending);
   const std::string extracted =
-      "Extracted 2 files (32 bytes) of 'Games' into box/Games: 0 intact, 2 damaged\n"
+      InHostFolder(
+          "Extracted 2 files (32 bytes) of 'Games' into box/Games: 0 intact, 2 damaged\n") +
       "damaged: Games/File 0: data fork bytes 0-15\n"
       "damaged: Games/File 1: data fork bytes 0-15\n";
   // On the terminal: the summary, the line naming the image (which the
   // report's heading tells), the volume report, the files.
   const std::size_t summary = out.find("\nRead 18,432 of ");
-  const std::size_t named = out.find("Volume \"Games\": image box/Games.img");
+  const std::size_t named = out.find(InHostFolder("Volume \"Games\": image box/Games.img"));
   const std::size_t volume = out.find("\nHFS volume Games");
   const std::size_t files = out.find(extracted);
   ASSERT_TRUE(summary < named && named < volume && volume < files && files != std::string::npos)
@@ -545,10 +549,10 @@ TEST(RescueExtractTest, ABatchNamesNoFilesFolderLikeAnotherOutputOfTheBox) {
   EXPECT_EQ(result.exit_code, 0) << Transcript(result);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(ReadFile(test.dir / "box/summary.csv"),
-            "disk,image,volume,files,unread_sectors,damaged_files,status,files_in\n"
-            "1,summary.csv-2.img,summary.csv,1,0,0,,box/summary.csv-2\n"
-            "2,Games.img,Games,1,0,0,,box/Games\n"
-            "3,Games.img-2.img,Games.img,1,0,0,,box/Games.img-2\n");
+            InHostFolder("disk,image,volume,files,unread_sectors,damaged_files,status,files_in\n"
+                         "1,summary.csv-2.img,summary.csv,1,0,0,,box/summary.csv-2\n"
+                         "2,Games.img,Games,1,0,0,,box/Games\n"
+                         "3,Games.img-2.img,Games.img,1,0,0,,box/Games.img-2\n"));
   for (const char* folder : {"summary.csv-2", "Games", "Games.img-2"}) {
     EXPECT_TRUE(std::filesystem::is_directory(test.dir / ("box/" + std::string(folder)))) << folder;
   }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/csv.h"
+#include "common/file_name.h"
 #include "common/file_times.h"
 #include "rescue/batch/summary_file.h"
 #include "rescue/files/disk_identity.h"
@@ -79,10 +80,7 @@ std::size_t HashOf(const std::vector<std::uint8_t>& disk) {
       std::string_view(reinterpret_cast<const char*>(disk.data()), disk.size()));
 }
 
-std::string FileName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string FileName(const std::string& path) { return path.substr(common::FileNameStart(path)); }
 
 // The disk read before whose bytes these are, or none.
 // The earlier image is read back to be sure: a hash alone could match two

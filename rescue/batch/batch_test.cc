@@ -8,11 +8,13 @@
 #include "drives/fake_drive_backend.h"
 #include "tests/support/files.h"
 #include "tests/support/test_console.h"
+#include "tests/support/texts.h"
 
 namespace rescue {
 namespace {
 
 using drives::MediumSeen;
+using testing_support::kSeparator;
 using testing_support::PatternDisk;
 
 // A name with "é" (two bytes, one column) does not shift its row.
@@ -98,7 +100,7 @@ std::string DiskRead(const std::string& box, const std::string& image) {
          std::string(80, '.') + "\n" + std::string(80, '.') +
          "\n\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: 0.0 s\n"
          "No HFS volume: image " +
-         box + "/" + image + ", map " + box + "/" + image + ".map\n";
+         box + kSeparator + image + ", map " + box + kSeparator + image + ".map\n";
 }
 
 std::string BoxOfTwo(const std::string& box) {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/folder_join.h"
 #include "common/host_path.h"
 #include "rescue/files/image_paths.h"
 #include "rescue/files/run_outputs.h"
@@ -21,16 +22,7 @@
 namespace rescue {
 namespace {
 
-std::string Join(const std::string& dir, const std::string& name) {
-  return dir.empty() ? name : (dir.ends_with('/') ? dir + name : dir + "/" + name);
-}
-
-// The folder IMAGE is in: "" for the current one.
-std::string FolderOf(const std::string& image) {
-  const std::size_t slash = image.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : image.substr(0, slash);
-}
+using common::JoinFolder;
 
 std::string DirectoryFor(const Settings& settings, const std::string& image) {
   return settings.extract_directory.empty() ? FolderOf(image) : settings.extract_directory;
@@ -61,17 +53,17 @@ std::string InTheWay(const std::string& folder, const std::string& manifest, con
 // the old folder put back when the new one could not take its place.
 std::string PutInPlace(const std::string& work, const std::string& stem, const std::string& folder,
                        const std::string& manifest) {
-  const std::string before = Join(work, ".before");
+  const std::string before = JoinFolder(work, ".before");
   const bool replacing = Exists(folder);
   if (replacing && ::rename(folder.c_str(), before.c_str()) != 0) {
     return CantExtract(folder, std::strerror(errno));
   }
-  if (::rename(Join(work, stem).c_str(), folder.c_str()) != 0) {
+  if (::rename(JoinFolder(work, stem).c_str(), folder.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     if (replacing) ::rename(before.c_str(), folder.c_str());
     return CantExtract(folder, reason);
   }
-  if (::rename(Join(work, stem + ".manifest.csv").c_str(), manifest.c_str()) != 0) {
+  if (::rename(JoinFolder(work, stem + ".manifest.csv").c_str(), manifest.c_str()) != 0) {
     return CantExtract(manifest, std::strerror(errno));
   }
   return "";
@@ -105,9 +97,9 @@ void RemoveStaleWork(const std::string& directory, const std::string& stem) {
 // A failure names the file it met in the hidden folder, which is removed
 // then: it is told as the file in DIR/STEM it would have been.
 std::string AsInPlace(std::string failure, const std::string& work, const std::string& directory) {
-  const std::string hidden = work + "/";
+  const std::string hidden = JoinFolder(work, "");
   if (const std::size_t at = failure.find(hidden); at != std::string::npos) {
-    failure.replace(at, hidden.size(), Join(directory, ""));
+    failure.replace(at, hidden.size(), JoinFolder(directory, ""));
   }
   return failure;
 }
@@ -115,7 +107,7 @@ std::string AsInPlace(std::string failure, const std::string& work, const std::s
 }  // namespace
 
 std::vector<std::string> FilesFolderPaths(const Settings& settings, const std::string& image) {
-  const std::string folder = Join(DirectoryFor(settings, image), NameOfImage(image));
+  const std::string folder = JoinFolder(DirectoryFor(settings, image), NameOfImage(image));
   return {folder, folder + ".manifest.csv"};
 }
 
@@ -125,7 +117,7 @@ FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& imag
   FilesFolder result;
   const std::string directory = DirectoryFor(settings, image);
   const std::string stem = NameOfImage(image);
-  const std::string folder = Join(directory, stem);
+  const std::string folder = JoinFolder(directory, stem);
   const std::string manifest = folder + ".manifest.csv";
   if (std::string refusal =
           CheckOutputs(settings, {{OutputRole::kFiles, folder}, {OutputRole::kFiles, manifest}});
@@ -143,7 +135,7 @@ FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& imag
     return result;
   }
   RemoveStaleWork(directory, stem);
-  std::string pattern = Join(directory, "." + stem + ".XXXXXX");
+  std::string pattern = JoinFolder(directory, "." + stem + ".XXXXXX");
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr) {

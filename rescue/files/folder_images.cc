@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/folder_join.h"
+
 namespace rescue {
 namespace {
 
@@ -40,8 +42,7 @@ std::vector<FolderImage> ImagesWhere(const std::string& directory,
 }  // namespace
 
 std::string InFolder(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
+  return common::JoinFolder(directory, name);
 }
 
 std::vector<FolderImage> ImagesInFolder(const std::string& directory) {

@@ -1,10 +1,11 @@
 #include "rescue/files/image_paths.h"
 
+#include "common/file_name.h"
+
 namespace rescue {
 
 std::string BesideImage(const std::string& image, const std::string& extension) {
-  const std::size_t slash = image.rfind('/');
-  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t name_start = common::FileNameStart(image);
   const std::size_t dot = image.rfind('.');
   std::string path = image;
   if (dot != std::string::npos && dot > name_start) path = image.substr(0, dot);
@@ -26,10 +27,20 @@ std::string ConvertedPath(const std::string& image, images::ImageForm form) {
 
 std::string ReportPath(const std::string& image) { return BesideImage(image, ".report.txt"); }
 
+std::string FolderOf(const std::string& image) {
+  const std::size_t start = common::FileNameStart(image);
+  if (start == 0) return "";
+  // Without its last separator, but for a root ("/", "C:\") or a drive's
+  // current folder ("C:").
+  const std::string folder = image.substr(0, start);
+  const std::string parent = image.substr(0, start - 1);
+  if (folder.back() == ':' || parent.empty() || parent.back() == ':') return folder;
+  return parent;
+}
+
 std::string NameOfImage(const std::string& image) {
   const std::string stem = BesideImage(image, "");
-  const std::size_t slash = stem.rfind('/');
-  return slash == std::string::npos ? stem : stem.substr(slash + 1);
+  return stem.substr(common::FileNameStart(stem));
 }
 
 }  // namespace rescue

@@ -27,5 +27,7 @@ std::string ReportPath(const std::string& image);
 // The disk name of a disk without a volume: IMAGE's file name without its
 // extension ("DISK001").
 std::string NameOfImage(const std::string& image);
+// The folder IMAGE is in: "" for the current one.
+std::string FolderOf(const std::string& image);
 
 }  // namespace rescue

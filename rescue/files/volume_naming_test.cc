@@ -9,11 +9,13 @@
 #include "rescue/batch/batch.h"
 #include "rescue/files/image_paths.h"
 #include "tests/support/files.h"
+#include "tests/support/texts.h"
 
 namespace rescue {
 namespace {
 
 using testing_support::FileExists;
+using testing_support::kSeparator;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -40,7 +42,7 @@ TEST(VolumeNamingTest, NamingAfterTheVolumeSkipsEveryNameWithAFileInTheWay) {
   const common::Result<WorkFile> made = MakeWorkFile(d);
   ASSERT_TRUE(made) << made.error().message;
   const WorkFile& work = *made;
-  EXPECT_EQ(work.image, d + "/.trakkel-rescue-work001.img");
+  EXPECT_EQ(work.image, d + kSeparator + ".trakkel-rescue-work001.img");
   WriteFile(work.image, "image");
   WriteFile(work.map, "map");
   DiskIdentity identity;
@@ -50,7 +52,7 @@ TEST(VolumeNamingTest, NamingAfterTheVolumeSkipsEveryNameWithAFileInTheWay) {
       NameAfterVolume(work, d, identity, images::ImageForm::kDiskCopy, true,
                       [](const std::string&) { return false; });
   ASSERT_TRUE(named) << named.error().message;
-  EXPECT_EQ(named->image, d + "/Games-3.img");
+  EXPECT_EQ(named->image, d + kSeparator + "Games-3.img");
   EXPECT_EQ(ReadFile(d + "/Games-3.img"), "image");
   EXPECT_EQ(ReadFile(d + "/Games-3.img.map"), "map");
   EXPECT_TRUE(FileExists(d + "/Games-3.dc42") && FileExists(d + "/Games-3.report.txt"));
@@ -61,7 +63,7 @@ TEST(VolumeNamingTest, NamingAfterTheVolumeSkipsEveryNameWithAFileInTheWay) {
 
   // A work file whose map's name is taken is not used.
   WriteFile(d + "/.trakkel-rescue-work001.img.map", "left over");
-  EXPECT_EQ(MakeWorkFile(d)->image, d + "/.trakkel-rescue-work002.img");
+  EXPECT_EQ(MakeWorkFile(d)->image, d + kSeparator + ".trakkel-rescue-work002.img");
 }
 
 TEST(BatchTableTest, NamesAreLeftNumbersRightAndCsvFieldsQuotedWhereNeeded) {

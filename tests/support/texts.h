@@ -6,6 +6,24 @@
 // byte for byte: one place to write each.
 namespace testing_support {
 
+// What the programs write between a folder the user named and a name in it.
+#ifdef _WIN32
+inline const std::string kSeparator = "\\";
+#else
+inline const std::string kSeparator = "/";
+#endif
+
+// TEXT with each path in FOLDER ("box/Games.img") as the programs write it.
+inline std::string InHostFolder(std::string text, const std::string& folder = "box") {
+  const std::string from = folder + "/";
+  const std::string to = folder + kSeparator;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
 // trakkel: the read prompt, the end of a good run.
 inline const std::string kReadPrompt =
     "\nPlease insert a write protected Mac HD disk and hit Return\n\n";
