@@ -13,4 +13,9 @@ bool HasFileName(const std::string& path);
 // alone; after the last "/" (on Windows also "\", or a leading "X:").
 std::size_t FileNameStart(const std::string& path);
 
+// The folder PATH's last component lies in, as a path: "" for a name
+// alone, the root "/" kept whole; on Windows also "C:\" and a drive's
+// current folder "C:".
+std::string FolderOfPath(const std::string& path);
+
 }  // namespace common

@@ -24,4 +24,15 @@ std::size_t FileNameStart(const std::string& path) {
   return DriveFirst(path) ? 2 : 0;
 }
 
+// Without its last separator, but for a root ("/", "C:\") or a drive's
+// current folder ("C:").
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t start = FileNameStart(path);
+  if (start == 0) return "";
+  const std::string folder = path.substr(0, start);
+  const std::string parent = path.substr(0, start - 1);
+  if (folder.back() == ':' || parent.empty() || parent.back() == ':') return folder;
+  return parent;
+}
+
 }  // namespace common

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "common/file_name.h"
 
@@ -67,6 +68,22 @@ TEST(JoinFolderTest, FileNameStartFindsTheNameAfterTheFolder) {
 #endif
   };
   for (const NameStartCase& c : cases) EXPECT_EQ(FileNameStart(c.path), c.start) << c.path;
+}
+
+// The folder an image is in, where its report and files go: a root and a
+// drive stay whole, a folder loses its last separator.
+TEST(JoinFolderTest, FolderOfPathKeepsRootsAndDrives) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Games.img", ""},        {"/Games.img", "/"},
+      {"box/Games.img", "box"},
+#ifdef _WIN32
+      {"a:/Games.img", "a:/"},  {"C:\\Games.img", "C:\\"},
+      {"C:Games.img", "C:"},    {"C:\\my box\\Games.img", "C:\\my box"},
+#else
+      {"a:/Games.img", "a:"},
+#endif
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOfPath(path), folder) << path;
 }
 
 }  // namespace

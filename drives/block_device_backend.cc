@@ -35,6 +35,15 @@ std::pair<std::uint64_t, std::uint64_t> Identity(const common::FileIdentity& fil
 BlockDeviceBackend::BlockDeviceBackend(std::string path, Access access)
     : path_(std::move(path)), access_(access) {}
 
+// A change the system counted: both counts known and apart. A drive that
+// gives no count at one moment (Windows' answers none without a disk, and
+// may miss one right after a change) tells no change by that alone; the
+// medium's identity and the request itself still do.
+static bool CountedChange(const std::optional<std::uint64_t>& then,
+                          const std::optional<std::uint64_t>& now) {
+  return then && now && *then != *now;
+}
+
 std::uint8_t BlockDeviceBackend::Prepare() {
   const Step open_step =
       access_ == Access::kReadWrite ? Step::kOpenForWriting : Step::kOpenForReading;
@@ -45,8 +54,8 @@ std::uint8_t BlockDeviceBackend::Prepare() {
     return StatusOf(error, open_step);
   }
   if (medium_.is_open()) {
-    const bool changed =
-        Identity(*at_path) != identity_ || MediumGeneration(medium_.fd()) != generation_;
+    const bool changed = Identity(*at_path) != identity_ ||
+                         CountedChange(generation_, MediumGeneration(medium_.fd()));
     if (changed) {
       medium_.Close();  // the next request takes the new medium
       return kStatusDiskChanged;
@@ -80,7 +89,8 @@ MediumSeen BlockDeviceBackend::LookAtMedium() {
   // Before any request there is no disk of ours to compare with: only an
   // empty drive seen before makes this one new.
   if (!opened_) return seen_empty_ ? MediumSeen::kChanged : MediumSeen::kSame;
-  const bool changed = seen_empty_ || Identity(*info) != identity_ || generation != generation_;
+  const bool changed =
+      seen_empty_ || Identity(*info) != identity_ || CountedChange(generation_, generation);
   return changed ? MediumSeen::kChanged : MediumSeen::kSame;
 }
 

@@ -106,10 +106,15 @@ VolumeReader::CopyFault WriteZeros(int fd, std::uint64_t count, std::span<std::u
   if (here >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= here &&
       count <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max() - here)) {
     const off_t end = here + static_cast<off_t>(count);
-    if (::ftruncate(fd, end) != 0 || ::lseek(fd, end, SEEK_SET) != end) {
+    if (::ftruncate(fd, end) == 0) {
+      if (::lseek(fd, end, SEEK_SET) != end) return {std::strerror(errno), true};
+      return {};
+    }
+    // Some mounts (FUSE, 9p, SMB) extend no file this way: the zeros are
+    // written then. A full disk or a file too large is a failure either way.
+    if (errno != EINVAL && errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
       return {std::strerror(errno), true};
     }
-    return {};
   }
   std::memset(buffer.data(), 0,
               static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size())));

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "common/windows/wide_text.h"
@@ -398,26 +400,51 @@ struct tm* gmtime_r(const time_t* time, struct tm* result) {
   return ::gmtime_s(result, time) == 0 ? result : nullptr;
 }
 
-// A folder takes no byte-range lock: its lock is a mutex named after the
-// folder's identity, taken by the thread and gone with the process (a
-// second lock by the same thread succeeds, as after an unlock).
-static int LockFolder(const BY_HANDLE_FILE_INFORMATION& folder, int operation) {
-  wchar_t name[64];
-  std::swprintf(name, 64, L"Local\\trakkel-folder-%08lx-%08lx%08lx", folder.dwVolumeSerialNumber,
-                folder.nFileIndexHigh, folder.nFileIndexLow);
-  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
-  if (mutex == nullptr) return FailWith(::GetLastError());
+// A folder takes no byte-range lock. Its lock is a second handle on it
+// asking for the right to add files (the folder's "write data") and
+// sharing no such right: while it is open, every other such open fails
+// with a sharing violation, kept by the file system itself, so across
+// sessions and on a network share too. Listing the folder, its
+// attributes, and making, renaming or removing files in it ask for no such
+// right of the folder, so nothing else is kept out. Closed by LOCK_UN or
+// when the process ends.
+std::mutex folder_locks_mutex;
+std::map<std::pair<DWORD, std::uint64_t>, HANDLE> folder_locks;
+
+static int LockFolder(HANDLE folder, const BY_HANDLE_FILE_INFORMATION& information, int operation) {
+  const std::pair<DWORD, std::uint64_t> key{
+      information.dwVolumeSerialNumber,
+      std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
+  const std::lock_guard<std::mutex> guard(folder_locks_mutex);
+  const auto held = folder_locks.find(key);
   if (operation & LOCK_UN) {
-    ::ReleaseMutex(mutex);
-    ::CloseHandle(mutex);
+    if (held == folder_locks.end()) return 0;
+    ::CloseHandle(held->second);
+    folder_locks.erase(held);
     return 0;
   }
-  // Kept open (and owned) until the process ends.
-  const DWORD waited = ::WaitForSingleObject(mutex, (operation & LOCK_NB) ? 0 : INFINITE);
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return 0;
-  ::CloseHandle(mutex);
-  errno = EWOULDBLOCK;
-  return -1;
+  if (held != folder_locks.end()) return 0;  // ours already
+  std::wstring path(32768, L'\0');
+  const DWORD length =
+      ::GetFinalPathNameByHandleW(folder, path.data(), 32768, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= 32768) return FailWith(::GetLastError());
+  path.resize(length);
+  for (;;) {
+    const HANDLE lock =
+        ::CreateFileW(path.c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (lock != INVALID_HANDLE_VALUE) {
+      folder_locks[key] = lock;
+      return 0;
+    }
+    const DWORD refusal = ::GetLastError();
+    if (refusal != ERROR_SHARING_VIOLATION) return FailWith(refusal);
+    if (operation & LOCK_NB) {
+      errno = EWOULDBLOCK;
+      return -1;
+    }
+    ::Sleep(100);
+  }
 }
 
 int flock(int fd, int operation) {
@@ -426,7 +453,7 @@ int flock(int fd, int operation) {
   BY_HANDLE_FILE_INFORMATION information;
   if (::GetFileInformationByHandle(file, &information) &&
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return LockFolder(information, operation);
+    return LockFolder(file, information, operation);
   OVERLAPPED whole{};
   if (operation & LOCK_UN) {
     if (!::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole)) return FailWith(::GetLastError());

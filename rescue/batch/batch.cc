@@ -559,7 +559,10 @@ common::Outcome RescueBatch(const Settings& settings, drives::DriveBackend& driv
   }
   const struct LockHeld {
     int fd;
-    ~LockHeld() { ::close(fd); }
+    ~LockHeld() {
+      ::flock(fd, LOCK_UN);  // Windows keeps a folder's lock apart from its descriptor
+      ::close(fd);
+    }
   } held{box_lock};
   if (::flock(held.fd, LOCK_EX | LOCK_NB) != 0) {
     return common::Outcome::Failed(

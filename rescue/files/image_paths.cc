@@ -27,16 +27,7 @@ std::string ConvertedPath(const std::string& image, images::ImageForm form) {
 
 std::string ReportPath(const std::string& image) { return BesideImage(image, ".report.txt"); }
 
-std::string FolderOf(const std::string& image) {
-  const std::size_t start = common::FileNameStart(image);
-  if (start == 0) return "";
-  // Without its last separator, but for a root ("/", "C:\") or a drive's
-  // current folder ("C:").
-  const std::string folder = image.substr(0, start);
-  const std::string parent = image.substr(0, start - 1);
-  if (folder.back() == ':' || parent.empty() || parent.back() == ':') return folder;
-  return parent;
-}
+std::string FolderOf(const std::string& image) { return common::FolderOfPath(image); }
 
 std::string NameOfImage(const std::string& image) {
   const std::string stem = BesideImage(image, "");

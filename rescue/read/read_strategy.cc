@@ -94,7 +94,8 @@ class Reader {
         const int lba = drives::Lba(head, cylinder, 1);
         if (!observer_.GoOn()) return ended(Ended(ReadEnd::kStopped, lba));
         const std::uint8_t status = drive_.ReadSector(head, cylinder, 1, sector_.data());
-        if (status != kStatusOk) failed.push_back(lba);
+        // A read that found no disk, or another disk, tried nothing of it.
+        if (status == kStatusBadCrc || status == kStatusSectorNotFound) failed.push_back(lba);
         if (first && drive_.MediumSize() == kDisk720KBytes) {
           return ended(Ended(ReadEnd::kDisk720K, lba, status));
         }

@@ -506,6 +506,7 @@ TEST_F(ProbeTest, ForceAResumeOrAnotherStatusGoesPastTheProbe) {
   map = images::RescueMap();
   EXPECT_EQ(ReadWith(empty).end, ReadEnd::kNoDisk);
   EXPECT_EQ(empty.requests.size(), 1u);
+  EXPECT_EQ(tries[0], 0) << "nothing of a disk was tried";
 }
 
 }  // namespace
