@@ -36,7 +36,7 @@ int DeviceMedium::Open(const std::string& path, Access access) {
   writable_ = access == Access::kReadWrite;
   open_step_ = writable_ ? Step::kOpenForWriting : Step::kOpenForReading;
   const auto open_as = [&](int flags) {
-    fd_ = OpenMedium(path, flags | O_CLOEXEC);
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
     return fd_ >= 0 ? 0 : errno;
   };
   int error = open_as(writable_ ? O_RDWR | O_SYNC : O_RDONLY);

@@ -10,12 +10,6 @@
 // O_DIRECT) and device_platform_posix.cc (what any POSIX system offers).
 namespace drives {
 
-// Opens the medium at `path` (a device node or an image file) for the
-// transfers of a back end: a descriptor, or -1 with errno set. Like open,
-// but on Windows another file may be put at the path (or the file removed)
-// while it is open, as on POSIX, so that a medium swapped there is seen.
-int OpenMedium(const std::string& path, int flags);
-
 // Makes the transfers of `fd` go around the kernel's cache (Linux:
 // O_DIRECT); false where the system or the device can't.
 bool UseDirectTransfers(int fd);

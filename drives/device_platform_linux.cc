@@ -9,8 +9,6 @@
 
 namespace drives {
 
-int OpenMedium(const std::string& path, int flags) { return ::open(path.c_str(), flags); }
-
 bool UseDirectTransfers(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_DIRECT) == 0;

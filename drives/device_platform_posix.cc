@@ -8,8 +8,6 @@
 
 namespace drives {
 
-int OpenMedium(const std::string& path, int flags) { return ::open(path.c_str(), flags); }
-
 // No direct transfers: writes are synchronous (O_SYNC) and reads of a
 // verify or a retry drop the cached range first, where the system can.
 bool UseDirectTransfers(int) { return false; }

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "common/windows/wide_text.h"
 #include "drives/device_platform.h"
 
 namespace drives {
@@ -30,35 +29,6 @@ bool GeometryOf(int fd, DISK_GEOMETRY& geometry) {
 }
 
 }  // namespace
-
-// CreateFileW itself, for FILE_SHARE_DELETE, which the C runtime's open
-// never asks for: without it no file could be renamed onto the path or the
-// file removed while the back end holds it. A folder is told as EISDIR,
-// as the runtime's open is (wide_paths_windows.cc).
-int OpenMedium(const std::string& path, int flags) {
-  if (flags & _O_CREAT) return ::open(path.c_str(), flags);
-  const int access = flags & (_O_RDONLY | _O_WRONLY | _O_RDWR);
-  const DWORD desired = access == _O_RDWR     ? GENERIC_READ | GENERIC_WRITE
-                        : access == _O_WRONLY ? GENERIC_WRITE
-                                              : GENERIC_READ;
-  const std::wstring wide = common::Widen(path);
-  const HANDLE handle =
-      ::CreateFileW(wide.c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD refusal = ::GetLastError();
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    errno = refusal == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-                    (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                ? EISDIR
-                : trakkel_errno_of_windows_error(refusal);
-    return -1;
-  }
-  const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
-                                   _O_BINARY | (access == _O_RDONLY ? _O_RDONLY : 0));
-  if (fd < 0) ::CloseHandle(handle);
-  return fd;
-}
 
 // Writes go straight to the drive: a volume handle has no cache of its own
 // beyond what FlushFileBuffers empties.

@@ -35,12 +35,12 @@ std::uint8_t ImageBackend::Open() {
   const Step step = writable_ ? Step::kOpenForWriting : Step::kOpenForReading;
   // Without blocking: a FIFO put at the path (a disk swapped at a prompt)
   // would hold the open until someone wrote into it.
-  fd_ = OpenMedium(path_, (writable_ ? O_RDWR | O_SYNC : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  fd_ = ::open(path_.c_str(), (writable_ ? O_RDWR | O_SYNC : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
   int error = fd_ < 0 ? errno : 0;
   if (error != 0 && writable_ && RefusesWriting(error)) {
     // A write-protected medium still reads; its writes report status 3.
     writable_ = false;
-    fd_ = OpenMedium(path_, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ >= 0) error = 0;
   }
   if (error != 0) return StatusOf(error, step);

@@ -116,7 +116,7 @@ int common::OpenShared(const std::wstring& path, int flags, int mode) {
     return -1;
   }
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle),
-                                   flags & (_O_APPEND | _O_RDONLY | _O_TEXT | _O_NOINHERIT));
+                                   flags & (_O_APPEND | _O_TEXT | _O_NOINHERIT));
   if (fd < 0) ::CloseHandle(handle);
   return fd;
 }

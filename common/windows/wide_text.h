@@ -17,9 +17,9 @@ std::wstring QuotedArgument(const std::wstring& argument);
 // The C runtime's _wopen (the same flags and mode, binary unless _O_TEXT),
 // but sharing the file for deletion as well: as on POSIX, a file the
 // program holds open can still be removed or renamed by name (a work file
-// once it is linked under its volume's name, a part taken away), where the
-// runtime's own open refuses that to everyone until it is closed
-// (wide_paths_windows.cc).
+// once it is linked under its volume's name, a part taken away, a medium
+// swapped at a drive's path), where the runtime's own open refuses that to
+// everyone until it is closed (wide_paths_windows.cc).
 int OpenShared(const std::wstring& path, int flags, int mode);
 
 }  // namespace common
