@@ -72,6 +72,19 @@ int FailWith(DWORD code) {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
+// The path of the file or folder open as `handle`; false with errno set.
+bool PathOfHandle(HANDLE handle, std::wstring& path) {
+  path.assign(32768, L'\0');
+  const DWORD length =
+      ::GetFinalPathNameByHandleW(handle, path.data(), 32768, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= 32768) {
+    FailWith(::GetLastError());
+    return false;
+  }
+  path.resize(length);
+  return true;
+}
+
 // The path of the folder open at `dir`, or the name as it stands.
 bool PathAt(int dir, const char* name, std::wstring& path) {
   std::wstring wide_name = common::Widen(name);
@@ -85,13 +98,7 @@ bool PathAt(int dir, const char* name, std::wstring& path) {
     errno = EBADF;
     return false;
   }
-  wchar_t buffer[32768];
-  const DWORD length = ::GetFinalPathNameByHandleW(folder, buffer, 32768, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= 32768) {
-    FailWith(::GetLastError());
-    return false;
-  }
-  path.assign(buffer, length);
+  if (!PathOfHandle(folder, path)) return false;
   path += L'\\';
   path += wide_name;
   return true;
@@ -424,11 +431,8 @@ static int LockFolder(HANDLE folder, const BY_HANDLE_FILE_INFORMATION& informati
     return 0;
   }
   if (held != folder_locks.end()) return 0;  // ours already
-  std::wstring path(32768, L'\0');
-  const DWORD length =
-      ::GetFinalPathNameByHandleW(folder, path.data(), 32768, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= 32768) return FailWith(::GetLastError());
-  path.resize(length);
+  std::wstring path;
+  if (!PathOfHandle(folder, path)) return -1;
   for (;;) {
     const HANDLE lock =
         ::CreateFileW(path.c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
