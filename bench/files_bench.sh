@@ -42,26 +42,7 @@ for tool in hformat hmkdir hcopy hmount humount python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (hfsutils, python3, time)" >&2; exit 2; }
 done
 
-mkdir -p "$cache"
-export HOME=$cache  # hfsutils keeps its mounted volume in ~/.hcwd
-image=$cache/volume.img
-stamp=$cache/volume.made
-if [ ! -f "$stamp" ] || [ "$stamp" -ot "$here/files_bench_volume.py" ]; then
-  echo "making the volume in $cache (once) ..."
-  rm -rf "$cache/host" "$image" "$stamp"
-  mkdir -p "$cache/host"
-  python3 "$here/files_bench_volume.py" "$cache/host" >/dev/null
-  truncate -s 1G "$image"
-  hformat -l "Bench Volume" "$image" >/dev/null
-  while read -r nn parent; do
-    folder="$parent:Folder $nn"
-    hmkdir "$folder"
-    hcopy -r "$cache/host/f/$nn"/* "$folder:"
-    hcopy -m "$cache/host/m/$nn"/* "$folder:"
-  done < "$cache/host/list"
-  humount >/dev/null
-  touch "$stamp"
-fi
+. "$here/bench_volume.sh"
 
 work=$(mktemp -d "$cache/run-XXXXXX")
 trap 'humount >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
