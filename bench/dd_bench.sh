@@ -38,13 +38,7 @@ if ! [ -x /usr/bin/time ]; then
     { "${as_root[@]}" apt-get update -qq && "${as_root[@]}" apt-get install -y -qq time >/dev/null; }
 fi
 
-if [ $# -ge 1 ]; then
-  build=$(cd "$1" && pwd)
-else
-  build=$root/build-bench
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAKKEL_TESTS=OFF >/dev/null
-  cmake --build "$build" >/dev/null
-fi
+. "$here/bench_build.sh"
 trakkel=$build/bin/trakkel
 morfex=$build/bin/morfex
 for program in "$trakkel" "$morfex"; do

@@ -29,13 +29,7 @@ runs=${RUNS:-5}
 sample=${SAMPLE:-500}
 cache=${CACHE:-${TMPDIR:-/tmp}/trakkel-files-bench}
 
-if [ $# -ge 1 ]; then
-  build=$(cd "$1" && pwd)
-else
-  build=$root/build-bench
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAKKEL_TESTS=OFF >/dev/null
-  cmake --build "$build" >/dev/null
-fi
+. "$here/bench_build.sh"
 files=$build/bin/trakkel-files
 [ -x "$files" ] || { echo "no program at $files" >&2; exit 2; }
 for tool in hformat hmkdir hcopy hmount humount python3 /usr/bin/time; do

@@ -23,13 +23,7 @@ root=$(cd "$here/.." && pwd)
 runs=${RUNS:-7}
 loops=${LOOPS:-50}
 
-if [ $# -ge 1 ]; then
-  build=$(cd "$1" && pwd)
-else
-  build=$root/build-bench
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAKKEL_TESTS=OFF >/dev/null
-  cmake --build "$build" >/dev/null
-fi
+. "$here/bench_build.sh"
 trakkel=$build/bin/trakkel
 rescue=$build/bin/trakkel-rescue
 for program in "$trakkel" "$rescue"; do
