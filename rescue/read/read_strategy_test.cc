@@ -9,6 +9,7 @@
 #include "drives/fake_drive_backend.h"
 #include "rescue/report/summary.h"
 #include "tests/support/files.h"
+#include "tests/support/texts.h"
 
 namespace rescue {
 namespace {
@@ -426,21 +427,9 @@ TEST_F(ProbeTest, ADiskOfWhichNoProbedSectorReadsEndsAfterSixRequests) {
     const bool probed = lba % 18 == 0 && (lba / 36 == 0 || lba / 36 == 40 || lba / 36 == 79);
     ASSERT_EQ(tries[lba], probed ? 1 : 0) << drives::SectorName(lba);
   }
-  EXPECT_EQ(SummaryText(map, tries, 0.5),
-            "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n"
-            "  sector 0 (c00 h0 s01): 1 try\n"
-            "  sector 1 (c00 h0 s02) to sector 17 (c00 h0 s18) (17 sectors): not tried\n"
-            "  sector 18 (c00 h1 s01): 1 try\n"
-            "  sector 19 (c00 h1 s02) to sector 1439 (c39 h1 s18) (1421 sectors): not tried\n"
-            "  sector 1440 (c40 h0 s01): 1 try\n"
-            "  sector 1441 (c40 h0 s02) to sector 1457 (c40 h0 s18) (17 sectors): not tried\n"
-            "  sector 1458 (c40 h1 s01): 1 try\n"
-            "  sector 1459 (c40 h1 s02) to sector 2843 (c78 h1 s18) (1385 sectors): not tried\n"
-            "  sector 2844 (c79 h0 s01): 1 try\n"
-            "  sector 2845 (c79 h0 s02) to sector 2861 (c79 h0 s18) (17 sectors): not tried\n"
-            "  sector 2862 (c79 h1 s01): 1 try\n"
-            "  sector 2863 (c79 h1 s02) to sector 2879 (c79 h1 s18) (17 sectors): not tried\n"
-            "Time: 0.5 s\n");
+  EXPECT_EQ(SummaryText(map, tries, 0.5), "\nRead 0 of 1,474,560 bytes; 2880 sectors unread:\n" +
+                                              testing_support::kProbedSectorsUnread +
+                                              "Time: 0.5 s\n");
 }
 
 TEST_F(ProbeTest, OneProbedSectorReadStartsThePasses) {

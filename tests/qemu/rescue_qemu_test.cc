@@ -18,11 +18,13 @@
 #include "tests/qemu/guest_test.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/texts.h"
 #include "tests/support/trakkel_run.h"
 #include "volumes/hfs/test_volumes.h"
 
 namespace {
 
+using testing_support::kProbedSectorsUnread;
 using testing_support::PatternDisk;
 using testing_support::WriteFile;
 
@@ -83,22 +85,6 @@ std::string Cells(std::map<int, char> changed) {
   for (const auto& [cylinder, cell] : changed) row[cylinder] = cell;
   return row;
 }
-
-// The summary's lines of a disk the probe found no sector of: its six
-// reads, one try each.
-const std::string kProbedSectorsUnread =
-    "  sector 0 (c00 h0 s01): 1 try\n"
-    "  sector 1 (c00 h0 s02) to sector 17 (c00 h0 s18) (17 sectors): not tried\n"
-    "  sector 18 (c00 h1 s01): 1 try\n"
-    "  sector 19 (c00 h1 s02) to sector 1439 (c39 h1 s18) (1421 sectors): not tried\n"
-    "  sector 1440 (c40 h0 s01): 1 try\n"
-    "  sector 1441 (c40 h0 s02) to sector 1457 (c40 h0 s18) (17 sectors): not tried\n"
-    "  sector 1458 (c40 h1 s01): 1 try\n"
-    "  sector 1459 (c40 h1 s02) to sector 2843 (c78 h1 s18) (1385 sectors): not tried\n"
-    "  sector 2844 (c79 h0 s01): 1 try\n"
-    "  sector 2845 (c79 h0 s02) to sector 2861 (c79 h0 s18) (17 sectors): not tried\n"
-    "  sector 2862 (c79 h1 s01): 1 try\n"
-    "  sector 2863 (c79 h1 s02) to sector 2879 (c79 h1 s18) (17 sectors): not tried\n";
 
 class RescueQemuTest : public GuestTest {
  protected:

@@ -79,4 +79,20 @@ std::string Picture(const std::string& head0, const std::string& head1);
 inline const std::string kAllRead = "\nRead 1,474,560 of 1,474,560 bytes: every sector.\nTime: T\n";
 std::string WholeRead();
 
+// The summary's lines of a disk the probe found no sector of: its six
+// reads, one try each.
+inline const std::string kProbedSectorsUnread =
+    "  sector 0 (c00 h0 s01): 1 try\n"
+    "  sector 1 (c00 h0 s02) to sector 17 (c00 h0 s18) (17 sectors): not tried\n"
+    "  sector 18 (c00 h1 s01): 1 try\n"
+    "  sector 19 (c00 h1 s02) to sector 1439 (c39 h1 s18) (1421 sectors): not tried\n"
+    "  sector 1440 (c40 h0 s01): 1 try\n"
+    "  sector 1441 (c40 h0 s02) to sector 1457 (c40 h0 s18) (17 sectors): not tried\n"
+    "  sector 1458 (c40 h1 s01): 1 try\n"
+    "  sector 1459 (c40 h1 s02) to sector 2843 (c78 h1 s18) (1385 sectors): not tried\n"
+    "  sector 2844 (c79 h0 s01): 1 try\n"
+    "  sector 2845 (c79 h0 s02) to sector 2861 (c79 h0 s18) (17 sectors): not tried\n"
+    "  sector 2862 (c79 h1 s01): 1 try\n"
+    "  sector 2863 (c79 h1 s02) to sector 2879 (c79 h1 s18) (17 sectors): not tried\n";
+
 }  // namespace testing_support
