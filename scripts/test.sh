@@ -43,7 +43,12 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmak
   trap 'wineserver -k' EXIT
   build-windows/wine-run cmd /c exit 0
   cmake --build build-windows -j "$jobs"
-  ctest --test-dir build-windows -j "$jobs" --output-on-failure
+  # A failed test is run once more here, and only here: now and then a
+  # program under Wine fails at its start without a byte written (seen once
+  # in CI, in 0.01 s, a unit test of the command line). A fault of ours
+  # fails twice; the same tests run without a second chance in the Linux
+  # and sanitizer stages.
+  ctest --test-dir build-windows -j "$jobs" --output-on-failure --repeat until-pass:2
 )
 # The zip: the five programs, the README and the manual pages as text.
 (cd build-windows && cpack -G ZIP >/dev/null)
