@@ -94,12 +94,15 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
   if (!opened.error.empty()) return {Failed(image_path + ": " + opened.error)};
   const std::string map_used = map_path.empty() ? MapBeside(image_path) : map_path;
   // One map, or one scan, for the disk that every volume of the image shares.
-  rescue::LoadedMap map;
+  rescue::ScannedMap map;
   hfs::SectorSet disk_unread;
   std::thread scan;
   std::string scan_fault;
   if (!map_used.empty()) {
-    map = rescue::LoadMapOfAnySize(map_used);
+    // Only looked at: the map's blocks go straight into the unread sectors.
+    map = rescue::ScanMap(map_used, true, [&](const images::MapBlock& block) {
+      rescue::AddUnreadSectors(block, disk_unread);
+    });
     if (map.state == rescue::LoadedMap::State::kRefused) return {Failed(map.message)};
     if (map.state == rescue::LoadedMap::State::kMissing) {
       return {Failed(map_used + ": can't open: No such file or directory")};
@@ -108,7 +111,7 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     // as its map says (up to the largest image: a map of a larger disk, or
     // of an absurd size, costs no more).
     const auto in_map =
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(map.map.size()), kLargestImage);
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(map.size), kLargestImage);
     std::uint64_t in_image = 0, volumes_end = 0;
     for (OpenedImage& image : opened.volumes) {
       in_image = image.disk.size();
@@ -118,8 +121,7 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     // Only what the volumes hold matters: the sectors the map lists as not
     // read, those past its end, and those past the image's end (a sector
     // cut short included), which the image does not hold whatever the map
-    // says.
-    disk_unread = rescue::UnreadSectorsOf(map.map, static_cast<std::int64_t>(volumes_end));
+    // says. (Each volume takes its own sectors of them: VolumeSectors.)
     const std::uint64_t first = std::min(in_image, in_map) / hfs::kSectorSize;
     const std::uint64_t end = (volumes_end + hfs::kSectorSize - 1) / hfs::kSectorSize;
     disk_unread.InsertRun(first, end);
