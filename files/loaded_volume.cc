@@ -137,6 +137,8 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     loaded.image = std::move(image);
     loaded.map_path = map_used;
     if (!scan.joinable()) loaded.unread = VolumeSectors(disk_unread, loaded.image);
+    // The last volume has its sectors: the disk's are not held beside its tree.
+    if (!scan.joinable() && &image == &opened.volumes.back()) disk_unread = {};
     loaded.error = ReadTree(loaded, image_path);
     loaded_volumes.push_back(std::move(loaded));
   }
