@@ -58,10 +58,10 @@ class MapReader {
   const MapStatusLine& status_line() const { return status_line_; }
   std::int64_t first_pos() const { return first_pos_; }  // of the first block
   std::int64_t end() const { return next_pos_; }         // where the last block ends
-  int line() const {
-    return line_;
-  }  // of a refusal: the line it is about (1 = the first), 0 for the whole file
-  const std::string& reason() const { return reason_; }  // of a refusal
+  // Of a refusal: the line it is about (1 = the first, 0 for the whole
+  // file) and the reason.
+  int line() const { return line_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   bool Refuse(int line, std::string reason);
