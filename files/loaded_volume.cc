@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "rescue/map/map_file.h"
@@ -28,17 +29,13 @@ LoadedVolume Failed(std::string message) {
   return failed;
 }
 
-// The disk's unread sectors as the volume's own.
-hfs::SectorSet VolumeSectors(const hfs::SectorSet& disk_sectors, const OpenedImage& image) {
-  hfs::SectorSet sectors;
+// The disk's unread sectors as the volume's own; the disk's taken when
+// no other volume needs them.
+template <typename DiskSectors>
+hfs::SectorSet VolumeSectors(DiskSectors&& disk_sectors, const OpenedImage& image) {
   const std::uint64_t first = image.volume_start / hfs::kSectorSize;
   const std::uint64_t end = first + (image.volume.size() + hfs::kSectorSize - 1) / hfs::kSectorSize;
-  for (const auto& [run_first, run_end] : disk_sectors.runs()) {
-    const std::uint64_t from = std::max<std::uint64_t>(run_first, first);
-    const std::uint64_t to = std::min(run_end, end);
-    if (from < to) sectors.InsertRun(from - first, to - first);
-  }
-  return sectors;
+  return std::forward<DiskSectors>(disk_sectors).Slice(first, end);
 }
 
 // The disk's sectors that hold the rescue's marker, the disk read a piece
@@ -136,9 +133,12 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     LoadedVolume loaded;
     loaded.image = std::move(image);
     loaded.map_path = map_used;
-    if (!scan.joinable()) loaded.unread = VolumeSectors(disk_unread, loaded.image);
-    // The last volume has its sectors: the disk's are not held beside its tree.
-    if (!scan.joinable() && &image == &opened.volumes.back()) disk_unread = {};
+    if (!scan.joinable()) {
+      // The last volume takes the disk's sectors: they are not held beside its tree.
+      loaded.unread = &image == &opened.volumes.back()
+                          ? VolumeSectors(std::move(disk_unread), loaded.image)
+                          : VolumeSectors(disk_unread, loaded.image);
+    }
     loaded.error = ReadTree(loaded, image_path);
     loaded_volumes.push_back(std::move(loaded));
   }

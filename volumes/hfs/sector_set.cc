@@ -57,6 +57,49 @@ SectorSet::Runs::const_iterator SectorSet::RunEndingAfter(std::uint32_t sector) 
                               [&](const Run& run) { return run.second <= sector; });
 }
 
+namespace {
+
+// The run cut to [first, end) and numbered from `first`; it overlaps it.
+SectorSet::Run Cut(const SectorSet::Run& run, std::uint64_t first, std::uint64_t end) {
+  const std::uint64_t from = std::max<std::uint64_t>(run.first, first);
+  return {static_cast<std::uint32_t>(from - first), std::min(run.second, end) - first};
+}
+
+}  // namespace
+
+SectorSet SectorSet::Slice(std::uint64_t first, std::uint64_t end) const& {
+  SectorSet slice;
+  if (first >= end) return slice;
+  const auto from = std::partition_point(runs_.begin(), runs_.end(),
+                                         [&](const Run& run) { return run.second <= first; });
+  const auto to =
+      std::partition_point(from, runs_.end(), [&](const Run& run) { return run.first < end; });
+  slice.runs_.reserve(static_cast<std::size_t>(to - from));
+  for (auto run = from; run != to; ++run) {
+    slice.runs_.push_back(Cut(*run, first, end));
+    slice.count_ += slice.runs_.back().second - slice.runs_.back().first;
+  }
+  return slice;
+}
+
+SectorSet SectorSet::Slice(std::uint64_t first, std::uint64_t end) && {
+  SectorSet slice;
+  slice.runs_ = std::move(runs_);
+  runs_.clear();
+  count_ = 0;
+  Runs& runs = slice.runs_;
+  std::size_t kept = 0;
+  for (const Run& run : runs) {
+    if (first >= end || run.first >= end) break;
+    if (run.second <= first) continue;
+    runs[kept] = Cut(run, first, end);
+    slice.count_ += runs[kept].second - runs[kept].first;
+    ++kept;
+  }
+  runs.resize(kept);
+  return slice;
+}
+
 bool SectorSet::contains(std::uint32_t sector) const {
   const auto run = RunEndingAfter(sector);
   return run != runs_.end() && run->first <= sector;

@@ -67,6 +67,12 @@ class SectorSet {
   // Moves every sector of `other` in (`other` is left empty).
   void merge(SectorSet& other);
 
+  // The sectors from `first` up to `end` (excluded), numbered from
+  // `first`: a volume's own of a disk's. Taken from a set that goes, it
+  // reuses the set's runs in place.
+  SectorSet Slice(std::uint64_t first, std::uint64_t end) const&;
+  SectorSet Slice(std::uint64_t first, std::uint64_t end) &&;
+
   bool contains(std::uint32_t sector) const;
   // The first sector at or after `sector`.
   const_iterator lower_bound(std::uint32_t sector) const;

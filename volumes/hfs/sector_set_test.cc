@@ -78,6 +78,38 @@ TEST(SectorSetTest, ReadsAsASetOfNumbers) {
   EXPECT_EQ(joined.size(), 7u);
 }
 
+// A slice is the sectors of a range, numbered from its start, whether
+// copied or taken from a set that goes.
+TEST(SectorSetTest, ASliceIsARangeNumberedFromItsStart) {
+  struct Case {
+    std::uint64_t first, end;
+    std::vector<SectorRun> runs;
+  };
+  const Case cases[] = {
+      {0, SectorSet::kEnd, {{2, 5}, {10, 20}, {30, 31}}},
+      {3, 15, {{0, 2}, {7, 12}}},
+      {5, 10, {}},
+      {10, 20, {{0, 10}}},
+      {12, 31, {{0, 8}, {18, 19}}},
+      {31, 40, {}},
+      {20, 10, {}},
+  };
+  for (const Case& c : cases) {
+    SectorSet sectors;
+    for (const auto& [first, end] : std::vector<SectorRun>{{2, 5}, {10, 20}, {30, 31}}) {
+      sectors.InsertRun(first, end);
+    }
+    const SectorSet copied = sectors.Slice(c.first, c.end);
+    const SectorSet taken = std::move(sectors).Slice(c.first, c.end);
+    std::uint64_t count = 0;
+    for (const auto& [first, end] : c.runs) count += end - first;
+    EXPECT_EQ(RunsOf(copied), c.runs) << c.first << "-" << c.end;
+    EXPECT_EQ(copied.size(), count) << c.first << "-" << c.end;
+    EXPECT_EQ(taken, copied) << c.first << "-" << c.end;
+    EXPECT_EQ(taken.size(), count) << c.first << "-" << c.end;
+  }
+}
+
 // Runs in any order, and sets merged into one whether they follow or
 // interleave, hold what a plain set of the same sectors holds.
 TEST(SectorSetTest, RunsInAnyOrderHoldWhatASetOfTheirSectorsHolds) {
