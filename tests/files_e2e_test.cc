@@ -997,7 +997,8 @@ TEST(FilesFixtures, TheEndLineNamesTheFolderWhereTheFilesWent) {
 // the real diskettes of the shared fixtures and the volumes the build made
 // with hfsutils, against hcopy's readings made with them
 // (tests/make_files_volumes.sh) and the outputs recorded in tests/expected/,
-// which Linux and Windows must give byte for byte.
+// which Linux and Windows must give byte for byte (the manifest, whose
+// paths extracted to take the system's separator, has a Windows record).
 class FilesOnBuiltVolumes : public ::testing::Test {
  protected:
   void SetUp() override {
