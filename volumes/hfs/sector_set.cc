@@ -36,18 +36,33 @@ void SectorSet::InsertRun(std::uint64_t first, std::uint64_t end) {
 }
 
 void SectorSet::merge(SectorSet& other) {
-  if (!runs_.empty() && !other.runs_.empty() && other.runs_.front().first <= runs_.back().second) {
-    // Interleaved: both in order, into one.
-    Runs both;
-    both.reserve(runs_.size() + other.runs_.size());
-    std::merge(runs_.begin(), runs_.end(), other.runs_.begin(), other.runs_.end(),
-               std::back_inserter(both));
-    runs_.clear();
-    count_ = 0;
-    for (const auto& [first, end] : both) InsertRun(first, end);
-  } else {
-    for (const auto& [first, end] : other.runs_) InsertRun(first, end);
+  if (other.runs_.empty()) return;
+  // Only the runs that `other` reaches or touches are joined with its own;
+  // the others stay where they are. A disk scanned a piece at a time by
+  // several threads has its pieces merged a little out of order: each
+  // piece then costs its own runs and those after it, not the whole set.
+  const std::uint64_t reach_first = other.runs_.front().first;
+  const std::uint64_t reach_end = other.runs_.back().second;
+  const auto from = std::partition_point(runs_.begin(), runs_.end(),
+                                         [&](const Run& run) { return run.second < reach_first; });
+  const auto to = std::partition_point(from, runs_.end(),
+                                       [&](const Run& run) { return run.first <= reach_end; });
+  Runs both;
+  both.reserve(static_cast<std::size_t>(to - from) + other.runs_.size());
+  std::merge(from, to, other.runs_.begin(), other.runs_.end(), std::back_inserter(both));
+  Runs joined;
+  joined.reserve(both.size());
+  for (const Run& run : both) {
+    if (!joined.empty() && run.first <= joined.back().second) {
+      joined.back().second = std::max(joined.back().second, run.second);
+    } else {
+      joined.push_back(run);
+    }
   }
+  for (auto run = from; run != to; ++run) count_ -= run->second - run->first;
+  for (const Run& run : joined) count_ += run.second - run.first;
+  const auto at = runs_.erase(from, to);
+  runs_.insert(at, joined.begin(), joined.end());
   other.runs_.clear();
   other.count_ = 0;
 }

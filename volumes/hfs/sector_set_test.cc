@@ -78,6 +78,46 @@ TEST(SectorSetTest, ReadsAsASetOfNumbers) {
   EXPECT_EQ(joined.size(), 7u);
 }
 
+// A set merged into another joins only the runs it reaches or touches, as
+// a disk scanned by pieces merges them, a little out of order: into a
+// gap, against a neighbour on either side, over several, before and after
+// all, into none.
+TEST(SectorSetTest, AMergedSetJoinsTheRunsItReaches) {
+  struct Case {
+    const char* name;
+    std::vector<SectorRun> merged;
+    std::vector<SectorRun> runs;
+  };
+  // Merged into {10, 20}, {30, 40}, {50, 60}.
+  const Case cases[] = {
+      {"nothing", {}, {{10, 20}, {30, 40}, {50, 60}}},
+      {"into a gap", {{22, 24}, {26, 28}}, {{10, 20}, {22, 24}, {26, 28}, {30, 40}, {50, 60}}},
+      {"touching both sides", {{20, 22}, {28, 30}}, {{10, 22}, {28, 40}, {50, 60}}},
+      {"filling a gap", {{20, 30}}, {{10, 40}, {50, 60}}},
+      {"over several", {{5, 6}, {15, 55}, {70, 71}}, {{5, 6}, {10, 60}, {70, 71}}},
+      {"before all", {{0, 2}, {4, 10}}, {{0, 2}, {4, 20}, {30, 40}, {50, 60}}},
+      {"after all", {{60, 61}, {63, 64}}, {{10, 20}, {30, 40}, {50, 61}, {63, 64}}},
+      {"inside one", {{31, 32}, {35, 39}}, {{10, 20}, {30, 40}, {50, 60}}},
+  };
+  for (const Case& c : cases) {
+    SectorSet sectors, other;
+    for (const auto& [first, end] : std::vector<SectorRun>{{10, 20}, {30, 40}, {50, 60}}) {
+      sectors.InsertRun(first, end);
+    }
+    for (const auto& [first, end] : c.merged) other.InsertRun(first, end);
+    sectors.merge(other);
+    std::uint64_t count = 0;
+    for (const auto& [first, end] : c.runs) count += end - first;
+    EXPECT_EQ(RunsOf(sectors), c.runs) << c.name;
+    EXPECT_EQ(sectors.size(), count) << c.name;
+    EXPECT_TRUE(other.empty()) << c.name;
+  }
+  SectorSet none, some = {3, 4, 9};
+  none.merge(some);
+  EXPECT_EQ(RunsOf(none), (std::vector<SectorRun>{{3, 5}, {9, 10}}));
+  EXPECT_EQ(none.size(), 3u);
+}
+
 // A slice is the sectors of a range, numbered from its start, whether
 // copied or taken from a set that goes.
 TEST(SectorSetTest, ASliceIsARangeNumberedFromItsStart) {
