@@ -10,4 +10,8 @@ namespace common {
 // current folder of drive C:, "C:\" its root: a different place).
 std::string JoinFolder(const std::string& folder, const std::string& name);
 
+// The separator JoinFolder puts between a folder and a name: '/', or
+// '\\' on Windows.
+char FolderSeparator();
+
 }  // namespace common

@@ -2,6 +2,8 @@
 
 namespace common {
 
+char FolderSeparator() { return '/'; }
+
 std::string JoinFolder(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder.back() == '/') return folder + name;
   return folder + "/" + name;

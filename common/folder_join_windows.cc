@@ -4,6 +4,8 @@
 
 namespace common {
 
+char FolderSeparator() { return '\\'; }
+
 // "\" is the separator; "/" divides a path as it does.
 std::string JoinFolder(const std::string& folder, const std::string& name) {
   const bool bare_drive =

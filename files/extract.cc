@@ -57,9 +57,10 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 // RELATIVE in the volume's folder TOP, as the messages and the manifest
-// name it.
+// name it: with a separator between them even when TOP is empty (a
+// volume without a name).
 std::string Below(const std::string& top, const std::string& relative) {
-  return relative.empty() ? top : common::JoinFolder(top, relative);
+  return relative.empty() ? top : top + common::FolderSeparator() + relative;
 }
 
 }  // namespace

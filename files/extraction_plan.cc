@@ -166,10 +166,14 @@ std::vector<PlannedEntry> PlanExtraction(const volumes::FileTree& tree, ForkForm
 }
 
 std::string RelativePath(const PlannedEntry& planned) {
-  // Host names hold no separator: each step takes the system's own.
+  // Host names hold no separator: each step takes the system's own, one
+  // after every name, an empty one (a damaged catalog's) too.
+  const char separator = common::FolderSeparator();
   std::string path;
-  for (const std::string& name : planned.folder) path = common::JoinFolder(path, name);
-  return planned.name.empty() ? path : common::JoinFolder(path, planned.name);
+  for (const std::string& name : planned.folder) path += name + separator;
+  path += planned.name;
+  if (!path.empty() && path.back() == separator) path.pop_back();
+  return path;
 }
 
 }  // namespace files

@@ -66,5 +66,19 @@ TEST(PlanExtraction, FoldersFirstNamesMappedClashesNumbered) {
   EXPECT_EQ(Paths(tree, ForkForm::kMacBinary)[3], Host("Docs/x.rsrc.bin"));
 }
 
+// A damaged catalog's folder without a name still takes its separator:
+// the path of what it holds is written as it always was.
+TEST(PlanExtraction, ANamelessFolderKeepsItsSeparator) {
+  volumes::FileTree tree;
+  tree.entries = {
+      Entry(Kind::kFolder, {"Disk"}),
+      Entry(Kind::kFolder, {"Disk", ""}),
+      Entry(Kind::kFile, {"Disk", "", "F"}),
+      Entry(Kind::kFolder, {"Disk", "", ""}),
+      Entry(Kind::kFile, {"Disk", "", "", "G"}),
+  };
+  EXPECT_EQ(Paths(tree, ForkForm::kData), Hosts({"", "", "", "/F", "//G"}));
+}
+
 }  // namespace
 }  // namespace files

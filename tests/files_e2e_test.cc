@@ -931,6 +931,23 @@ TEST(FilesManifest, SeveralImagesMakeOneTableWithTheImageNamed) {
   EXPECT_NE(lines[2].find(",intact,,"), std::string::npos);
 }
 
+// A volume whose name is lost (length 0 in its master directory block)
+// still puts the separator before the paths below it, as it always did.
+TEST(FilesManifest, AVolumeWithoutANameKeepsTheSeparatorOfItsPaths) {
+  hfs::test::VolumeMaker maker;
+  maker.Format("nameless.img", "Gone");
+  maker.CopyIn(":File", "in it");
+  maker.Unmount();
+  std::string image = ReadFile(maker.Path("nameless.img"));
+  image[1024 + 36] = '\0';  // drVN's length
+  WriteFile(maker.Path("nameless.img"), image);
+  const RunResult run = Files({"manifest", maker.Path("nameless.img")});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("\n" + maker.Path("nameless.img") + ",,File,/File,file,"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(FilesFixtures, The400KMfsDiskInDiskCopyInMacBinaryComesOut) {
   const std::string image =
       std::string(TRAKKEL_SHARED_FIXTURES) + "/mac-volumes/mfs-400k-user-group-disk.bin";
