@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/interruption.h"
 #include "files/extract.h"
 #include "files/loaded_volume.h"
 #include "files/manifest.h"
@@ -55,7 +56,11 @@ common::Outcome Run(const Settings& settings, common::Console& console) {
           if (damaged) failed("");
           break;
         case Command::kExtract: {
-          const Extraction extraction = ExtractVolume(settings, image, *volume);
+          // A signal meanwhile leaves the folder without its manifest: it says so.
+          const Extraction extraction = ExtractVolume(
+              settings, image, *volume,
+              [](const std::string& folder) { common::SetInterruptText(Interrupted(folder)); });
+          common::SetInterruptText(Interrupted());
           if (!extraction.outcome.ok()) failed(extraction.outcome.message);
           console.Error(extraction.report);
           if (extraction.damaged || damaged) failed("");
