@@ -56,6 +56,12 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir == "." ? name : common::JoinFolder(dir, name);
 }
 
+// RELATIVE in the volume's folder TOP, as the messages and the manifest
+// name it.
+std::string Below(const std::string& top, const std::string& relative) {
+  return relative.empty() ? top : common::JoinFolder(top, relative);
+}
+
 }  // namespace
 
 VolumeManifest ManifestOf(const Settings& settings, const std::string& image,
@@ -69,7 +75,7 @@ VolumeManifest ManifestOf(const Settings& settings, const std::string& image,
     ManifestRow row;
     row.entry = planned.entry;
     const std::string relative = RelativePath(planned);
-    row.extracted_to = relative.empty() ? top : top + "/" + relative;
+    row.extracted_to = Below(top, relative);
     if (entry.kind == Kind::kFile) {
       const ExaminedFile examined = Examine(volume, entry);
       HashForks(hashes, manifest.rows.size(), entry);
@@ -130,7 +136,7 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
     ManifestRow row;
     row.entry = planned.entry;
     const std::string relative = RelativePath(planned);
-    row.extracted_to = relative.empty() ? top : top + "/" + relative;
+    row.extracted_to = Below(top, relative);
     // Entries come folder by folder: the folder open stays open for the next.
     if (!parent_open || planned.folder != parent_path) {
       parent = OpenOrMakeFolder(root.get(), planned.folder);

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "common/folder_join.h"
 #include "files/names.h"
 
 namespace files {
@@ -165,11 +166,10 @@ std::vector<PlannedEntry> PlanExtraction(const volumes::FileTree& tree, ForkForm
 }
 
 std::string RelativePath(const PlannedEntry& planned) {
+  // Host names hold no separator: each step takes the system's own.
   std::string path;
-  for (const std::string& name : planned.folder) path += name + "/";
-  path += planned.name;
-  if (!path.empty() && path.back() == '/') path.pop_back();
-  return path;
+  for (const std::string& name : planned.folder) path = common::JoinFolder(path, name);
+  return planned.name.empty() ? path : common::JoinFolder(path, planned.name);
 }
 
 }  // namespace files

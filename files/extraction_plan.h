@@ -27,7 +27,8 @@ inline constexpr const char* kUnknownFolder = "(unknown folder)";
 // The root folder is the entry with an empty name.
 std::vector<PlannedEntry> PlanExtraction(const volumes::FileTree& tree, ForkForm form);
 
-// "folder/sub/name" from DIR/VOLUME.
+// "folder/sub/name" from DIR/VOLUME, with the system's separator
+// ("folder\sub\name" on Windows): the path shown and kept for the user.
 std::string RelativePath(const PlannedEntry& planned);
 
 // The names written for an entry: its main file and companion.

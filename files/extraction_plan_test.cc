@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace files {
 namespace {
 
@@ -15,6 +17,19 @@ volumes::FileEntry Entry(Kind kind, std::vector<std::string> path, std::uint64_t
   entry.resource.length = resource;
   entry.path_complete = complete;
   return entry;
+}
+
+// A '/'-separated path of the tables as the system writes it.
+std::string Host(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
+
+std::vector<std::string> Hosts(std::vector<std::string> paths) {
+  std::transform(paths.begin(), paths.end(), paths.begin(), Host);
+  return paths;
 }
 
 std::vector<std::string> Paths(const volumes::FileTree& tree, ForkForm form) {
@@ -40,15 +55,15 @@ TEST(PlanExtraction, FoldersFirstNamesMappedClashesNumbered) {
       Entry(Kind::kFile, {"Lost", "File"}, 0, false),
       Entry(Kind::kFolder, {"Lost"}, 0, false),
   };
-  EXPECT_EQ(Paths(tree, ForkForm::kData),
-            (std::vector<std::string>{"", "(unknown folder)/Lost", "Docs", "Docs/x.rsrc",
-                                      "Docs/x-2 + x-2.rsrc", "Docs/X", "a%2Fb", "Caf\xC3\x89",
-                                      "Caf\xC3\xA9-2", "(unknown folder)/Lost/File"}));
+  EXPECT_EQ(
+      Paths(tree, ForkForm::kData),
+      Hosts({"", "(unknown folder)/Lost", "Docs", "Docs/x.rsrc", "Docs/x-2 + x-2.rsrc", "Docs/X",
+             "a%2Fb", "Caf\xC3\x89", "Caf\xC3\xA9-2", "(unknown folder)/Lost/File"}));
   // Where no companion needs x.rsrc, x keeps its name; X then clashes.
   const std::vector<std::string> double_paths = Paths(tree, ForkForm::kAppleDouble);
-  EXPECT_EQ(double_paths[4], "Docs/x + ._x");
-  EXPECT_EQ(double_paths[5], "Docs/X-2");
-  EXPECT_EQ(Paths(tree, ForkForm::kMacBinary)[3], "Docs/x.rsrc.bin");
+  EXPECT_EQ(double_paths[4], Host("Docs/x + ._x"));
+  EXPECT_EQ(double_paths[5], Host("Docs/X-2"));
+  EXPECT_EQ(Paths(tree, ForkForm::kMacBinary)[3], Host("Docs/x.rsrc.bin"));
 }
 
 }  // namespace

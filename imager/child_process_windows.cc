@@ -1,7 +1,7 @@
 // Child processes on Windows: CreateProcessW with the argument vector
 // quoted as the C runtime splits it again (CommandLineToArgvW's rules), the
-// standard handles given explicitly. A pid stands for the process handle
-// kept until WaitChild.
+// standard handles given explicitly and the only ones it inherits. A pid
+// stands for the process handle kept until WaitChild.
 #include <windows.h>
 //
 #include <io.h>
@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "common/windows/inherited_handles.h"
 #include "common/windows/wide_text.h"
 #include "imager/child_process.h"
 
@@ -56,21 +57,33 @@ int StartChild(const std::vector<std::string>& argv, const ChildIo& io, pid_t& p
       Inheritable(io.stdout_fd >= 0 ? reinterpret_cast<HANDLE>(::_get_osfhandle(io.stdout_fd))
                                     : ::GetStdHandle(STD_OUTPUT_HANDLE));
   HANDLE error = Inheritable(::GetStdHandle(STD_ERROR_HANDLE));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = error;
+  const auto close_copies = [&] {
+    for (HANDLE handle : {input, output, error}) {
+      if (handle && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    }
+  };
+  // Its three standard handles are all the child inherits: an inheritable
+  // handle of the program's own (an image, a work file) stays with it.
+  const common::InheritedHandles inherited{input, output, error};
+  if (inherited.error() != 0) {
+    close_copies();
+    return trakkel_errno_of_windows_error(inherited.error());
+  }
+  STARTUPINFOEXW startup{};
+  startup.lpAttributeList = inherited.attributes();
+  startup.StartupInfo.cb = startup.lpAttributeList ? sizeof startup : sizeof startup.StartupInfo;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = error;
   PROCESS_INFORMATION process{};
   // The program is looked up as CreateProcessW does (the application's
   // folder, the current one, the system's, then PATH).
-  const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
+  const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherited.inherit(),
+                                        startup.lpAttributeList ? EXTENDED_STARTUPINFO_PRESENT : 0,
+                                        nullptr, nullptr, &startup.StartupInfo, &process);
   const DWORD code = ::GetLastError();
-  for (HANDLE handle : {input, output, error}) {
-    if (handle && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-  }
+  close_copies();
   if (!started) return trakkel_errno_of_windows_error(code);
   ::CloseHandle(process.hThread);
   pid = static_cast<pid_t>(process.dwProcessId);

@@ -1025,7 +1025,8 @@ TEST(FilesFixtures, TheEndLineNamesTheFolderWhereTheFilesWent) {
 // the real diskettes of the shared fixtures and the volumes the build made
 // with hfsutils, against hcopy's readings made with them
 // (tests/make_files_volumes.sh) and the outputs recorded in tests/expected/,
-// which Linux and Windows must give byte for byte.
+// which Linux and Windows must give byte for byte (the manifest, whose
+// paths extracted to take the system's separator, has a Windows record).
 class FilesOnBuiltVolumes : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1046,6 +1047,14 @@ class FilesOnBuiltVolumes : public ::testing::Test {
   const std::string diskettes_ = std::string(TRAKKEL_SHARED_FIXTURES) + "/mac-volumes";
 };
 
+// The manifest's path extracted to is written as the system writes paths:
+// "\\" between the names on Windows.
+#ifdef _WIN32
+constexpr const char* kRecordedManifest = "real-diskettes.windows.manifest.csv";
+#else
+constexpr const char* kRecordedManifest = "real-diskettes.manifest.csv";
+#endif
+
 TEST_F(FilesOnBuiltVolumes, ListingsAndManifestsOfRealDiskettesAreTheRecordedBytes) {
   const struct {
     std::vector<std::string> args;
@@ -1054,8 +1063,7 @@ TEST_F(FilesOnBuiltVolumes, ListingsAndManifestsOfRealDiskettesAreTheRecordedByt
       {{"list", "word-documents.img"}, "word-documents.list"},
       {{"list", "-l", "word-documents.img", "hello-world.img", "mfs-400k-user-group-disk.bin"},
        "real-diskettes.list-l"},
-      {{"manifest", "word-documents.img", "mfs-400k-user-group-disk.bin"},
-       "real-diskettes.manifest.csv"},
+      {{"manifest", "word-documents.img", "mfs-400k-user-group-disk.bin"}, kRecordedManifest},
       {{"manifest", "--format=dfxml", "word-documents.img"}, "word-documents.dfxml"},
   };
   for (const auto& row : rows) {
@@ -1147,9 +1155,11 @@ TEST_F(FilesOnBuiltVolumes, NamesWindowsForbidsComeOutEscapedWithTheirContent) {
   EXPECT_EQ(NamesIn(top + "/Folder%2E"), std::set<std::string>{"Inner"});
   EXPECT_EQ(ReadFile(top + "/Folder%2E/Inner"), "inner");
   const std::string manifest = ReadFile(out / "Names.manifest.csv");
-  for (const std::string row : {"\nNames:a*b,Names/a%2Ab,file,", "\nNames:dot.,Names/dot%2E,file,",
-                                "\nNames:Folder.:Inner,Names/Folder%2E/Inner,file,",
-                                "\n\"Names:say \"\"hi\"\"\",Names/say %22hi%22,file,"}) {
+  const std::string in_names = "Names" + kSeparator;
+  for (const std::string& row :
+       {"\nNames:a*b," + in_names + "a%2Ab,file,", "\nNames:dot.," + in_names + "dot%2E,file,",
+        "\nNames:Folder.:Inner," + in_names + "Folder%2E" + kSeparator + "Inner,file,",
+        "\n\"Names:say \"\"hi\"\"\"," + in_names + "say %22hi%22,file,"}) {
     EXPECT_NE(manifest.find(row), std::string::npos) << row << "\n" << manifest;
   }
 }

@@ -10,6 +10,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/texts.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ TEST(FilesNamesTest, MacRomanNamesComeOutUnderTheirOwnNames) {
   EXPECT_EQ(ReadFile(top + "/Caf\u00e9/Caf\u00e9"), "caf\xe9\n");
   EXPECT_EQ(ReadFile(top + "/\u221a Notes \u2206\u03c0"), "notes\n");
   EXPECT_EQ(ReadFile(top + "/\uf8ff Disk"), "apple\n");
-  EXPECT_NE(
-      ReadFile(out / "\u03a9 Names.manifest.csv").find("\u03a9 Names/\u221a Notes \u2206\u03c0"),
-      std::string::npos);
+  EXPECT_NE(ReadFile(out / "\u03a9 Names.manifest.csv")
+                .find("\u03a9 Names" + testing_support::kSeparator + "\u221a Notes \u2206\u03c0"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -510,8 +510,10 @@ TEST(RescueExtractTest, ABatchReportFileHoldsWhatTheTerminalShowed) {
   const std::string extracted =
       InHostFolder(
           "Extracted 2 files (32 bytes) of 'Games' into box/Games: 0 intact, 2 damaged\n") +
-      "damaged: Games/File 0: data fork bytes 0-15\n"
-      "damaged: Games/File 1: data fork bytes 0-15\n";
+      InHostFolder(
+          "damaged: Games/File 0: data fork bytes 0-15\n"
+          "damaged: Games/File 1: data fork bytes 0-15\n",
+          "Games");
   // On the terminal: the summary, the line naming the image (which the
   // report's heading tells), the volume report, the files.
   const std::size_t summary = out.find("\nRead 18,432 of ");

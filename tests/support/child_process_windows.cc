@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/windows/inherited_handles.h"
 #include "common/windows/wide_text.h"
 
 namespace testing_support {
@@ -46,30 +47,6 @@ void CloseAll(std::initializer_list<HANDLE> handles) {
   }
 }
 
-// The handles a child is to inherit, as CreateProcessW takes them.
-class InheritList {
- public:
-  explicit InheritList(HANDLE (&handles)[3]) {
-    SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    storage_.resize(size);
-    if (!::InitializeProcThreadAttributeList(attributes(), 1, 0, &size) ||
-        !::UpdateProcThreadAttribute(attributes(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
-                                     sizeof handles, nullptr, nullptr))
-      throw std::runtime_error("can't name the handles a child inherits");
-  }
-  ~InheritList() { ::DeleteProcThreadAttributeList(attributes()); }
-  InheritList(const InheritList&) = delete;
-  InheritList& operator=(const InheritList&) = delete;
-
-  LPPROC_THREAD_ATTRIBUTE_LIST attributes() const {
-    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-  }
-
- private:
-  mutable std::vector<char> storage_;
-};
-
 }  // namespace
 
 WindowsChild StartWindowsChild(const std::string& program, const std::vector<std::string>& args,
@@ -99,15 +76,18 @@ WindowsChild StartWindowsChild(const std::string& program, const std::vector<std
   // The three ends are all the child inherits, whatever else of the test's
   // is inheritable (another child's ends above all, which would keep its
   // output open).
-  HANDLE inherited[3] = {in_read, out_write, err_write};
-  const InheritList list(inherited);
+  const common::InheritedHandles inherited{in_read, out_write, err_write};
+  if (inherited.error() != 0) {
+    CloseAll({in_read, in_write, out_read, out_write, err_read, err_write});
+    throw std::runtime_error("can't name the handles a child inherits");
+  }
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup.StartupInfo.hStdInput = in_read;
   startup.StartupInfo.hStdOutput = out_write;
   startup.StartupInfo.hStdError = err_write;
-  startup.lpAttributeList = list.attributes();
+  startup.lpAttributeList = inherited.attributes();
   PROCESS_INFORMATION process{};
   // Wine, busy with a whole test run's processes, now and then fails to
   // start one; a second try starts it. No run of the program is repeated.
