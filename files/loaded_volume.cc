@@ -167,6 +167,7 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
   for (const LoadedVolume& loaded : loaded_volumes) {
     if (!loaded.error.empty()) return {Failed(loaded.error)};
   }
+  if (!loaded_volumes.empty()) loaded_volumes.front().image_notes = std::move(opened.notes);
   return loaded_volumes;
 }
 

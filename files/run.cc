@@ -48,6 +48,8 @@ common::Outcome Run(const Settings& settings, common::Console& console) {
         failed(volume->error);
         continue;
       }
+      // A partition that could not be read is a volume missing from what follows.
+      for (const std::string& note : volume->image_notes) failed(image + ": " + note);
       const bool damaged = !volume->unread.empty() || !volume->damage_report.empty();
       switch (settings.command) {
         case Command::kList:

@@ -869,6 +869,22 @@ TEST(FilesImages, EveryHfsPartitionOfAPartitionMapIsAVolume) {
   ASSERT_EQ(dfxml.exit_code, 0) << dfxml.err;
   EXPECT_NE(dfxml.out.find("<volume offset=\"32768\">"), std::string::npos) << dfxml.out;
   EXPECT_NE(dfxml.out.find("<volume offset=\"851968\">"), std::string::npos) << dfxml.out;
+  // The image cut inside the second volume (a copy broken off): the first
+  // comes out, and every command says which partition it could not read.
+  WriteFile(out / "cut.img", ReadFile(out / "disk.img").substr(0, 851968 + 4096));
+  const std::string unread = "trakkel-files: " + out / "cut.img" +
+                             ": partition 3 ('Volume 2', Apple_HFS): blocks 1664 to 3264 lie past "
+                             "the image's end of 1672 blocks, not read\n";
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"list"}, {"manifest"}, {"extract", "-C", out / "cut"}}) {
+    std::vector<std::string> args = command;
+    args.push_back(out / "cut.img");
+    const RunResult cut = Files(args);
+    EXPECT_EQ(cut.exit_code, 1) << command[0];
+    EXPECT_TRUE(cut.err.starts_with(unread)) << command[0] << ":\n" << cut.err;
+    EXPECT_NE((cut.out + cut.err).find("First"), std::string::npos) << command[0];
+  }
+  EXPECT_EQ(ReadFile(out / "cut/First/In First"), "bytes of First");
 }
 
 TEST(FilesFixtures, ARealDisketteComesOutAsHcopyGivesIt) {
