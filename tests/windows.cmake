@@ -27,6 +27,7 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   ToFileTree.*
   MacRomanTest.*
   AfterRescueTest.*
+  ExtractVolumeTest.*
   RescueRunTest.AnHfsDiskEndsTheRunWithTheFilesTheUnreadSectorsHit
   RescueRunTest.AnHfsDiskReadWholeOrWithoutItsMasterDirectoryBlocks
   RescueRunTest.ARunEndedByAFailureShowsTheReportToo
