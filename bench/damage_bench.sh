@@ -9,7 +9,7 @@
 #   halves   the second half unread (one run of 1,048,576)
 #   striped  every other 64 KiB unread (8,192 runs of 128 sectors)
 #   sectors  every other sector past the first 8 MiB unread (1,040,384
-#            runs of one; a map of 30 MB)
+#            runs of one; a map of 54 MB)
 #
 # for each of
 #

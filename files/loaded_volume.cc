@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "rescue/map/map_file.h"
@@ -28,17 +29,13 @@ LoadedVolume Failed(std::string message) {
   return failed;
 }
 
-// The disk's unread sectors as the volume's own.
-hfs::SectorSet VolumeSectors(const hfs::SectorSet& disk_sectors, const OpenedImage& image) {
-  hfs::SectorSet sectors;
+// The disk's unread sectors as the volume's own; the disk's taken when
+// no other volume needs them.
+template <typename DiskSectors>
+hfs::SectorSet VolumeSectors(DiskSectors&& disk_sectors, const OpenedImage& image) {
   const std::uint64_t first = image.volume_start / hfs::kSectorSize;
   const std::uint64_t end = first + (image.volume.size() + hfs::kSectorSize - 1) / hfs::kSectorSize;
-  for (const auto& [run_first, run_end] : disk_sectors.runs()) {
-    const std::uint64_t from = std::max<std::uint64_t>(run_first, first);
-    const std::uint64_t to = std::min(run_end, end);
-    if (from < to) sectors.InsertRun(from - first, to - first);
-  }
-  return sectors;
+  return std::forward<DiskSectors>(disk_sectors).Slice(first, end);
 }
 
 // The disk's sectors that hold the rescue's marker, the disk read a piece
@@ -109,13 +106,16 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
   if (!opened.error.empty()) return {Failed(image_path + ": " + opened.error)};
   const std::string map_used = map_path.empty() ? MapBeside(image_path) : map_path;
   // One map, or one scan, for the disk that every volume of the image shares.
-  rescue::LoadedMap map;
+  rescue::ScannedMap map;
   hfs::SectorSet disk_unread;
   std::thread scan;
   std::string scan_fault;
   hfs::SectorSet cut_short;  // without a map: past the end of an image cut short
   if (!map_used.empty()) {
-    map = rescue::LoadMapOfAnySize(map_used);
+    // Only looked at: the map's blocks go straight into the unread sectors.
+    map = rescue::ScanMap(map_used, true, [&](const images::MapBlock& block) {
+      rescue::AddUnreadSectors(block, disk_unread);
+    });
     if (map.state == rescue::LoadedMap::State::kRefused) return {Failed(map.message)};
     if (map.state == rescue::LoadedMap::State::kMissing) {
       return {Failed(map_used + ": can't open: No such file or directory")};
@@ -124,7 +124,7 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     // as its map says (up to the largest image: a map of a larger disk, or
     // of an absurd size, costs no more).
     const auto in_map =
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(map.map.size()), kLargestImage);
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(map.size), kLargestImage);
     std::uint64_t in_image = 0, volumes_end = 0;
     for (OpenedImage& image : opened.volumes) {
       in_image = image.disk.size();
@@ -134,8 +134,7 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     // Only what the volumes hold matters: the sectors the map lists as not
     // read, those past its end, and those past the image's end (a sector
     // cut short included), which the image does not hold whatever the map
-    // says.
-    disk_unread = rescue::UnreadSectorsOf(map.map, static_cast<std::int64_t>(volumes_end));
+    // says. (Each volume takes its own sectors of them: VolumeSectors.)
     const std::uint64_t first = std::min(in_image, in_map) / hfs::kSectorSize;
     const std::uint64_t end = (volumes_end + hfs::kSectorSize - 1) / hfs::kSectorSize;
     disk_unread.InsertRun(first, end);
@@ -151,7 +150,12 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     LoadedVolume loaded;
     loaded.image = std::move(image);
     loaded.map_path = map_used;
-    if (!scan.joinable()) loaded.unread = VolumeSectors(disk_unread, loaded.image);
+    if (!scan.joinable()) {
+      // The last volume takes the disk's sectors: they are not held beside its tree.
+      loaded.unread = &image == &opened.volumes.back()
+                          ? VolumeSectors(std::move(disk_unread), loaded.image)
+                          : VolumeSectors(disk_unread, loaded.image);
+    }
     loaded.error = ReadTree(loaded, image_path);
     loaded_volumes.push_back(std::move(loaded));
   }

@@ -1,5 +1,6 @@
 #include "images/map_format.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
@@ -17,17 +18,24 @@ std::string Hex(std::int64_t value) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// The words of one line, its comment left out.
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
+// The words of one line, its comment left out: the first four, and their
+// count up to 4 (no line of a map has more than three).
+struct Words {
+  std::array<std::string_view, 4> word;
+  int count = 0;
+};
+
+Words WordsOf(std::string_view line) {
+  Words words;
   std::size_t at = 0;
-  for (;;) {
+  while (words.count < 4) {
     while (at < line.size() && IsBlank(line[at])) ++at;
-    if (at == line.size() || line[at] == '#') return words;
+    if (at == line.size() || line[at] == '#') break;
     const std::size_t start = at;
     while (at < line.size() && !IsBlank(line[at])) ++at;
-    words.push_back(line.substr(start, at - start));
+    words.word[words.count++] = line.substr(start, at - start);
   }
+  return words;
 }
 
 int DigitValue(char c) {
@@ -74,13 +82,6 @@ bool IsStatus(std::string_view word, std::string_view allowed) {
   return word.size() == 1 && word[0] != '\0' && allowed.find(word[0]) != std::string_view::npos;
 }
 
-MapParse Refuse(int line, std::string reason) {
-  MapParse refused;
-  refused.line = line;
-  refused.reason = std::move(reason);
-  return refused;
-}
-
 std::string Quoted(std::string_view word) {
   std::string text = "'";
   for (const char c : word) {
@@ -96,43 +97,40 @@ std::string Quoted(std::string_view word) {
   return text + "'";
 }
 
-bool ParseStatusLine(const std::vector<std::string_view>& words, MapParse& parse,
-                     std::string& reason) {
-  if (words.size() < 2 || words.size() > 3) {
+bool ParseStatusLine(const Words& words, MapStatusLine& status_line, std::string& reason) {
+  if (words.count < 2 || words.count > 3) {
     reason = "the status line must be 'position status [pass]'";
-  } else if (!ParseNumber(words[0], parse.current_pos)) {
-    reason = "the position " + Quoted(words[0]) + " is not a number";
-  } else if (!IsStatus(words[1], kPhases)) {
-    reason = "the status " + Quoted(words[1]) + " is not one of ? * / - F G +";
-  } else if (words.size() == 3 && !ParsePass(words[2], parse.current_pass)) {
-    reason = "the pass " + Quoted(words[2]) + " is not a positive decimal number";
+  } else if (!ParseNumber(words.word[0], status_line.current_pos)) {
+    reason = "the position " + Quoted(words.word[0]) + " is not a number";
+  } else if (!IsStatus(words.word[1], kPhases)) {
+    reason = "the status " + Quoted(words.word[1]) + " is not one of ? * / - F G +";
+  } else if (words.count == 3 && !ParsePass(words.word[2], status_line.current_pass)) {
+    reason = "the pass " + Quoted(words.word[2]) + " is not a positive decimal number";
   } else {
-    parse.current_status = words[1][0];
+    status_line.current_status = words.word[1][0];
     return true;
   }
   return false;
 }
 
-bool ParseBlock(const std::vector<std::string_view>& words, MapParse& parse, std::string& reason) {
-  MapBlock block{};
-  const std::int64_t expected =
-      parse.blocks.empty() ? -1 : parse.blocks.back().pos + parse.blocks.back().size;
-  if (words.size() != 3) {
+// The block of a line, checked to follow the one before (which ends at
+// `expected`, -1 for none).
+bool ParseBlock(const Words& words, std::int64_t expected, MapBlock& block, std::string& reason) {
+  if (words.count != 3) {
     reason = "a block must be 'position size status'";
-  } else if (!ParseNumber(words[0], block.pos)) {
-    reason = "the position " + Quoted(words[0]) + " is not a number";
-  } else if (!ParseNumber(words[1], block.size)) {
-    reason = "the size " + Quoted(words[1]) + " is not a number";
-  } else if (!IsStatus(words[2], "?*/-+")) {
-    reason = "the status " + Quoted(words[2]) + " is not one of ? * / - +";
+  } else if (!ParseNumber(words.word[0], block.pos)) {
+    reason = "the position " + Quoted(words.word[0]) + " is not a number";
+  } else if (!ParseNumber(words.word[1], block.size)) {
+    reason = "the size " + Quoted(words.word[1]) + " is not a number";
+  } else if (!IsStatus(words.word[2], "?*/-+")) {
+    reason = "the status " + Quoted(words.word[2]) + " is not one of ? * / - +";
   } else if (block.size == 0) {
     reason = "the block has the size 0";
   } else if (expected >= 0 && block.pos != expected) {
     reason =
         "the block begins at " + Hex(block.pos) + ", but the one before ends at " + Hex(expected);
   } else {
-    block.status = words[2][0];
-    parse.blocks.push_back(block);
+    block.status = words.word[2][0];
     return true;
   }
   return false;
@@ -153,26 +151,58 @@ std::string FormatMap(const RescueMap& map, const std::vector<std::string>& comm
   return text;
 }
 
+bool MapReader::Refuse(int line, std::string reason) {
+  refused_ = true;
+  line_ = line;
+  reason_ = std::move(reason);
+  return false;
+}
+
+bool MapReader::Take(std::string_view line) {
+  if (refused_) return false;
+  ++number_;
+  const Words words = WordsOf(line);
+  if (words.count == 0) return true;
+  std::string reason;
+  if (!have_status_line_) {
+    if (!ParseStatusLine(words, status_line_, reason)) return Refuse(number_, std::move(reason));
+    have_status_line_ = true;
+    return true;
+  }
+  MapBlock block{};
+  if (!ParseBlock(words, next_pos_, block, reason)) return Refuse(number_, std::move(reason));
+  if (first_pos_ < 0) first_pos_ = block.pos;
+  next_pos_ = block.pos + block.size;
+  take_(block);
+  return true;
+}
+
+bool MapReader::Finish() {
+  if (refused_) return false;
+  if (!have_status_line_) return Refuse(0, "it holds no status line");
+  if (first_pos_ < 0) return Refuse(0, "it lists no blocks");
+  return true;
+}
+
 MapParse ParseMap(std::string_view text) {
   MapParse parse;
-  bool have_status_line = false;
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
+  MapReader reader([&](const MapBlock& block) { parse.blocks.push_back(block); });
+  bool fits = true;
+  while (fits && !text.empty()) {
     const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
+    fits = reader.Take(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    const std::vector<std::string_view> words = Words(line);
-    if (words.empty()) continue;
-    std::string reason;
-    const bool fits =
-        have_status_line ? ParseBlock(words, parse, reason) : ParseStatusLine(words, parse, reason);
-    if (!fits) return Refuse(number, reason);
-    have_status_line = true;
   }
-  if (!have_status_line) return Refuse(0, "it holds no status line");
-  if (parse.blocks.empty()) return Refuse(0, "it lists no blocks");
+  if (!reader.Finish()) {
+    MapParse refused;
+    refused.line = reader.line();
+    refused.reason = reader.reason();
+    return refused;
+  }
   parse.ok = true;
+  parse.current_pos = reader.status_line().current_pos;
+  parse.current_status = reader.status_line().current_status;
+  parse.current_pass = reader.status_line().current_pass;
   return parse;
 }
 

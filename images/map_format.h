@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,50 @@ namespace images {
 // status line and the blocks of `map`.
 std::string FormatMap(const RescueMap& map, const std::vector<std::string>& comments);
 
+// The status line of a mapfile: where the run was, its phase and pass.
+struct MapStatusLine {
+  std::int64_t current_pos = 0;
+  char current_status = kNonTried;
+  int current_pass = 1;
+};
+
+// Reads a mapfile a line at a time and hands each block on as it is read,
+// so that a map of millions of blocks (a hard disk's) is never held whole,
+// neither its text nor its blocks.
+class MapReader {
+ public:
+  using BlockTaker = std::function<void(const MapBlock&)>;
+  explicit MapReader(BlockTaker take) : take_(std::move(take)) {}
+
+  // One line, without its '\n'; false when it is refused (see line() and
+  // reason()), after which the reader takes no more.
+  bool Take(std::string_view line);
+  // After the last line: false when the file as a whole is refused.
+  bool Finish();
+
+  bool refused() const { return refused_; }
+  const MapStatusLine& status_line() const { return status_line_; }
+  std::int64_t first_pos() const { return first_pos_; }  // of the first block
+  std::int64_t end() const { return next_pos_; }         // where the last block ends
+  // Of a refusal: the line it is about (1 = the first, 0 for the whole
+  // file) and the reason.
+  int line() const { return line_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  bool Refuse(int line, std::string reason);
+
+  BlockTaker take_;
+  MapStatusLine status_line_;
+  bool have_status_line_ = false;
+  bool refused_ = false;
+  int number_ = 0;               // of the last line taken
+  std::int64_t first_pos_ = -1;  // -1 until a block is read
+  std::int64_t next_pos_ = -1;
+  int line_ = 0;
+  std::string reason_;
+};
+
 struct MapParse {
   bool ok = false;
   std::vector<MapBlock> blocks;  // as the file lists them, checked to follow one another
@@ -42,7 +87,8 @@ struct MapParse {
   std::string reason;  // of a refusal
 };
 
-// Reads a mapfile; a malformed one is refused with the line and the reason.
+// Reads a mapfile held whole; a malformed one is refused with the line and
+// the reason, as MapReader refuses it.
 MapParse ParseMap(std::string_view text);
 
 }  // namespace images

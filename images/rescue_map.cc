@@ -17,12 +17,15 @@ RescueMap::RescueMap(std::int64_t size, char status) : size_(size) {
 
 RescueMap RescueMap::FromBlocks(const std::vector<MapBlock>& blocks) {
   RescueMap map(0);
-  for (const MapBlock& block : blocks) {
-    map.starts_[block.pos] = block.status;
-    map.size_ = block.pos + block.size;
-  }
-  for (const MapBlock& block : blocks) map.MergeAt(block.pos);
+  for (const MapBlock& block : blocks) map.Append(block);
   return map;
+}
+
+void RescueMap::Append(const MapBlock& block) {
+  if (starts_.empty() || starts_.rbegin()->second != block.status) {
+    starts_.emplace_hint(starts_.end(), block.pos, block.status);
+  }
+  size_ = block.pos + block.size;
 }
 
 // Makes a block begin at `pos` (0 < pos < size), of the status it had.

@@ -42,6 +42,9 @@ class RescueMap {
   // From blocks that follow one another from 0 without a gap (the parser
   // checks that).
   static RescueMap FromBlocks(const std::vector<MapBlock>& blocks);
+  // Adds a block that begins where the map ends (a map read from a file
+  // block by block; the first may begin above 0 only in a map of size 0).
+  void Append(const MapBlock& block);
 
   std::int64_t size() const { return size_; }
   void Set(std::int64_t pos, std::int64_t size, char status);

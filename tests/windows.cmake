@@ -28,6 +28,7 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   MacRomanTest.*
   AfterRescueTest.*
   ExtractVolumeTest.*
+  LoadedVolumeTest.*
   RescueRunTest.AnHfsDiskEndsTheRunWithTheFilesTheUnreadSectorsHit
   RescueRunTest.AnHfsDiskReadWholeOrWithoutItsMasterDirectoryBlocks
   RescueRunTest.ARunEndedByAFailureShowsTheReportToo

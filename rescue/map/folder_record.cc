@@ -78,4 +78,6 @@ std::optional<FolderRecord> FindFolderRecord(std::string_view map_text) {
   return FolderRecord{std::move(*name), inode, seconds, nanoseconds};
 }
 
+bool IsFolderRecordLine(std::string_view line) { return line.starts_with(kPrefix); }
+
 }  // namespace rescue

@@ -31,5 +31,8 @@ std::optional<FolderRecord> FolderRecordOf(const std::string& path);
 // The heading line (without "# ") and the record a map's text holds.
 std::string FolderRecordLine(const FolderRecord& record);
 std::optional<FolderRecord> FindFolderRecord(std::string_view map_text);
+// Whether `line`, a line of a map without its '\n', is the one FindFolderRecord
+// reads (the first such line of the text).
+bool IsFolderRecordLine(std::string_view line);
 
 }  // namespace rescue

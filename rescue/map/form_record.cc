@@ -48,4 +48,6 @@ std::optional<FormRecord> FindFormRecord(std::string_view map_text) {
   return FormRecord{std::move(*name), size, seconds, nanoseconds};
 }
 
+bool IsFormRecordLine(std::string_view line) { return line.starts_with(kPrefix); }
+
 }  // namespace rescue

@@ -28,5 +28,8 @@ std::optional<FormRecord> RecordOf(const std::string& path);
 // The heading line (without "# ") and the record a map's text holds.
 std::string FormRecordLine(const FormRecord& record);
 std::optional<FormRecord> FindFormRecord(std::string_view map_text);
+// Whether `line`, a line of a map without its '\n', is the one FindFormRecord
+// reads (the first such line of the text).
+bool IsFormRecordLine(std::string_view line);
 
 }  // namespace rescue

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,19 @@ LoadedMap LoadMap(const std::string& path);
 // ddrescue's maps of hard disks and 800K diskettes too): from byte 0 to
 // where its last block ends, which is the map's size().
 LoadedMap LoadMapOfAnySize(const std::string& path);
+
+// What a reader that only looks at a map needs of it (trakkel-files,
+// --list): its blocks are handed to `take` in order as they are read and
+// none is kept, so a map of millions of blocks costs what the taker keeps.
+// On a refusal, what was handed on is to be dropped.
+struct ScannedMap {
+  LoadedMap::State state = LoadedMap::State::kMissing;
+  std::string message;        // of a refusal, as LoadMap gives it
+  std::int64_t size = 0;      // where its last block ends
+  std::int64_t read_end = 0;  // where its last read block ends; 0 when none is read
+};
+ScannedMap ScanMap(const std::string& path, bool any_size,
+                   const std::function<void(const images::MapBlock&)>& take);
 
 // Puts `text` at `path` in one step: written to a new file beside it,
 // synced, then renamed over it, so the file at `path` is always a whole

@@ -75,15 +75,17 @@ hfs::SectorSet MarkedSectorsOf(hfs::Bytes image) {
   return marked;
 }
 
+void AddUnreadSectors(const images::MapBlock& block, hfs::SectorSet& unread, std::int64_t end) {
+  if (block.status == images::kFinished || block.pos >= end) return;
+  const auto first = static_cast<std::uint64_t>(block.pos / drives::kSectorSize);
+  const auto last =
+      static_cast<std::uint64_t>((std::min(block.pos + block.size, end) - 1) / drives::kSectorSize);
+  unread.InsertRun(first, last + 1);
+}
+
 hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map, std::int64_t end) {
   hfs::SectorSet unread;
-  for (const images::MapBlock& block : map.Blocks()) {
-    if (block.status == images::kFinished || block.pos >= end) continue;
-    const auto first = static_cast<std::uint64_t>(block.pos / drives::kSectorSize);
-    const auto last = static_cast<std::uint64_t>((std::min(block.pos + block.size, end) - 1) /
-                                                 drives::kSectorSize);
-    unread.InsertRun(first, last + 1);
-  }
+  for (const images::MapBlock& block : map.Blocks()) AddUnreadSectors(block, unread, end);
   return unread;
 }
 
@@ -96,7 +98,10 @@ std::string VolumeReport(hfs::Bytes disk, const hfs::SectorSet& unread, bool eve
 }
 
 Outcome ListImage(const Settings& settings, common::Console& console) {
-  const LoadedMap loaded = LoadMap(settings.map);
+  // The map is only looked at: its unread sectors are all it gives.
+  hfs::SectorSet unread;
+  const ScannedMap loaded = ScanMap(
+      settings.map, false, [&](const images::MapBlock& block) { AddUnreadSectors(block, unread); });
   if (loaded.state == LoadedMap::State::kRefused) return Outcome::Failed(Message(loaded.message));
   if (loaded.state == LoadedMap::State::kMissing && settings.map_given) {
     return Outcome::Failed(Message(CantOpen(settings.map, std::strerror(ENOENT))));
@@ -105,15 +110,13 @@ Outcome ListImage(const Settings& settings, common::Console& console) {
   if (!read) return Outcome::Failed(Message(read.error().message));
   std::vector<std::uint8_t>& image = *read;
   const bool mapped = loaded.state == LoadedMap::State::kLoaded;
-  hfs::SectorSet unread;
   if (mapped) {
-    const std::int64_t read_end = loaded.map.ReadEnd();
+    const std::int64_t read_end = loaded.read_end;
     if (static_cast<std::int64_t>(image.size()) < read_end) {
       return Outcome::Failed(Message(ImageShorterThanMap(
           settings.image, static_cast<std::int64_t>(image.size()), settings.map, read_end)));
     }
     image.resize(drives::kDiskBytes);  // what ddrescue never reached is unread anyway
-    unread = UnreadSectorsOf(loaded.map);
   }
   // Without a map: the sectors holding their marker, and every sector an
   // image shorter than a disk (ddrescue stops where reading stopped) does

@@ -30,6 +30,12 @@ namespace rescue {
 hfs::SectorSet UnreadSectorsOf(const images::RescueMap& map,
                                std::int64_t end = std::numeric_limits<std::int64_t>::max());
 
+// Adds the sectors of `block` before byte `end` to `unread` unless the
+// block is read: UnreadSectorsOf a block at a time, for a map read block by
+// block (ScanMap).
+void AddUnreadSectors(const images::MapBlock& block, hfs::SectorSet& unread,
+                      std::int64_t end = std::numeric_limits<std::int64_t>::max());
+
 // The sectors of an image without its map that hold the marker of an
 // unread sector, each its own: what an earlier rescue could not read.
 hfs::SectorSet MarkedSectorsOf(hfs::Bytes image);

@@ -3,17 +3,21 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
-#include <map>
+#include <utility>
+#include <vector>
 
 // A set of sector numbers held as runs of neighbours: what a rescue left
 // unread is mostly a few long runs (a scratch, an untried end), so a disk
 // of millions of unread sectors costs a few runs, not a node a sector.
-// Read as a set of numbers in order, or run by run.
+// Read as a set of numbers in order, or run by run. The runs are a sorted
+// vector (16 bytes a run): a map's runs come in order and are appended, so
+// a million runs of one sector each cost 16 MB, not a tree's 48.
 namespace hfs {
 
 class SectorSet {
  public:
-  using Runs = std::map<std::uint32_t, std::uint64_t>;           // first sector -> end, excluded
+  using Run = std::pair<std::uint32_t, std::uint64_t>;           // first sector, end (excluded)
+  using Runs = std::vector<Run>;                                 // apart, in order
   static constexpr std::uint64_t kEnd = std::uint64_t{1} << 32;  // past the last sector number
 
   // The sectors in order, one number at a time.
@@ -55,12 +59,19 @@ class SectorSet {
   }
 
   // Adds the sectors from `first` up to `end` (excluded), joining the runs
-  // they touch.
+  // they touch: at once after the last run, else in the time of moving the
+  // runs after it.
   void InsertRun(std::uint64_t first, std::uint64_t end);
   void insert(std::uint32_t sector) { InsertRun(sector, std::uint64_t{sector} + 1); }
   void insert(const_iterator /*hint*/, std::uint32_t sector) { insert(sector); }
   // Moves every sector of `other` in (`other` is left empty).
   void merge(SectorSet& other);
+
+  // The sectors from `first` up to `end` (excluded), numbered from
+  // `first`: a volume's own of a disk's. Taken from a set that goes, it
+  // reuses the set's runs in place.
+  SectorSet Slice(std::uint64_t first, std::uint64_t end) const&;
+  SectorSet Slice(std::uint64_t first, std::uint64_t end) &&;
 
   bool contains(std::uint32_t sector) const;
   // The first sector at or after `sector`.

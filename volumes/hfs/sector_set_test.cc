@@ -78,5 +78,72 @@ TEST(SectorSetTest, ReadsAsASetOfNumbers) {
   EXPECT_EQ(joined.size(), 7u);
 }
 
+// A slice is the sectors of a range, numbered from its start, whether
+// copied or taken from a set that goes.
+TEST(SectorSetTest, ASliceIsARangeNumberedFromItsStart) {
+  struct Case {
+    std::uint64_t first, end;
+    std::vector<SectorRun> runs;
+  };
+  const Case cases[] = {
+      {0, SectorSet::kEnd, {{2, 5}, {10, 20}, {30, 31}}},
+      {3, 15, {{0, 2}, {7, 12}}},
+      {5, 10, {}},
+      {10, 20, {{0, 10}}},
+      {12, 31, {{0, 8}, {18, 19}}},
+      {31, 40, {}},
+      {20, 10, {}},
+  };
+  for (const Case& c : cases) {
+    SectorSet sectors;
+    for (const auto& [first, end] : std::vector<SectorRun>{{2, 5}, {10, 20}, {30, 31}}) {
+      sectors.InsertRun(first, end);
+    }
+    const SectorSet copied = sectors.Slice(c.first, c.end);
+    const SectorSet taken = std::move(sectors).Slice(c.first, c.end);
+    std::uint64_t count = 0;
+    for (const auto& [first, end] : c.runs) count += end - first;
+    EXPECT_EQ(RunsOf(copied), c.runs) << c.first << "-" << c.end;
+    EXPECT_EQ(copied.size(), count) << c.first << "-" << c.end;
+    EXPECT_EQ(taken, copied) << c.first << "-" << c.end;
+    EXPECT_EQ(taken.size(), count) << c.first << "-" << c.end;
+  }
+}
+
+// Runs in any order, and sets merged into one whether they follow or
+// interleave, hold what a plain set of the same sectors holds.
+TEST(SectorSetTest, RunsInAnyOrderHoldWhatASetOfTheirSectorsHolds) {
+  std::vector<SectorRun> added;
+  for (std::uint32_t i = 0; i < 400; ++i) {
+    const std::uint32_t first = (i * 7919) % 3000;  // scattered, some overlapping
+    added.emplace_back(first, first + 1 + i % 9);
+  }
+  std::vector<bool> reference(3100, false);
+  SectorSet whole, odd, even, low, high;
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    const auto [first, end] = added[i];
+    for (std::uint64_t sector = first; sector < end; ++sector) reference[sector] = true;
+    whole.InsertRun(first, end);
+    (i % 2 ? odd : even).InsertRun(first, end);
+    (first < 1500 ? low : high).InsertRun(first, end);
+  }
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t sector = 0; sector < reference.size(); ++sector) {
+    if (reference[sector]) expected.push_back(sector);
+  }
+  odd.merge(even);  // interleaved
+  high.merge(low);  // the one before the other
+  for (const SectorSet* sectors : {&whole, &odd, &high}) {
+    EXPECT_EQ(std::vector<std::uint32_t>(sectors->begin(), sectors->end()), expected);
+    EXPECT_EQ(sectors->size(), expected.size());
+    for (std::size_t i = 1; i < sectors->runs().size(); ++i) {
+      EXPECT_GT(sectors->runs()[i].first, sectors->runs()[i - 1].second) << "runs apart";
+    }
+  }
+  EXPECT_EQ(odd, whole);
+  EXPECT_EQ(high, whole);
+  EXPECT_TRUE(even.empty());
+}
+
 }  // namespace
 }  // namespace hfs
