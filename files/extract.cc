@@ -93,7 +93,7 @@ VolumeManifest ManifestOf(const Settings& settings, const std::string& image,
 }
 
 Extraction ExtractVolume(const Settings& settings, const std::string& image,
-                         const LoadedVolume& volume) {
+                         const LoadedVolume& volume, const FolderStarted& started) {
   Extraction result;
   const auto fail = [&](const std::string& text) {
     result.outcome = common::Outcome::Failed(image + ": " + text);
@@ -117,6 +117,9 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
   }
   Fd root(::openat(dir.get(), top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (root.get() < 0) return fail(Join(settings.directory, top) + ": " + Errno());
+  const std::string shown_top =
+      Join(settings.shown_directory.empty() ? settings.directory : settings.shown_directory, top);
+  if (started) started(shown_top);
 
   VolumeManifest manifest{image, &volume, {}, ""};
   std::size_t files = 0, intact = 0, damaged = 0;
@@ -224,12 +227,10 @@ Extraction ExtractVolume(const Settings& settings, const std::string& image,
       return fail(Join(settings.directory, e));
     }
   }
-  result.report =
-      "Extracted " + Plural(files, "file", "files") + " (" + std::to_string(bytes) +
-      " bytes) of '" + hfs::DisplayName(volume.tree.volume_name) + "' into " +
-      Join(settings.shown_directory.empty() ? settings.directory : settings.shown_directory, top) +
-      ": " + std::to_string(intact) + " intact, " + std::to_string(damaged) + " damaged\n" +
-      damage_lines;
+  result.report = "Extracted " + Plural(files, "file", "files") + " (" + std::to_string(bytes) +
+                  " bytes) of '" + hfs::DisplayName(volume.tree.volume_name) + "' into " +
+                  shown_top + ": " + std::to_string(intact) + " intact, " +
+                  std::to_string(damaged) + " damaged\n" + damage_lines;
   for (const std::string& problem : volume.tree.problems) result.report += problem + "\n";
   if (!volume.tree.problems.empty()) result.damaged = true;
   return result;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "common/outcome.h"
@@ -19,8 +20,11 @@ struct Extraction {
   bool damaged = false;     // some file damaged or skipped
 };
 
+// Told the folder's name as the messages give it once the folder is made,
+// before anything is written into it.
+using FolderStarted = std::function<void(const std::string& folder)>;
 Extraction ExtractVolume(const Settings& settings, const std::string& image,
-                         const LoadedVolume& volume);
+                         const LoadedVolume& volume, const FolderStarted& started = {});
 
 // The rows of a manifest of `volume` without writing anything (the
 // `manifest` command): the paths are those extract would write.

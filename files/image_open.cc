@@ -28,10 +28,14 @@ std::shared_ptr<const VolumeReader> ReaderOf(const OpenedImage& image, std::uint
 
 constexpr unsigned kScanThreads = 8;
 
-// The size an HFS or MFS volume's master directory block gives it (the
-// two share these fields): its allocation blocks from their first sector,
-// and the alternate block and the last sector after them; at most the 2 GiB
-// of the largest volume, and that when the block is not in `volume`.
+OpenedImages Refused(const std::string& why) {
+  OpenedImages opened;
+  opened.error = "not a Mac volume (" + why + ")";
+  return opened;
+}
+
+}  // namespace
+
 std::uint64_t SizeClaimed(hfs::Bytes volume) {
   constexpr std::uint64_t kLargestVolume = std::uint64_t{2} << 30;
   constexpr std::size_t kMdb = 1024;
@@ -41,14 +45,6 @@ std::uint64_t SizeClaimed(hfs::Bytes volume) {
   const std::uint64_t first_sector = hfs::Be16(volume, kMdb + 28);
   return std::min(kLargestVolume, first_sector * 512 + blocks * block_size + 1024);
 }
-
-OpenedImages Refused(const std::string& why) {
-  OpenedImages opened;
-  opened.error = "not a Mac volume (" + why + ")";
-  return opened;
-}
-
-}  // namespace
 
 OpenedImages UnwrapImage(hfs::Bytes bytes) {
   const images::Detection detection = images::DetectImage(bytes);

@@ -47,6 +47,12 @@ OpenedImages OpenImage(const std::string& path);
 // The volumes of `bytes` (an image file's contents, kept by the caller).
 OpenedImages UnwrapImage(hfs::Bytes bytes);
 
+// The size an HFS or MFS volume's master directory block gives it (the
+// two share these fields): its allocation blocks from their first sector,
+// and the alternate block and the last sector after them; at most the 2 GiB
+// of the largest volume, and that when the block is not in `volume`.
+std::uint64_t SizeClaimed(hfs::Bytes volume);
+
 // The disk of `image` as `disk_size` bytes, its bytes past the image's own
 // zeros (what a rescue never reached: a map of a disk speaks of all of
 // them); nothing is done when the disk is that large already. A disk that

@@ -51,6 +51,21 @@ std::string MarkedSectors(const OpenedImage& image, hfs::SectorSet& marked) {
   });
 }
 
+// Without a map an image cut short tells of itself: what a volume that
+// runs to the image's end claims past it was never read. The disk is
+// padded to that claim (its bytes zeros) and those sectors, a sector cut
+// short included, are added to `cut_short`.
+void PadCutShort(OpenedImage& image, hfs::SectorSet& cut_short) {
+  const std::uint64_t in_image = image.disk.size();
+  if (image.volume_start + image.volume.size() != in_image) return;
+  const std::uint64_t claimed =
+      std::min(image.volume_start + SizeClaimed(image.volume), kLargestImage);
+  if (claimed <= in_image) return;
+  PadDisk(image, claimed);
+  cut_short.InsertRun(in_image / hfs::kSectorSize,
+                      (claimed + hfs::kSectorSize - 1) / hfs::kSectorSize);
+}
+
 // The tree (and the damage report) of `loaded` by its unread sectors; the
 // whole message when there is no volume, or "".
 std::string ReadTree(LoadedVolume& loaded, const std::string& image_path) {
@@ -95,6 +110,7 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
   hfs::SectorSet disk_unread;
   std::thread scan;
   std::string scan_fault;
+  hfs::SectorSet cut_short;  // without a map: past the end of an image cut short
   if (!map_used.empty()) {
     // Only looked at: the map's blocks go straight into the unread sectors.
     map = rescue::ScanMap(map_used, true, [&](const images::MapBlock& block) {
@@ -127,6 +143,7 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
     // runs, as if none did, and read again only for a marker found.
     scan = std::thread(
         [&, disk = opened.volumes.front()] { scan_fault = MarkedSectors(disk, disk_unread); });
+    for (OpenedImage& image : opened.volumes) PadCutShort(image, cut_short);
   }
   std::vector<LoadedVolume> loaded_volumes;
   for (OpenedImage& image : opened.volumes) {
@@ -145,6 +162,7 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
   if (scan.joinable()) {
     scan.join();
     if (!scan_fault.empty()) return {Failed(image_path + ": can't read: " + scan_fault)};
+    disk_unread.merge(cut_short);
     for (LoadedVolume& loaded : loaded_volumes) {
       loaded.unread = VolumeSectors(disk_unread, loaded.image);
       if (!loaded.unread.empty()) loaded.error = ReadTree(loaded, image_path);
@@ -153,6 +171,7 @@ std::vector<LoadedVolume> LoadVolumes(const std::string& image_path, const std::
   for (const LoadedVolume& loaded : loaded_volumes) {
     if (!loaded.error.empty()) return {Failed(loaded.error)};
   }
+  if (!loaded_volumes.empty()) loaded_volumes.front().image_notes = std::move(opened.notes);
   return loaded_volumes;
 }
 

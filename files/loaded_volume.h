@@ -20,6 +20,10 @@ struct LoadedVolume {
   volumes::FileTree tree;
   std::string damage_report;  // the report's lines when something is damaged; else empty
   std::string error;          // when there is no volume: the whole message, "IMAGE: ..."
+  // On the image's first volume: what the image holds that could not be
+  // taken as a volume (a partition past the image's end, or without a
+  // volume of its own), one line each.
+  std::vector<std::string> image_notes;
 };
 
 // The map beside `image` when none is named: IMAGE.map, or for STEM.dc42

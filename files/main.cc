@@ -4,6 +4,7 @@
 #include "common/console.h"
 #include "common/exit_status.h"
 #include "common/file_io.h"
+#include "common/interruption.h"
 #include "common/outcome.h"
 #include "files/command_line.h"
 #include "files/run.h"
@@ -12,6 +13,8 @@
 int main(int argc, char** argv) {
   common::ReserveStandardStreams();
   common::IgnoreFileSizeSignal();
+  common::HandleSignals();
+  common::SetInterruptText(files::Interrupted());
   common::Console console(stdin, stdout, stderr);
   const std::vector<std::string> args(argv + 1, argv + argc);
   files::Settings settings;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/interruption.h"
 #include "files/extract.h"
 #include "files/loaded_volume.h"
 #include "files/manifest.h"
@@ -47,6 +48,8 @@ common::Outcome Run(const Settings& settings, common::Console& console) {
         failed(volume->error);
         continue;
       }
+      // A partition that could not be read is a volume missing from what follows.
+      for (const std::string& note : volume->image_notes) failed(image + ": " + note);
       const bool damaged = !volume->unread.empty() || !volume->damage_report.empty();
       switch (settings.command) {
         case Command::kList:
@@ -55,7 +58,11 @@ common::Outcome Run(const Settings& settings, common::Console& console) {
           if (damaged) failed("");
           break;
         case Command::kExtract: {
-          const Extraction extraction = ExtractVolume(settings, image, *volume);
+          // A signal meanwhile leaves the folder without its manifest: it says so.
+          const Extraction extraction = ExtractVolume(
+              settings, image, *volume,
+              [](const std::string& folder) { common::SetInterruptText(Interrupted(folder)); });
+          common::SetInterruptText(Interrupted());
           if (!extraction.outcome.ok()) failed(extraction.outcome.message);
           console.Error(extraction.report);
           if (extraction.damaged || damaged) failed("");

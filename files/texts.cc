@@ -42,4 +42,10 @@ std::string VersionText() { return "trakkel-files (Trakkel tools) " TRAKKEL_VERS
 
 std::string Message(const std::string& text) { return "trakkel-files: " + text + "\n"; }
 
+std::string Interrupted(const std::string& folder) {
+  return Message(folder.empty()
+                     ? "interrupted"
+                     : "interrupted: " + folder + " is incomplete, without its manifest");
+}
+
 }  // namespace files

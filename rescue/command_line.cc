@@ -194,9 +194,32 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, Settings& set
   return {Action::kRun, ""};
 }
 
+namespace {
+
+// The map's heading is read line by line, by us and by ddrescuelog: an
+// argument with a line break (a file name may hold one) goes in the
+// shells' $'...' form, its breaks written \n and \r.
+std::string OnOneLine(const std::string& arg) {
+  if (arg.find_first_of("\r\n") == std::string::npos) return ShellQuoted(arg);
+  std::string text = "$'";
+  for (const char c : arg) {
+    if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\r') {
+      text += "\\r";
+    } else {
+      if (c == '\\' || c == '\'') text += '\\';
+      text += c;
+    }
+  }
+  return text + "'";
+}
+
+}  // namespace
+
 std::string CommandText(const std::vector<std::string>& args) {
   std::string text = "trakkel-rescue";
-  for (const std::string& arg : args) text += " " + ShellQuoted(arg);
+  for (const std::string& arg : args) text += " " + OnOneLine(arg);
   return text;
 }
 

@@ -42,6 +42,7 @@ class Run : public ReadObserver {
         image_(settings.image),
         map_(settings.map),
         naming_(settings.name_after_volume),
+        form_(settings.form),
         drive_(drive),
         console_(console),
         environment_(environment),
@@ -66,6 +67,7 @@ class Run : public ReadObserver {
       DropWorkFiles();
       return Outcome::Failed(Message(refusal->message));
     }
+    KeepRecordedForm();
     const int to_read = files_.map.UnreadSectors();
     if (to_read == 0) {
       console_.Write(ImageComplete(image_, map_));
@@ -221,6 +223,7 @@ class Run : public ReadObserver {
     image_ = work_.image;
     map_ = work_.map;
     if (const auto refusal = OpenRunFiles(AsRun(), format, files_)) return refusal->message;
+    KeepRecordedForm();
     confirmed = true;
     console_.Write(GoingOnFromWorkFile(image_, files_.map.BytesWith(images::kFinished),
                                        files_.map.UnreadSectors()));
@@ -254,7 +257,19 @@ class Run : public ReadObserver {
     run.image = image_;
     run.map = map_;
     run.name_after_volume = naming_;
+    run.form = form_;
     return run;
+  }
+
+  // A run without -f goes on with the form the map records as written by
+  // this rescue (a .dc42 or .bin beside IMAGE, unchanged since): it is made
+  // anew after this run too, not left as the image was before it.
+  void KeepRecordedForm() {
+    if (settings_.form_given || !files_.form || RecordOf(files_.form->name) != files_.form) return;
+    for (const images::ImageForm form :
+         {images::ImageForm::kDiskCopy, images::ImageForm::kMacBinary}) {
+      if (files_.form->name == ConvertedPath(image_, form)) form_ = form;
+    }
   }
 
   // A new rescue that never came to read leaves no image full of markers
@@ -319,13 +334,13 @@ class Run : public ReadObserver {
       disk_run_->unread = files_.map.UnreadSectors();
       disk_run_->disk = disk;
     }
-    if (settings_.form == images::ImageForm::kRaw) return "";
-    const std::string converted = ConvertedPath(image_, settings_.form);
+    if (form_ == images::ImageForm::kRaw) return "";
+    const std::string converted = ConvertedPath(image_, form_);
     images::DiskFacts facts;
     facts.name = identity.hfs ? identity.mac_name : NameOfImage(image_);
     facts.created = identity.created;
     facts.modified = identity.modified;
-    if (const auto failure = WriteConverted(converted, settings_.form, disk, facts)) {
+    if (const auto failure = WriteConverted(converted, form_, disk, facts)) {
       return finish_failure_ = CantWriteConverted(converted, failure->message);
     }
     // The map records the file, so that the next run may replace it.
@@ -333,7 +348,7 @@ class Run : public ReadObserver {
     if (const auto failure = SaveMap(map_, MapText(files_.map))) {
       return finish_failure_ = CantWriteMap(map_, failure->message);
     }
-    console_.Write(WroteConverted(converted, settings_.form, images::DiskCopyChecksum(disk)));
+    console_.Write(WroteConverted(converted, form_, images::DiskCopyChecksum(disk)));
     if (const int unread = files_.map.UnreadSectors(); unread > 0) {
       console_.Write(ConvertedWithUnread(unread, map_));
     }
@@ -510,6 +525,7 @@ class Run : public ReadObserver {
   std::string image_;
   std::string map_;
   bool naming_;
+  images::ImageForm form_;  // -f, or the form the map records
   drives::DriveBackend& drive_;
   common::Console& console_;
   RunEnvironment& environment_;

@@ -654,6 +654,34 @@ TEST(FilesMaps, AMapOfAn800KDiskNamesTheFilesUnreadBytes) {
   EXPECT_EQ(got.substr(2048 + 100), std::string(100000 - 2148, '\0'));
 }
 
+// An image that ends early and has no map: what its volume claims past
+// the image's end was never read, and every command says so as it does
+// for the same image beside a map of the whole disk.
+TEST(FilesMaps, AnImageCutShortWithoutAMapTellsItsFileDamaged) {
+  hfs::test::VolumeMaker maker;
+  const hfs::test::SampleVolume sample = hfs::test::MakeSampleVolume(maker, 819200);
+  const hfs::test::SampleFile& big = sample.files.back();
+  const long first = hfs::test::FindSector(sample.image, big.data.substr(0, 64));
+  ASSERT_GT(first, 0);
+  const std::string image = maker.Path("sample.img");
+  std::filesystem::resize_file(image, static_cast<std::size_t>(first) * 512 + 2048 + 100);
+  const RunResult listed = Files({"list", image});
+  EXPECT_EQ(listed.exit_code, 1);
+  EXPECT_NE(listed.out.find("damaged: data fork bytes 2048-99999 of Sample Disk:Big\n"),
+            std::string::npos)
+      << listed.out;
+  TempDir out;
+  const RunResult extracted = Files({"extract", "-C", out.path(), image});
+  EXPECT_EQ(extracted.exit_code, 1);
+  EXPECT_NE(extracted.err.find("damaged: Sample Disk/Big: data fork bytes 2048-99999\n"),
+            std::string::npos)
+      << extracted.err;
+  EXPECT_EQ(ReadFile(out / "Sample Disk/Big").substr(0, 2048), big.data.substr(0, 2048));
+  const RunResult manifest = Files({"manifest", image});
+  EXPECT_EQ(manifest.exit_code, 1);
+  EXPECT_NE(manifest.out.find(",damaged,2048-99999,"), std::string::npos) << manifest.out;
+}
+
 TEST(FilesFragments, ForksInOverflowExtentsComeOutWhole) {
   hfs::test::VolumeMaker maker;
   const hfs::test::FragVolume frag = hfs::test::MakeFragVolume(maker);
@@ -841,6 +869,22 @@ TEST(FilesImages, EveryHfsPartitionOfAPartitionMapIsAVolume) {
   ASSERT_EQ(dfxml.exit_code, 0) << dfxml.err;
   EXPECT_NE(dfxml.out.find("<volume offset=\"32768\">"), std::string::npos) << dfxml.out;
   EXPECT_NE(dfxml.out.find("<volume offset=\"851968\">"), std::string::npos) << dfxml.out;
+  // The image cut inside the second volume (a copy broken off): the first
+  // comes out, and every command says which partition it could not read.
+  WriteFile(out / "cut.img", ReadFile(out / "disk.img").substr(0, 851968 + 4096));
+  const std::string unread = "trakkel-files: " + out / "cut.img" +
+                             ": partition 3 ('Volume 2', Apple_HFS): blocks 1664 to 3264 lie past "
+                             "the image's end of 1672 blocks, not read\n";
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"list"}, {"manifest"}, {"extract", "-C", out / "cut"}}) {
+    std::vector<std::string> args = command;
+    args.push_back(out / "cut.img");
+    const RunResult cut = Files(args);
+    EXPECT_EQ(cut.exit_code, 1) << command[0];
+    EXPECT_TRUE(cut.err.starts_with(unread)) << command[0] << ":\n" << cut.err;
+    EXPECT_NE((cut.out + cut.err).find("First"), std::string::npos) << command[0];
+  }
+  EXPECT_EQ(ReadFile(out / "cut/First/In First"), "bytes of First");
 }
 
 TEST(FilesFixtures, ARealDisketteComesOutAsHcopyGivesIt) {

@@ -229,13 +229,27 @@ TEST_F(RescueBatchTest, UnreadSectorsAreInTheChecksumAndAResumeRewritesTheForm) 
   EXPECT_TRUE(File("Games.dc42").substr(84) == image);
   EXPECT_EQ(Be32(File("Games.dc42"), 72), Checksum(image));
 
-  // The rest from drive B:: the DiskCopy file is made again, from the whole disk.
+  // The rest from drive B:: the DiskCopy file is made again, from the whole
+  // disk, also by a run that does not repeat -f (the map records the file).
   WriteFile(dir_ / "b.img", games);
-  const RunResult rest =
-      Rescue({"-n", "-f", "dc42", "B:", "Games.img"}, Options("", dir_ / "b.img"));
-  EXPECT_EQ(rest.exit_code, 0) << Transcript(rest);
-  EXPECT_TRUE(File("Games.dc42").substr(84) == games);
-  EXPECT_EQ(Be32(File("Games.dc42"), 72), Checksum(games));
+  const std::string before = File("Games.img.map"), form = File("Games.dc42");
+  const auto form_time = std::filesystem::last_write_time(dir_ / "Games.dc42");
+  for (const std::vector<std::string>& resume :
+       {std::vector<std::string>{"-n", "-f", "dc42", "B:", "Games.img"},
+        {"-n", "B:", "Games.img"}}) {
+    SCOPED_TRACE(resume.size());
+    WriteFile(dir_ / "Games.img", image);
+    WriteFile(dir_ / "Games.img.map", before);
+    // The file the map records, as the first run left it.
+    WriteFile(dir_ / "Games.dc42", form);
+    std::filesystem::last_write_time(dir_ / "Games.dc42", form_time);
+    const RunResult rest = Rescue(resume, Options("", dir_ / "b.img"));
+    EXPECT_EQ(rest.exit_code, 0) << Transcript(rest);
+    EXPECT_NE(rest.out.find("Wrote Games.dc42, the DiskCopy 4.2 image"), std::string::npos)
+        << rest.out;
+    EXPECT_TRUE(File("Games.dc42").substr(84) == games);
+    EXPECT_EQ(Be32(File("Games.dc42"), 72), Checksum(games));
+  }
 }
 
 TEST_F(RescueBatchTest, TheMacBinaryFormIsReadByHfsutilsMacutilsAndTheUnarchiver) {

@@ -30,10 +30,10 @@
 
 namespace {
 
+using testing_support::CylinderLines;
 using testing_support::FileExists;
 using testing_support::FindTool;
 using testing_support::InteractiveProgram;
-using testing_support::CylinderLines;
 using testing_support::kAllRead;
 using testing_support::PatternDisk;
 using testing_support::Picture;
@@ -278,13 +278,13 @@ TEST_F(RescueE2eTest, TheCommandToGoOnIsQuotedForTheSystemsShell) {
   const RunResult result = Rescue({"-n", "-m", folder + "it's.map", "A:", folder + "out (1).img"},
                                   Options(dir_ / "short.img"));
   EXPECT_EQ(result.exit_code, 1) << Transcript(result);
-  EXPECT_TRUE(result.err.ends_with("\nTo go on: trakkel-rescue -m " + map_said + " -n A: " +
-                                    image_said + "\n"))
+  EXPECT_TRUE(result.err.ends_with("\nTo go on: trakkel-rescue -m " + map_said +
+                                   " -n A: " + image_said + "\n"))
       << result.err;
   const std::string map = File("my disks/it's.map");
-  EXPECT_NE(map.find("\n# Command line: trakkel-rescue -n -m " + map_said + " A: " + image_said +
-                     "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      map.find("\n# Command line: trakkel-rescue -n -m " + map_said + " A: " + image_said + "\n"),
+      std::string::npos)
       << map;
 }
 
@@ -530,6 +530,27 @@ TEST_F(DdrescueTest, DdrescueGoesOnFromOurMap) {
   EXPECT_EQ(rescue.exit_code, 0);
   EXPECT_EQ(rescue.out, "out.img is complete: its map out.img.map lists every byte as read.\n");
 }
+
+#ifndef _WIN32
+// A name with a line break (Windows' names hold none): the map's record of
+// the command line stays one line, so the map reads back, in a run that
+// goes on from it and in ddrescuelog.
+TEST_F(DdrescueTest, AnImageNamedWithALineBreakKeepsItsMapReadable) {
+  WriteFile(dir_ / "short.img", disk_.substr(0, 60 * 18432));
+  const std::string image = "two\nlines.img";
+  const RunResult first = Rescue({"-n", "A:", image}, Options(dir_ / "short.img"));
+  EXPECT_EQ(first.exit_code, 1) << Transcript(first);
+  const std::string map = File(image + ".map");
+  EXPECT_NE(map.find("\n# Command line: trakkel-rescue -n A: $'two\\nlines.img'\n"),
+            std::string::npos)
+      << map;
+  const RunResult status = Tool(ddrescuelog_, {"-t", image + ".map"});
+  EXPECT_EQ(status.exit_code, 0) << Transcript(status);
+  const RunResult second = Rescue({"-n", "A:", image}, Options(dir_ / "disk.img"));
+  EXPECT_EQ(second.exit_code, 0) << Transcript(second);
+  EXPECT_TRUE(File(image) == disk_);
+}
+#endif
 
 TEST_F(DdrescueTest, WeGoOnFromMapsDdrescueWrote) {
   struct Case {

@@ -313,20 +313,24 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             "d"},
         // A run killed while it extracted left its hidden folder: the
-        // next removes it, but not one holding the folder it replaced.
+        // next removes it, but not one holding the folder it replaced, nor
+        // a copy of the user's under a name of six letters.
         ExtractRow{"WhatAKilledRunLeftIsRemoved",
                    [](RescueExtract& test) {
                      RunOnce(test);
-                     std::filesystem::create_directories(test.dir / ".d.a1B2c3/d/Folder");
-                     WriteFile(test.dir / ".d.a1B2c3/d.manifest.csv", "half");
-                     std::filesystem::create_directories(test.dir / ".d.x9Y8z7/.before");
+                     std::filesystem::create_directories(test.dir /
+                                                         ".d.extracting-a1B2c3/d/Folder");
+                     WriteFile(test.dir / ".d.extracting-a1B2c3/d.manifest.csv", "half");
+                     std::filesystem::create_directories(test.dir / ".d.extracting-x9Y8z7/.before");
+                     std::filesystem::create_directories(test.dir / ".d.backup/d/Folder");
+                     WriteFile(test.dir / ".d.backup/d.manifest.csv", "my copy");
                    },
                    {"-n", "--extract", "A:", "d.img"},
                    0,
                    kLaterRun + kExtracted,
                    "",
                    "d",
-                   {".d.a1B2c3/"}},
+                   {".d.extracting-a1B2c3/"}},
         // A resume without --extract that reads on makes the folder the
         // map records anew, in the DIR it was given, from the whole image.
         ExtractRow{"AResumeWithoutExtractMakesItsFolderAnew",

@@ -244,20 +244,24 @@ TEST(RescueOutputs, AFormFileIsReplacedOnlyWhileItIsTheOneThisRescueWrote) {
   ExpectFiles(before, Snapshot(dir.path()), {});
 }
 
-// kill -9 during a save leaves MAP.XXXXXX: the next run removes what is a
-// map of ours, and leaves a file of the user's that merely has such a name.
+// kill -9 during a save leaves MAP.saving-XXXXXX: the next run removes what
+// is a map of ours, and leaves a file of the user's that merely has such a
+// name, and the user's own copy of the map (MAP.backup, six letters).
 TEST(RescueOutputs, TemporaryMapsAKilledRunLeftAreRemoved) {
   TempDir dir;
   WriteFile(dir / "drive.img", PatternDisk(5));
   const std::string ours = "# Mapfile. Created by trakkel-rescue 0.1\n" + MapOf('?');
+  WriteFile(dir / "out.img.map.saving-Ab3xZ9", ours);
+  WriteFile(dir / "out.img.map.saving-notes1", "my notes\n");
+  WriteFile(dir / "out.img.map.saving-Ab3xZ", ours);
+  WriteFile(dir / "out.img.map.backup", ours);
   WriteFile(dir / "out.img.map.Ab3xZ9", ours);
-  WriteFile(dir / "out.img.map.backup", "my notes\n");
-  WriteFile(dir / "out.img.map.Ab3xZ", ours);
   const auto before = Snapshot(dir.path());
   const RunResult result = Rescue(dir, {"-n", "drive.img", "out.img"});
   EXPECT_EQ(result.exit_code, 0) << Transcript(result);
   ExpectFiles(before, Snapshot(dir.path()),
-              {{"out.img", PatternDisk(5)}, {"out.img.map", std::nullopt}}, {"out.img.map.Ab3xZ9"});
+              {{"out.img", PatternDisk(5)}, {"out.img.map", std::nullopt}},
+              {"out.img.map.saving-Ab3xZ9"});
 }
 
 // A closed standard output: the rescue is written whole, and the run fails

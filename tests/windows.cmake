@@ -27,6 +27,7 @@ set(TRAKKEL_LINUX_ONLY_TESTS
   ToFileTree.*
   MacRomanTest.*
   AfterRescueTest.*
+  ExtractVolumeTest.*
   LoadedVolumeTest.*
   RescueRunTest.AnHfsDiskEndsTheRunWithTheFilesTheUnreadSectorsHit
   RescueRunTest.AnHfsDiskReadWholeOrWithoutItsMasterDirectoryBlocks

@@ -70,11 +70,11 @@ std::string PutInPlace(const std::string& work, const std::string& stem, const s
 }
 
 // Removes what a run killed while extracting left in DIR: folders named
-// .STEM.XXXXXX (six letters and digits) that hold nothing but the new
+// .STEM.extracting-XXXXXX (six letters and digits) that hold nothing but the new
 // folder and its manifest. One that holds the folder it was replacing
 // (.before) is left alone: that may be the only copy of it.
 void RemoveStaleWork(const std::string& directory, const std::string& stem) {
-  const std::string prefix = "." + stem + ".";
+  const std::string prefix = "." + stem + ".extracting-";
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(
            common::HostPath(directory.empty() ? "." : directory), error)) {
@@ -135,7 +135,7 @@ FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& imag
     return result;
   }
   RemoveStaleWork(directory, stem);
-  std::string pattern = JoinFolder(directory, "." + stem + ".XXXXXX");
+  std::string pattern = JoinFolder(directory, "." + stem + ".extracting-XXXXXX");
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr) {

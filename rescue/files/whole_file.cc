@@ -25,7 +25,7 @@ int WriteWhole(int fd, std::string_view bytes) {
 
 std::optional<common::Error> ReplaceFile(const std::string& path, std::string_view bytes) {
   std::vector<char> temporary(path.begin(), path.end());
-  for (const char c : std::string(".XXXXXX")) temporary.push_back(c);
+  for (const char c : std::string(kSavingSuffix)) temporary.push_back(c);
   temporary.push_back('\0');
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return common::Error::FromErrno(errno);

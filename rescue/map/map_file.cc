@@ -175,7 +175,9 @@ std::optional<common::Error> SaveMap(const std::string& path, const std::string&
 
 void RemoveStaleSaves(const std::string& path) {
   const std::filesystem::path map = common::HostPath(path);
-  const std::string prefix = map.filename().string() + ".";
+  std::string_view saving = kSavingSuffix;
+  saving.remove_suffix(6);  // the XXXXXX
+  const std::string prefix = map.filename().string() + std::string(saving);
   std::error_code error;
   const std::filesystem::path directory = map.has_parent_path() ? map.parent_path() : ".";
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {

@@ -48,8 +48,9 @@ ScannedMap ScanMap(const std::string& path, bool any_size,
 std::optional<common::Error> SaveMap(const std::string& path, const std::string& text);
 
 // Removes what a run killed in the middle of a save left beside the map at
-// `path`: files named PATH.XXXXXX (six letters and digits) that hold a map
-// this program wrote.
+// `path`: files named PATH.saving-XXXXXX (six letters and digits) that hold
+// a map this program wrote. A copy of the map under another name
+// (PATH.backup) is the user's, even though it holds our map.
 void RemoveStaleSaves(const std::string& path);
 
 }  // namespace rescue
