@@ -15,8 +15,10 @@ class InheritedHandles {
  public:
   // Each handle must be inheritable. An absent one (NULL,
   // INVALID_HANDLE_VALUE), a second copy of one, and a console handle of
-  // the kind Windows 7 hands out (a child on the same console has those
-  // anyway) are left out: a list can't hold them.
+  // the kind Windows 7 hands out are left out: a list can't hold them.
+  // Such a console handle reaches the child only with bInheritHandles
+  // TRUE, so then the list holds at least the NUL device, opened here, and
+  // still nothing else of the program's.
   explicit InheritedHandles(std::initializer_list<HANDLE> handles);
   ~InheritedHandles();
   InheritedHandles(const InheritedHandles&) = delete;
@@ -36,6 +38,7 @@ class InheritedHandles {
   LPPROC_THREAD_ATTRIBUTE_LIST List() const;
 
   std::vector<HANDLE> handles_;
+  HANDLE nul_ = nullptr;               // opened for a list of Windows 7 console handles only
   mutable std::vector<char> storage_;  // the list, opaque
   bool made_ = false;
   DWORD error_ = 0;

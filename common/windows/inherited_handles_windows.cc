@@ -16,10 +16,26 @@ bool OldConsoleHandle(HANDLE handle) {
 }  // namespace
 
 InheritedHandles::InheritedHandles(std::initializer_list<HANDLE> handles) {
+  bool console = false;
   for (HANDLE handle : handles) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || OldConsoleHandle(handle)) continue;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) continue;
+    if (OldConsoleHandle(handle)) {
+      console = true;
+      continue;
+    }
     if (std::find(handles_.begin(), handles_.end(), handle) == handles_.end())
       handles_.push_back(handle);
+  }
+  if (handles_.empty() && console) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    nul_ = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                         OPEN_EXISTING, 0, nullptr);
+    if (nul_ == INVALID_HANDLE_VALUE) {
+      nul_ = nullptr;
+      error_ = ::GetLastError();
+      return;
+    }
+    handles_.push_back(nul_);
   }
   if (handles_.empty()) return;
   SIZE_T size = 0;
@@ -38,6 +54,7 @@ InheritedHandles::InheritedHandles(std::initializer_list<HANDLE> handles) {
 
 InheritedHandles::~InheritedHandles() {
   if (made_) ::DeleteProcThreadAttributeList(List());
+  if (nul_) ::CloseHandle(nul_);
 }
 
 LPPROC_THREAD_ATTRIBUTE_LIST InheritedHandles::attributes() const {
