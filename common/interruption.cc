@@ -80,7 +80,13 @@ void HandleSignals() {
   action.sa_handler = EndRun;
   // One ending at a time: the others wait while the handler runs.
   action.sa_mask = EndingSignals();
-  for (const int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+  for (const int signal : kEndingSignals) {
+    // One ignored from the start (nohup, a script's background job) is
+    // meant to pass the run by: it stays so.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 void SetInterruptRestore(void (*restore)()) { State().restore.store(restore); }

@@ -19,7 +19,8 @@ namespace common {
 
 class StaleMembers;
 
-// Installs the three handlers and ignores SIGPIPE, so a standard output
+// Installs the three handlers (a signal the run was started with ignored,
+// as by nohup, stays ignored) and ignores SIGPIPE, so a standard output
 // whose reader has gone is a write error the run reports, not an end
 // without a word. Called at the start of main.
 void HandleSignals();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "common/stale_members.h"
@@ -22,16 +23,20 @@ struct Ended {
   std::string err;
 };
 
-// Runs `body` in a child with the handlers installed and standard error on
-// a pipe; the child is expected to end by a signal.
+// Runs `body` in a child with the handlers installed (after `before`, what
+// the child's parent left it) and standard error on a pipe; the child is
+// expected to end by a signal.
 template <typename Body>
-Ended RunChild(Body body) {
+Ended RunChild(Body body, const std::function<void()>& before = {}) {
   int pipe_ends[2];
   EXPECT_EQ(::pipe(pipe_ends), 0);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(pipe_ends[1], 2);
     ::close(pipe_ends[0]);
+    // As from a terminal, whatever the test runner was started with.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    if (before) before();
     HandleSignals();
     body();
     ::_exit(0);
@@ -97,6 +102,24 @@ TEST(InterruptionTest, HeldSignalsComeAfterwards) {
   });
   EXPECT_EQ(ended.signal, SIGTERM);
   EXPECT_EQ(ended.err, "\nInterrupted: nothing was written\n");
+}
+
+// A signal ignored when the run starts (nohup, a background job of a
+// script) stays ignored; the others still end the run.
+TEST(InterruptionTest, ASignalIgnoredFromTheStartStaysIgnored) {
+  for (const int ignored : {SIGINT, SIGTERM, SIGHUP}) {
+    const int other = ignored == SIGHUP ? SIGINT : SIGHUP;
+    const Ended ended = RunChild(
+        [&] {
+          SetInterruptText("\nInterrupted\n");
+          ::raise(ignored);
+          ::raise(other);
+          ::_exit(3);  // not reached
+        },
+        [&] { std::signal(ignored, SIG_IGN); });
+    EXPECT_EQ(ended.signal, other) << ignored;
+    EXPECT_EQ(ended.err, "\nInterrupted\n") << ignored;
+  }
 }
 
 // A standard output whose reader has gone is a write error, not an end.

@@ -68,6 +68,9 @@ std::pair<int, int> OpenTerminal(int columns) {
                            static_cast<rlim_t>(options.file_size_limit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  // The signals that end a run as from a terminal, though the test runner
+  // may have been started with them ignored (nohup, a background job).
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
   ::execve(program.c_str(), argv, environ);
   ::_exit(127);
 }
