@@ -422,9 +422,13 @@ TEST_F(FloppyQemuTest, AUsbDriveTakesTheDiskSwappedAtThePromptAndReportsALaterCh
   qemu_guest::Setup setup;
   setup.usb = {{first, true}};
   setup.monitor = true;
+  // A USB disk reads as fast as the host can: at 256 KiB/s the script's
+  // poll sees the first cylinder before the last is read, also when the
+  // guest runs slowly on a loaded machine (it read all 80 there once).
   const auto change = [](const std::string& image, const std::string& name) {
     return "monitor eject -f usb0\nmonitor change usb0 " + image + " raw read-only\n" +
-           "monitor_shows \"" + name + " (raw, read-only)\" info block usb0\n";
+           "monitor block_set_io_throttle usb0 0 262144 0 0 0 0\n" + "monitor_shows \"" + name +
+           " (raw, read-only)\" info block usb0\n";
   };
   setup.script = SwapScript("export TRAKKEL_DRIVE_A=$(usb_disk 2880 1)\n", change, second, third);
   ExpectSwapsTold(Boot(setup), second_disk);
