@@ -205,28 +205,32 @@ std::string WriteNewText(
   return fault.empty() ? "" : name + ": " + fault;
 }
 
-// The folder `path` below `root`, each step a real folder, no link.
-Fd OpenFolder(int root, const std::vector<std::string>& path) {
-  Fd at(::dup(root));
-  for (const std::string& name : path) {
-    at = Fd(::openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (at.get() < 0) break;
-  }
-  return at;
-}
+namespace {
 
-Fd OpenOrMakeFolder(int root, const std::vector<std::string>& path) {
+// The folder `path` below `root`, each step a real folder, no link; with
+// `make`, a step that is not there is made first.
+Fd WalkFolders(int root, const std::vector<std::string>& path, bool make) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   Fd at(::dup(root));
   for (const std::string& name : path) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    Fd next(::openat(at.get(), name.c_str(), flags));
-    if (next.get() < 0 && errno == ENOENT && ::mkdirat(at.get(), name.c_str(), 0777) == 0) {
-      next = Fd(::openat(at.get(), name.c_str(), flags));
+    Fd next(::openat(at.get(), name.c_str(), kFlags));
+    if (make && next.get() < 0 && errno == ENOENT && ::mkdirat(at.get(), name.c_str(), 0777) == 0) {
+      next = Fd(::openat(at.get(), name.c_str(), kFlags));
     }
     at = std::move(next);
     if (at.get() < 0) break;
   }
   return at;
+}
+
+}  // namespace
+
+Fd OpenFolder(int root, const std::vector<std::string>& path) {
+  return WalkFolders(root, path, false);
+}
+
+Fd OpenOrMakeFolder(int root, const std::vector<std::string>& path) {
+  return WalkFolders(root, path, true);
 }
 
 std::string WriteFiles(const LoadedVolume& volume, int root, const std::vector<FileWrite>& writes) {
