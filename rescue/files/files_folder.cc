@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include "common/host_path.h"
 #include "rescue/files/image_paths.h"
 #include "rescue/files/run_outputs.h"
+#include "rescue/files/whole_file.h"
 #include "rescue/texts.h"
 
 namespace rescue {
@@ -69,20 +68,21 @@ std::string PutInPlace(const std::string& work, const std::string& stem, const s
   return "";
 }
 
+// The hidden folder of an extraction is .STEM.extracting- and six letters
+// or digits, a name no copy of the user's has.
+constexpr std::string_view kExtractingMark = ".extracting-";
+
 // Removes what a run killed while extracting left in DIR: folders named
-// .STEM.extracting-XXXXXX (six letters and digits) that hold nothing but the new
-// folder and its manifest. One that holds the folder it was replacing
+// .STEM.extracting-XXXXXX (six letters and digits) that hold nothing but
+// the new folder and its manifest. One that holds the folder it was replacing
 // (.before) is left alone: that may be the only copy of it.
 void RemoveStaleWork(const std::string& directory, const std::string& stem) {
-  const std::string prefix = "." + stem + ".extracting-";
+  const std::string prefix = "." + stem + std::string(kExtractingMark);
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(
            common::HostPath(directory.empty() ? "." : directory), error)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
-    const std::string_view suffix = std::string_view(name).substr(prefix.size());
-    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(c & 0xFF); }) ||
-        !entry.is_directory(error) || entry.is_symlink(error)) {
+    if (!MadeFromTemplate(name, prefix) || !entry.is_directory(error) || entry.is_symlink(error)) {
       continue;
     }
     bool ours = true;
@@ -135,7 +135,7 @@ FilesFolder ExtractFilesFolder(const Settings& settings, const std::string& imag
     return result;
   }
   RemoveStaleWork(directory, stem);
-  std::string pattern = JoinFolder(directory, "." + stem + ".extracting-XXXXXX");
+  std::string pattern = JoinFolder(directory, "." + stem + std::string(kExtractingMark) + "XXXXXX");
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr) {

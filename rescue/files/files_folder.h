@@ -12,9 +12,9 @@
 // when none is given), its manifest DIR/STEM.manifest.csv beside it, as
 // trakkel-files extract writes them (damaged files kept, with the marker
 // where bytes were not read). The folder is made anew in a hidden sibling
-// DIR/.STEM.extracting-XXXXXX and then put where the one before stood; a folder or
-// manifest in the way is replaced only when the map records the folder as
-// the one this rescue made, unchanged since. What a run killed on the way
+// DIR/.STEM.extracting-XXXXXX and then put where the one before stood; a
+// folder or manifest in the way is replaced only when the map records the
+// folder as the one this rescue made, unchanged since. What a run killed on the way
 // left of its hidden folder is removed by the next.
 namespace rescue {
 

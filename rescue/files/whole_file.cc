@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -23,9 +25,16 @@ int WriteWhole(int fd, std::string_view bytes) {
 
 }  // namespace
 
+bool MadeFromTemplate(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  const std::string_view made = name.substr(prefix.size());
+  return std::all_of(made.begin(), made.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 std::optional<common::Error> ReplaceFile(const std::string& path, std::string_view bytes) {
-  std::vector<char> temporary(path.begin(), path.end());
-  for (const char c : std::string(kSavingSuffix)) temporary.push_back(c);
+  const std::string pattern = path + std::string(kSavingMark) + "XXXXXX";
+  std::vector<char> temporary(pattern.begin(), pattern.end());
   temporary.push_back('\0');
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return common::Error::FromErrno(errno);

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -175,19 +173,12 @@ std::optional<common::Error> SaveMap(const std::string& path, const std::string&
 
 void RemoveStaleSaves(const std::string& path) {
   const std::filesystem::path map = common::HostPath(path);
-  std::string_view saving = kSavingSuffix;
-  saving.remove_suffix(6);  // the XXXXXX
-  const std::string prefix = map.filename().string() + std::string(saving);
+  const std::string prefix = map.filename().string() + std::string(kSavingMark);
   std::error_code error;
   const std::filesystem::path directory = map.has_parent_path() ? map.parent_path() : ".";
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
-    const std::string_view suffix = std::string_view(name).substr(prefix.size());
-    if (!std::all_of(suffix.begin(), suffix.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
-      continue;
-    }
+    if (!MadeFromTemplate(name, prefix)) continue;
     const std::string stale = (directory / common::HostPath(name)).string();
     const int fd = ::open(stale.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) continue;
